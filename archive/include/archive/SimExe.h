@@ -1,0 +1,54 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/system/Exception.h"
+#include "platform/system/MemoryStream.h"
+
+// The reader's own program file and the book archive appended to it.
+namespace SimExe {
+
+// Raised when an entry's data do not inflate; the message is zlib's own text
+// for the result code ("buffer error", "data error", "stream error", ...).
+class EZDecompressionError : public platform::system::Exception {
+ public:
+  using Exception::Exception;
+  const char* ClassName() const noexcept override { return "EZDecompressionError"; }
+};
+
+// Reads the running program's whole file into the self image, replacing
+// what it held. Raises EFOpenError ("Cannot open file %s").
+void LoadSelfImage();
+
+// Reads the given file as the self image. The book tools and the tests read
+// a book this way; the reader itself only ever reads its own file.
+void LoadSelfImageFrom(const std::string& path);
+
+// Replaces the self image with the given bytes (tests).
+void SetSelfImage(std::string bytes);
+
+// The self image as it stands; empty until loaded.
+const std::string& SelfImage();
+
+// Empties the self image (the module's finalisation).
+void ReleaseSelfImage();
+
+// The decompressed content of the entry with that name (a to z compared
+// without regard to case), or empty when there is none.
+// Raises EZDecompressionError when the entry's data do not inflate.
+std::string GetEntry(std::string_view name);
+
+// Calls visit(name) for every entry marker after the first, in file order.
+// step, when given, runs before each byte position is examined.
+void ScanEntryNames(const std::function<void(const std::string&)>& visit,
+                    const std::function<void()>& step = {});
+
+// Positions the stream at 0, writes the bytes and positions it at 0 again.
+void StringToStream(const std::string& bytes, platform::system::TMemoryStream& stream);
+
+// True when the name's extension is exactly ".MOXE": an internal entry.
+bool IsInternalEntryName(std::string_view name);
+
+}  // namespace SimExe
