@@ -29,8 +29,9 @@ void LoadSelfImageFrom(const std::string& path);
 // Replaces the self image with the given bytes (tests).
 void SetSelfImage(std::string bytes);
 
-// The self image as it stands; empty until loaded.
-const std::string& SelfImage();
+// The self image as it stands; empty until loaded. Valid until the image is
+// loaded, replaced or released again.
+std::string_view SelfImage();
 
 // Empties the self image (the module's finalisation).
 void ReleaseSelfImage();
@@ -44,6 +45,10 @@ std::string GetEntry(std::string_view name);
 // step, when given, runs before each byte position is examined.
 void ScanEntryNames(const std::function<void(const std::string&)>& visit,
                     const std::function<void()>& step = {});
+
+// The same walk over any image: the book tools check books with it.
+void ScanEntryNamesIn(std::string_view image, const std::function<void(const std::string&)>& visit,
+                      const std::function<void()>& step = {});
 
 // Positions the stream at 0, writes the bytes and positions it at 0 again.
 void StringToStream(const std::string& bytes, platform::system::TMemoryStream& stream);

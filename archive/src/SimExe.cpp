@@ -1,0 +1,201 @@
+#include "archive/SimExe.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <optional>
+
+#include "MarkerScan.h"
+#include "archive/EntryIndex.h"
+#include "archive/EntryMarkers.h"
+#include "archive/Inflate.h"
+#include "platform/system/ProgramFile.h"
+
+namespace SimExe {
+namespace {
+
+// The self image and the index of its markers. The bytes come either from a
+// file, read into a buffer that is never zero-filled first, or from a caller.
+struct SelfImageState {
+  std::unique_ptr<char[]> fileBytes;
+  std::string givenBytes;
+  std::string_view view;
+  // Built on the first lookup after each load, so that a program that only
+  // scans never pays for it.
+  std::unique_ptr<EntryIndex> index;
+};
+
+SelfImageState& State() {
+  static SelfImageState state;
+  return state;
+}
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : m_fd(fd) {}
+  ~FileDescriptor() {
+    if (m_fd >= 0) ::close(m_fd);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int Get() const { return m_fd; }
+
+ private:
+  int m_fd;
+};
+
+// Reads up to count bytes at buffer; fewer only at the end of the file.
+std::size_t ReadFully(int fd, char* buffer, std::size_t count) {
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t got = ::read(fd, buffer + done, count - done);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      throw platform::system::EReadError();
+    }
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return done;
+}
+
+std::string UpperCased(std::string_view name) {
+  std::string upper(name);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return upper;
+}
+
+void EnsureLoaded() {
+  if (State().view.empty()) LoadSelfImage();
+}
+
+}  // namespace
+
+void LoadSelfImage() { LoadSelfImageFrom(platform::system::ProgramFilePath()); }
+
+void LoadSelfImageFrom(const std::string& path) {
+  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.Get() < 0) throw platform::system::EFOpenError(path);
+  struct stat info {};
+  if (::fstat(file.Get(), &info) != 0) throw platform::system::EFOpenError(path);
+
+  std::size_t capacity = info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0;
+  std::unique_ptr<char[]> bytes(new char[capacity > 0 ? capacity : 1]);
+  std::size_t length = ReadFully(file.Get(), bytes.get(), capacity);
+  // A file that grew since fstat, or one that reports no size, is read on
+  // to its end.
+  if (length == capacity) {
+    char probe[65536];
+    for (std::size_t got; (got = ReadFully(file.Get(), probe, sizeof probe)) > 0;) {
+      std::unique_ptr<char[]> wider(new char[length + got]);
+      std::memcpy(wider.get(), bytes.get(), length);
+      std::memcpy(wider.get() + length, probe, got);
+      bytes = std::move(wider);
+      length += got;
+    }
+  }
+
+  SelfImageState& state = State();
+  state.index.reset();
+  state.givenBytes.clear();
+  state.givenBytes.shrink_to_fit();
+  state.fileBytes = std::move(bytes);
+  state.view = std::string_view(state.fileBytes.get(), length);
+}
+
+void SetSelfImage(std::string bytes) {
+  SelfImageState& state = State();
+  state.index.reset();
+  state.fileBytes.reset();
+  state.givenBytes = std::move(bytes);
+  state.view = state.givenBytes;
+}
+
+std::string_view SelfImage() { return State().view; }
+
+void ReleaseSelfImage() {
+  SelfImageState& state = State();
+  state.index.reset();
+  state.fileBytes.reset();
+  state.givenBytes.clear();
+  state.givenBytes.shrink_to_fit();
+  state.view = {};
+}
+
+std::string GetEntry(std::string_view name) {
+  EnsureLoaded();
+  SelfImageState& state = State();
+  if (!state.index) state.index = std::make_unique<EntryIndex>(state.view);
+  const std::optional<EntryLocation> location = state.index->Locate(UpperCased(name));
+  if (!location) return {};
+  return Inflate(state.view.substr(location->dataStart, location->dataEnd - location->dataStart));
+}
+
+void ScanEntryNamesIn(std::string_view image, const std::function<void(const std::string&)>& visit,
+                      const std::function<void()>& step) {
+  const std::size_t length = image.size();
+  if (length <= 10) return;
+  // Start positions 1 to L - 10, counted from 1.
+  const std::size_t limit = length - 10;
+  std::size_t seen = 0;
+  bool finished = false;
+  auto report = [&](std::size_t p) {
+    if (++seen == 1) return;
+    const std::size_t nameStart = p + kMarkerTextLength;
+    const std::size_t terminator = image.find(static_cast<char>(kNameTerminator), nameStart);
+    if (terminator == std::string_view::npos) {
+      finished = true;
+      return;
+    }
+    std::string_view name = image.substr(nameStart, terminator - nameStart);
+    while (!name.empty() && static_cast<unsigned char>(name.front()) <= 32) name.remove_prefix(1);
+    while (!name.empty() && static_cast<unsigned char>(name.back()) <= 32) name.remove_suffix(1);
+    visit(std::string(name));
+  };
+
+  if (!step) {
+    // Without a step to run at every byte, jump from marker to marker; a
+    // missing terminator ends the walk by skipping the remaining positions.
+    std::size_t stopAt = limit;
+    detail::ForEachMarker(
+        image, limit,
+        [&](std::size_t p) {
+          if (finished || p >= stopAt) return;
+          report(p);
+          if (finished) stopAt = 0;
+        },
+        [](std::size_t) {});
+    return;
+  }
+  for (std::size_t p = 0; p < limit && !finished; ++p) {
+    step();
+    if (std::memcmp(image.data() + p, kEntryOpening, kMarkerTextLength) == 0) report(p);
+  }
+}
+
+void ScanEntryNames(const std::function<void(const std::string&)>& visit, const std::function<void()>& step) {
+  EnsureLoaded();
+  ScanEntryNamesIn(State().view, visit, step);
+}
+
+void StringToStream(const std::string& bytes, platform::system::TMemoryStream& stream) {
+  stream.SetPosition(0);
+  stream.Write(bytes.data(), bytes.size());
+  stream.SetPosition(0);
+}
+
+bool IsInternalEntryName(std::string_view name) {
+  const std::size_t separator = name.find_last_of("\\:");
+  const std::size_t dot = name.find_last_of('.');
+  if (dot == std::string_view::npos) return false;
+  if (separator != std::string_view::npos && dot < separator) return false;
+  return name.substr(dot) == ".MOXE";
+}
+
+}  // namespace SimExe

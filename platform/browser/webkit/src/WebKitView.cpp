@@ -1,0 +1,339 @@
+#include "platform/browser/webkit/WebKitView.h"
+
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <set>
+
+#include "FindDialog.h"
+#include "GObjectRef.h"
+#include "SchemeRegistry.h"
+#include "platform/browser/BrowserUrl.h"
+#include "platform/browser/SchemeMap.h"
+
+namespace platform::browser::webkit {
+
+namespace {
+
+std::string WithoutFragment(const std::string& url) { return url.substr(0, url.find('#')); }
+
+GError* DeclinedError() {
+  return g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "The page handler declined this address");
+}
+
+}  // namespace
+
+struct WebKitView::Impl : SchemeServer {
+  Impl(WebKitView& owner, HttpRequestRouter* router);
+  ~Impl() override;
+
+  void Serve(WebKitURISchemeRequest* request) override;
+  bool DecideNavigation(WebKitNavigationPolicyDecision* decision);
+  RoutedResponse Route(const std::string& publicUrl);
+  // Runs `task` from the event loop once the current handler has returned.
+  void Defer(std::function<void()> task);
+  void ReportCommandState();
+
+  static gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer);
+  static void OnLoadChanged(WebKitWebView*, WebKitLoadEvent, gpointer);
+  static void OnBackForwardChanged(WebKitBackForwardList*, WebKitBackForwardListItem*, gpointer, gpointer);
+  static gboolean OnContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer);
+  static gboolean OnKeyPress(GtkWidget*, GdkEventKey*, gpointer);
+  static gboolean OnScriptDialog(WebKitWebView*, WebKitScriptDialog*, gpointer);
+
+  WebKitView& m_owner;
+  HttpRequestRouter* m_router;
+  GObjectRef<WebKitWebView> m_webView;
+  SchemeMap m_schemes;
+  // The answer the navigation policy already got for a page it let through
+  // under the private scheme; the scheme request that follows takes it, so
+  // the handler is asked once per page.
+  std::string m_answeredUrl;
+  RoutedResponse m_answer;
+  // http URLs the handler declined that are now on their way to the network.
+  std::set<std::string> m_toNetwork;
+  bool m_canGoBack = false;
+  bool m_canGoForward = false;
+  std::string m_baseUserAgent;
+  std::string m_dialogTitle;
+  std::string m_printerName;
+  std::string m_printOutputUri;
+  std::unique_ptr<FindDialog> m_find;
+  std::shared_ptr<Impl*> m_alive;
+};
+
+WebKitView::Impl::Impl(WebKitView& owner, HttpRequestRouter* router)
+    : m_owner(owner), m_router(router), m_alive(std::make_shared<Impl*>(this)) {
+  m_schemes.Add("http", kPrivateHttpScheme);
+  GtkWidget* widget = webkit_web_view_new_with_context(SharedWebContext());
+  m_webView = GObjectRef<WebKitWebView>(WEBKIT_WEB_VIEW(g_object_ref_sink(widget)));
+  AttachSchemeServer(m_webView.Get(), this);
+  m_baseUserAgent = webkit_settings_get_user_agent(webkit_web_view_get_settings(m_webView.Get()));
+
+  g_signal_connect(m_webView.Get(), "decide-policy", G_CALLBACK(OnDecidePolicy), this);
+  g_signal_connect(m_webView.Get(), "load-changed", G_CALLBACK(OnLoadChanged), this);
+  g_signal_connect(m_webView.Get(), "context-menu", G_CALLBACK(OnContextMenu), this);
+  g_signal_connect(m_webView.Get(), "key-press-event", G_CALLBACK(OnKeyPress), this);
+  g_signal_connect(m_webView.Get(), "script-dialog", G_CALLBACK(OnScriptDialog), this);
+  g_signal_connect(webkit_web_view_get_back_forward_list(m_webView.Get()), "changed",
+                   G_CALLBACK(OnBackForwardChanged), this);
+}
+
+WebKitView::Impl::~Impl() {
+  m_find.reset();
+  g_signal_handlers_disconnect_by_data(webkit_web_view_get_back_forward_list(m_webView.Get()), this);
+  g_signal_handlers_disconnect_by_data(m_webView.Get(), this);
+  AttachSchemeServer(m_webView.Get(), nullptr);
+  webkit_web_view_stop_loading(m_webView.Get());
+  gtk_widget_destroy(GTK_WIDGET(m_webView.Get()));
+}
+
+RoutedResponse WebKitView::Impl::Route(const std::string& publicUrl) {
+  if (!m_router) return {};
+  return m_router->Route(WithoutFragment(publicUrl));
+}
+
+void WebKitView::Impl::Serve(WebKitURISchemeRequest* request) {
+  const std::string privateUrl = WithoutFragment(webkit_uri_scheme_request_get_uri(request));
+  RoutedResponse response;
+  if (!m_answeredUrl.empty() && privateUrl == m_answeredUrl) {
+    response = std::move(m_answer);
+    m_answeredUrl.clear();
+  } else {
+    response = Route(m_schemes.Public(privateUrl));
+  }
+  if (!response.served) {
+    // A page resource the handler declines cannot be handed to the network
+    // from here: the engine does not follow a custom scheme into http.
+    GError* error = DeclinedError();
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+    return;
+  }
+  const auto size = static_cast<gint64>(response.body.size());
+  GBytes* bytes = g_bytes_new(response.body.data(), response.body.size());
+  GObjectRef<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
+  g_bytes_unref(bytes);
+  webkit_uri_scheme_request_finish(request, stream.Get(), size,
+                                   response.contentType.empty() ? nullptr : response.contentType.c_str());
+}
+
+bool WebKitView::Impl::DecideNavigation(WebKitNavigationPolicyDecision* decision) {
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(decision);
+  const std::string url = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  if (HasScheme(url, "http")) {
+    if (m_toNetwork.erase(WithoutFragment(url)) > 0) return false;
+    RoutedResponse response = Route(url);
+    if (!response.served) return false;
+    const std::string privateUrl = *m_schemes.ToPrivate(url);
+    m_answeredUrl = WithoutFragment(privateUrl);
+    m_answer = std::move(response);
+    webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
+    webkit_web_view_load_uri(m_webView.Get(), privateUrl.c_str());
+    return true;
+  }
+  if (HasScheme(url, kPrivateHttpScheme)) {
+    const std::string publicUrl = m_schemes.Public(url);
+    if (m_answeredUrl == WithoutFragment(url)) return false;
+    RoutedResponse response = Route(publicUrl);
+    if (response.served) {
+      m_answeredUrl = WithoutFragment(url);
+      m_answer = std::move(response);
+      return false;
+    }
+    // A page link the handler declines (another host written without a
+    // scheme) still reaches the network as the http URL it stands for.
+    m_toNetwork.insert(WithoutFragment(publicUrl));
+    webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
+    webkit_web_view_load_uri(m_webView.Get(), publicUrl.c_str());
+    return true;
+  }
+  return false;
+}
+
+void WebKitView::Impl::Defer(std::function<void()> task) {
+  struct Pending {
+    std::weak_ptr<Impl*> alive;
+    std::function<void()> task;
+  };
+  auto* pending = new Pending{m_alive, std::move(task)};
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        auto* p = static_cast<Pending*>(data);
+        if (p->alive.lock()) p->task();
+        return G_SOURCE_REMOVE;
+      },
+      pending, [](gpointer data) { delete static_cast<Pending*>(data); });
+}
+
+void WebKitView::Impl::ReportCommandState() {
+  const bool canGoForward = webkit_web_view_can_go_forward(m_webView.Get());
+  const bool canGoBack = webkit_web_view_can_go_back(m_webView.Get());
+  if (canGoForward != m_canGoForward) {
+    m_canGoForward = canGoForward;
+    m_owner.RaiseCommandStateChange(kCommandForward, canGoForward);
+  }
+  if (canGoBack != m_canGoBack) {
+    m_canGoBack = canGoBack;
+    m_owner.RaiseCommandStateChange(kCommandBack, canGoBack);
+  }
+}
+
+gboolean WebKitView::Impl::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                          WebKitPolicyDecisionType type, gpointer self) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+  return static_cast<Impl*>(self)->DecideNavigation(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+}
+
+void WebKitView::Impl::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+  if (event != WEBKIT_LOAD_FINISHED) return;
+  auto* impl = static_cast<Impl*>(self);
+  impl->Defer([impl] { impl->m_owner.RaiseDocumentComplete(impl->m_owner.LocationURL()); });
+}
+
+void WebKitView::Impl::OnBackForwardChanged(WebKitBackForwardList*, WebKitBackForwardListItem*, gpointer,
+                                            gpointer self) {
+  auto* impl = static_cast<Impl*>(self);
+  impl->Defer([impl] { impl->ReportCommandState(); });
+}
+
+gboolean WebKitView::Impl::OnContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent* event, WebKitHitTestResult*,
+                                         gpointer self) {
+  ContextMenuRequest request;
+  gdouble x = 0;
+  gdouble y = 0;
+  if (event && gdk_event_get_coords(event, &x, &y)) {
+    request.x = static_cast<int>(x);
+    request.y = static_cast<int>(y);
+  }
+  return static_cast<Impl*>(self)->m_owner.RaiseContextMenu(request) == kOk;
+}
+
+gboolean WebKitView::Impl::OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer self) {
+  KeyMessage key;
+  key.key = event->keyval;
+  // The Control key itself is down while its own press is reported.
+  key.controlDown = (event->state & GDK_CONTROL_MASK) != 0 || event->keyval == GDK_KEY_Control_L ||
+                    event->keyval == GDK_KEY_Control_R;
+  return static_cast<Impl*>(self)->m_owner.RaiseKey(key) == kOk;
+}
+
+gboolean WebKitView::Impl::OnScriptDialog(WebKitWebView* webView, WebKitScriptDialog* scriptDialog, gpointer self) {
+  auto* impl = static_cast<Impl*>(self);
+  if (impl->m_dialogTitle.empty()) return FALSE;
+  const WebKitScriptDialogType type = webkit_script_dialog_get_dialog_type(scriptDialog);
+  const bool asks = type != WEBKIT_SCRIPT_DIALOG_ALERT;
+  GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(webView));
+  GtkWidget* dialog = gtk_message_dialog_new(GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr,
+                                             GTK_DIALOG_MODAL, asks ? GTK_MESSAGE_QUESTION : GTK_MESSAGE_WARNING,
+                                             asks ? GTK_BUTTONS_OK_CANCEL : GTK_BUTTONS_OK, "%s",
+                                             webkit_script_dialog_get_message(scriptDialog));
+  gtk_window_set_title(GTK_WINDOW(dialog), impl->m_dialogTitle.c_str());
+  GtkWidget* entry = nullptr;
+  if (type == WEBKIT_SCRIPT_DIALOG_PROMPT) {
+    entry = gtk_entry_new();
+    gtk_entry_set_text(GTK_ENTRY(entry), webkit_script_dialog_prompt_get_default_text(scriptDialog));
+    gtk_entry_set_activates_default(GTK_ENTRY(entry), TRUE);
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+    gtk_container_add(GTK_CONTAINER(gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog))), entry);
+    gtk_widget_show(entry);
+  }
+  const bool accepted = gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_OK;
+  if (type == WEBKIT_SCRIPT_DIALOG_CONFIRM || type == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM)
+    webkit_script_dialog_confirm_set_confirmed(scriptDialog, accepted);
+  if (entry && accepted) webkit_script_dialog_prompt_set_text(scriptDialog, gtk_entry_get_text(GTK_ENTRY(entry)));
+  gtk_widget_destroy(dialog);
+  return TRUE;
+}
+
+WebKitView::WebKitView(HttpRequestRouter* router) : m_impl(std::make_unique<Impl>(*this, router)) {}
+
+WebKitView::~WebKitView() = default;
+
+GtkWidget* WebKitView::Widget() const { return GTK_WIDGET(m_impl->m_webView.Get()); }
+
+HResult WebKitView::Navigate(const platform::system::WideString& url) { return Navigate(Utf16ToUtf8(url)); }
+
+HResult WebKitView::Navigate(const platform::system::AnsiString& url) {
+  if (url.empty()) return kInvalidArg;
+  webkit_web_view_load_uri(m_impl->m_webView.Get(), UrlFromText(url).c_str());
+  return kOk;
+}
+
+HResult WebKitView::GoBack() {
+  if (!webkit_web_view_can_go_back(m_impl->m_webView.Get())) return kFail;
+  webkit_web_view_go_back(m_impl->m_webView.Get());
+  return kOk;
+}
+
+HResult WebKitView::GoForward() {
+  if (!webkit_web_view_can_go_forward(m_impl->m_webView.Get())) return kFail;
+  webkit_web_view_go_forward(m_impl->m_webView.Get());
+  return kOk;
+}
+
+HResult WebKitView::Refresh() {
+  webkit_web_view_reload(m_impl->m_webView.Get());
+  return kOk;
+}
+
+HResult WebKitView::Stop() {
+  webkit_web_view_stop_loading(m_impl->m_webView.Get());
+  return kOk;
+}
+
+bool WebKitView::Busy() const { return webkit_web_view_is_loading(m_impl->m_webView.Get()); }
+
+platform::system::WideString WebKitView::LocationURL() const {
+  const char* uri = webkit_web_view_get_uri(m_impl->m_webView.Get());
+  if (!uri) return {};
+  return Utf8ToUtf16(m_impl->m_schemes.Public(uri));
+}
+
+void WebKitView::FocusDocument() {
+  if (webkit_web_view_get_uri(m_impl->m_webView.Get())) gtk_widget_grab_focus(Widget());
+}
+
+void WebKitView::ShowFind() {
+  if (!m_impl->m_find) m_impl->m_find = std::make_unique<FindDialog>(m_impl->m_webView.Get());
+  m_impl->m_find->Show();
+}
+
+void WebKitView::Print(const PrintOptions&) {
+  // The engine prints no header or footer text, which is what blank options ask for.
+  WebKitPrintOperation* operation = webkit_print_operation_new(m_impl->m_webView.Get());
+  if (!m_impl->m_printerName.empty()) {
+    GObjectRef<GtkPrintSettings> settings(gtk_print_settings_new());
+    gtk_print_settings_set_printer(settings.Get(), m_impl->m_printerName.c_str());
+    if (!m_impl->m_printOutputUri.empty())
+      gtk_print_settings_set(settings.Get(), GTK_PRINT_SETTINGS_OUTPUT_URI, m_impl->m_printOutputUri.c_str());
+    webkit_print_operation_set_print_settings(operation, settings.Get());
+  }
+  // The operation owns itself until it has finished, whether or not a printer took the job.
+  g_signal_connect(operation, "finished", G_CALLBACK(+[](WebKitPrintOperation* op, gpointer) { g_object_unref(op); }),
+                   nullptr);
+  webkit_print_operation_print(operation);
+}
+
+void WebKitView::SetUserAgentAddition(const std::string& addition) {
+  const std::string agent = addition.empty() ? m_impl->m_baseUserAgent : m_impl->m_baseUserAgent + " " + addition;
+  webkit_settings_set_user_agent(webkit_web_view_get_settings(m_impl->m_webView.Get()), agent.c_str());
+}
+
+void WebKitView::SetDialogTitle(const std::string& title) { m_impl->m_dialogTitle = title; }
+
+void WebKitView::SetPrintTarget(const std::string& printerName, const std::string& outputUri) {
+  m_impl->m_printerName = printerName;
+  m_impl->m_printOutputUri = outputUri;
+}
+
+std::optional<unsigned> WebKitView::LastFindMatchCount() const {
+  return m_impl->m_find ? m_impl->m_find->LastMatchCount() : std::nullopt;
+}
+
+std::string WebKitView::UserAgent() const {
+  return webkit_settings_get_user_agent(webkit_web_view_get_settings(m_impl->m_webView.Get()));
+}
+
+}  // namespace platform::browser::webkit

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "platform/com/Unknown.h"
+
+namespace platform::com {
+
+// Makes instances of one class.
+class IClassFactory : public IUnknown {
+ public:
+  static constexpr IID kIid{0x00000001, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+  using Parent = IUnknown;
+
+  // outer: the controlling object when the new instance is aggregated; it
+  // may then ask only for IUnknown.
+  virtual HRESULT CreateInstance(IUnknown* outer, const IID& iid, void** object) = 0;
+  // A lock keeps the server alive as a live object does.
+  virtual HRESULT LockServer(bool lock) = 0;
+
+ protected:
+  ~IClassFactory() = default;
+};
+
+inline constexpr IID IID_IClassFactory = IClassFactory::kIid;
+
+}  // namespace platform::com

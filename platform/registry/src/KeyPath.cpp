@@ -1,0 +1,35 @@
+#include "KeyPath.h"
+
+namespace platform::registry {
+
+bool IsAbsoluteKeyPath(const std::string& path) { return !path.empty() && path.front() == '\\'; }
+
+std::vector<std::string> SplitKeyPath(const std::string& path) {
+  std::vector<std::string> names;
+  std::string::size_type start = 0;
+  while (start <= path.size()) {
+    std::string::size_type end = path.find('\\', start);
+    if (end == std::string::npos) end = path.size();
+    if (end > start) names.push_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  return names;
+}
+
+std::string JoinKeyPath(const std::vector<std::string>& names) {
+  std::string path;
+  for (const std::string& name : names) {
+    if (!path.empty()) path += '\\';
+    path += name;
+  }
+  return path;
+}
+
+std::string FoldName(const std::string& name) {
+  std::string folded = name;
+  for (char& c : folded)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return folded;
+}
+
+}  // namespace platform::registry

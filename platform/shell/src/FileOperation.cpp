@@ -1,0 +1,256 @@
+#include "platform/shell/FileOperation.h"
+
+#include <filesystem>
+#include <gio/gio.h>
+#include <set>
+#include <system_error>
+
+namespace platform::shell {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Failure of one step once the work has begun.
+struct StepFailed {};
+
+bool Exists(const fs::path& path) {
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(path, ec));
+}
+
+bool IsRealFolder(const fs::path& path) {
+  std::error_code ec;
+  return fs::is_directory(fs::symlink_status(path, ec));
+}
+
+// Absolute, without "." and "..", and without a closing "/", so that the
+// last component is the name. Symbolic links are left as they are.
+fs::path Clean(const fs::path& path) {
+  fs::path clean = fs::absolute(path).lexically_normal();
+  while (!clean.has_filename() && clean != clean.root_path()) clean = clean.parent_path();
+  return clean;
+}
+
+// Where a path really leads, links resolved as far as the path exists.
+fs::path Real(const fs::path& path) {
+  std::error_code ec;
+  fs::path real = fs::weakly_canonical(path, ec);
+  return ec ? path : real;
+}
+
+bool IsInside(const fs::path& child, const fs::path& parent) {
+  auto c = child.begin();
+  for (auto p = parent.begin(); p != parent.end(); ++p, ++c) {
+    if (p->empty()) continue;
+    if (c == child.end() || *c != *p) return false;
+  }
+  return true;
+}
+
+fs::path FreeName(const fs::path& taken, bool folder, const std::set<fs::path>& planned) {
+  const fs::path parent = taken.parent_path();
+  const std::string stem = folder ? taken.filename().string() : taken.stem().string();
+  const std::string extension = folder ? std::string() : taken.extension().string();
+  for (int n = 2;; ++n) {
+    fs::path candidate = parent / (stem + " (" + std::to_string(n) + ")" + extension);
+    if (!Exists(candidate) && !planned.count(candidate)) return candidate;
+  }
+}
+
+void Check(const std::error_code& ec) {
+  if (ec) throw StepFailed{};
+}
+
+// Copies one file, link or folder to its final path. Links are copied as
+// links. With replace, an existing file or link there is replaced and an
+// existing folder receives the folder's content; a link at the destination
+// is removed first, so nothing is ever written through it.
+void CopyTree(const fs::path& from, const fs::path& to, bool replace) {
+  std::error_code ec;
+  const fs::file_status source = fs::symlink_status(from, ec);
+  Check(ec);
+  const fs::file_status target = fs::symlink_status(to, ec);
+  const bool targetExists = !ec && fs::exists(target);
+  if (targetExists && !replace) throw StepFailed{};
+  if (fs::is_directory(source)) {
+    if (targetExists && !fs::is_directory(target)) throw StepFailed{};
+    if (!targetExists) {
+      fs::create_directory(to, from, ec);
+      Check(ec);
+    }
+    for (fs::directory_iterator it(from, ec), end; it != end; it.increment(ec)) {
+      Check(ec);
+      CopyTree(it->path(), to / it->path().filename(), replace);
+    }
+    Check(ec);
+    return;
+  }
+  if (!fs::is_symlink(source) && !fs::is_regular_file(source)) throw StepFailed{};
+  if (targetExists) {
+    if (fs::is_directory(target)) throw StepFailed{};
+    fs::remove(to, ec);
+    Check(ec);
+  }
+  if (fs::is_symlink(source))
+    fs::copy_symlink(from, to, ec);
+  else
+    fs::copy_file(from, to, ec);
+  Check(ec);
+}
+
+void RemoveTree(const fs::path& path) {
+  std::error_code ec;
+  // remove_all never follows a symbolic link: a link is removed as a link.
+  fs::remove_all(path, ec);
+  Check(ec);
+}
+
+void MoveToTrash(const fs::path& path) {
+  GFile* file = g_file_new_for_path(path.c_str());
+  GError* error = nullptr;
+  const gboolean trashed = g_file_trash(file, nullptr, &error);
+  g_object_unref(file);
+  if (error != nullptr) g_error_free(error);
+  if (!trashed) throw StepFailed{};
+}
+
+void MoveTree(const fs::path& from, const fs::path& to, bool replace) {
+  std::error_code ec;
+  const bool targetExists = Exists(to);
+  if (!targetExists || !IsRealFolder(from)) {
+    // rename() replaces a file or link at the destination as a whole and
+    // never writes through a link.
+    fs::rename(from, to, ec);
+    if (!ec) return;
+    if (ec != std::errc::cross_device_link) throw StepFailed{};
+  }
+  CopyTree(from, to, replace);
+  RemoveTree(from);
+}
+
+struct Step {
+  fs::path source;
+  fs::path target;
+  bool replace = false;
+};
+
+int PlanCopyOrMove(const std::vector<fs::path>& sources, const std::vector<std::string>& targets,
+                   FILEOP_FLAGS flags, std::vector<Step>& plan) {
+  if (targets.size() != 1 || targets.front().empty()) return ERROR_INVALID_PARAMETER;
+  const fs::path destination = Clean(targets.front());
+  std::error_code ec;
+  const bool destinationIsFolder = fs::is_directory(destination, ec);
+  if (sources.size() > 1 && !destinationIsFolder && Exists(destination)) return ERROR_INVALID_PARAMETER;
+  const bool intoFolder = destinationIsFolder || sources.size() > 1;
+  std::set<fs::path> planned;
+  for (const auto& source : sources) {
+    Step step{source, intoFolder ? destination / source.filename() : destination};
+    const bool folder = IsRealFolder(source);
+    if (folder && IsInside(Real(step.target), Real(source)) && Real(step.target) != Real(source))
+      return DE_DESTSUBTREE;
+    if (Exists(step.target) || planned.count(step.target)) {
+      const bool same = Real(step.target) == Real(source);
+      if (flags & FOF_RENAMEONCOLLISION) {
+        step.target = FreeName(step.target, folder, planned);
+      } else if (same) {
+        return DE_SAMEFILE;
+      } else if (flags & FOF_NOCONFIRMATION) {
+        if (folder != IsRealFolder(step.target)) return DE_FAILED;
+        step.replace = true;
+      } else {
+        return DE_OPCANCELLED;
+      }
+    }
+    planned.insert(step.target);
+    plan.push_back(step);
+  }
+  return 0;
+}
+
+int PlanRename(const std::vector<fs::path>& sources, const std::vector<std::string>& targets, FILEOP_FLAGS flags,
+               std::vector<Step>& plan) {
+  if (sources.size() != 1 || targets.size() != 1 || targets.front().empty()) return ERROR_INVALID_PARAMETER;
+  Step step{sources.front(), Clean(targets.front())};
+  if (step.target.parent_path() != step.source.parent_path()) return ERROR_INVALID_PARAMETER;
+  if (step.target == step.source) return DE_SAMEFILE;
+  if (Exists(step.target)) {
+    if (!(flags & FOF_RENAMEONCOLLISION)) return DE_FAILED;
+    step.target = FreeName(step.target, IsRealFolder(step.source), {});
+  }
+  plan.push_back(step);
+  return 0;
+}
+
+int Run(const SHFILEOPSTRUCT& request) {
+  if (request.wFunc < FO_MOVE || request.wFunc > FO_RENAME) return ERROR_INVALID_PARAMETER;
+  std::vector<fs::path> sources;
+  for (const auto& path : ParsePathList(request.pFrom)) {
+    const fs::path source = Clean(path);
+    if (source == source.root_path()) return DE_ROOTDIR;
+    if (!Exists(source)) return DE_INVALIDFILES;
+    sources.push_back(source);
+  }
+  if (sources.empty()) return DE_INVALIDFILES;
+
+  if (request.wFunc == FO_DELETE) {
+    for (const auto& source : sources) {
+      if (request.fFlags & FOF_ALLOWUNDO)
+        MoveToTrash(source);
+      else
+        RemoveTree(source);
+    }
+    return 0;
+  }
+
+  const auto targets = ParsePathList(request.pTo);
+  std::vector<Step> plan;
+  const int refused = request.wFunc == FO_RENAME ? PlanRename(sources, targets, request.fFlags, plan)
+                                                 : PlanCopyOrMove(sources, targets, request.fFlags, plan);
+  if (refused != 0) return refused;
+  for (const auto& step : plan) {
+    std::error_code ec;
+    fs::create_directories(step.target.parent_path(), ec);
+    Check(ec);
+    if (request.wFunc == FO_COPY)
+      CopyTree(step.source, step.target, step.replace);
+    else
+      MoveTree(step.source, step.target, step.replace);
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::string PathList(std::initializer_list<std::string> paths) {
+  std::string list;
+  for (const auto& path : paths) {
+    list += path;
+    list += '\0';
+  }
+  list += '\0';
+  if (paths.size() == 0) list += '\0';
+  return list;
+}
+
+std::vector<std::string> ParsePathList(const char* list) {
+  std::vector<std::string> paths;
+  if (list == nullptr) return paths;
+  while (*list != '\0') {
+    paths.emplace_back(list);
+    list += paths.back().size() + 1;
+  }
+  return paths;
+}
+
+int SHFileOperation(SHFILEOPSTRUCT* operation) {
+  if (operation == nullptr) return ERROR_INVALID_PARAMETER;
+  operation->fAnyOperationsAborted = false;
+  try {
+    return Run(*operation);
+  } catch (...) {
+    return DE_FAILED;
+  }
+}
+
+}  // namespace platform::shell

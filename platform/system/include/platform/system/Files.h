@@ -1,0 +1,49 @@
+#pragma once
+
+#include <string>
+
+namespace platform::system {
+
+// File attributes as the reader sees them. Only the read-only bit can be
+// changed; the others describe what is there.
+constexpr int faReadOnly = 0x01;
+constexpr int faHidden = 0x02;
+constexpr int faDirectory = 0x10;
+constexpr int faArchive = 0x20;
+
+// True when path names something that is not a folder (symbolic links are
+// followed: a link to a file counts, a dangling link does not).
+bool FileExists(const std::string& path);
+
+// True when path names a folder (symbolic links followed).
+bool DirectoryExists(const std::string& path);
+
+// Creates one folder level; its parent must already exist. False when the
+// folder cannot be created or already exists.
+bool CreateDir(const std::string& path);
+
+// Deletes a file (a symbolic link itself, never its target). False for a
+// folder or when the file cannot be removed. Unlike on some platforms the
+// file's own read-only attribute does not stop the deletion: removing a name
+// is governed by the folder's permissions.
+bool DeleteFile(const std::string& path);
+
+// The attributes of path, or -1 when nothing is there. faReadOnly is set
+// when this process has no write access to it (see FileIsReadOnly),
+// faDirectory for a folder, faHidden for a name starting with ".", faArchive
+// for any other file.
+int FileGetAttr(const std::string& path);
+
+// Applies the read-only bit of attr; the other bits are ignored. Setting it
+// removes every write bit of the mode; clearing it adds the owner's write
+// bit. Answers 0 on success, otherwise the system's error number. On a
+// read-only mount the call fails and the file stays read-only.
+int FileSetAttr(const std::string& path, int attr);
+
+// True when the file exists and this process cannot write to it: the mode
+// has no write bit at all (which holds even for the superuser, who could
+// otherwise write anything), or the system denies write access (mode bits
+// that exclude us, a read-only mount).
+bool FileIsReadOnly(const std::string& path);
+
+}  // namespace platform::system

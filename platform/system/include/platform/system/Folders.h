@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+
+namespace platform::system {
+
+// The process's working folder, or empty when it cannot be read (it was
+// removed, for instance).
+std::string GetCurrentDir();
+
+// Changes the working folder; false when path is not a folder we may enter.
+bool SetCurrentDir(const std::string& path);
+
+// The user's temporary folder with a closing "/": $TMPDIR when it is set and
+// not empty, otherwise /tmp. The environment is read on every call, so a
+// change of TMPDIR is seen at once.
+std::string GetTempPath();
+
+// The per-user writable root that stands for the system drive's root, with
+// a closing "/": $XDG_DATA_HOME when it is an absolute path, otherwise
+// ~/.local/share. The folder is created (with its parents, mode 0700) when it
+// is missing, as a drive root always exists; failure to create it is not
+// reported here, the first write below it fails instead.
+std::string SystemDriveRoot();
+
+}  // namespace platform::system

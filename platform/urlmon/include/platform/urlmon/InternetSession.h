@@ -1,0 +1,55 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/com/ClassFactory.h"
+#include "platform/com/ComPtr.h"
+#include "platform/com/Guid.h"
+#include "platform/urlmon/Protocol.h"
+
+namespace platform::urlmon {
+
+using platform::com::CLSID;
+using platform::com::IClassFactory;
+
+// The process's URL moniker session: the table of namespace handlers.
+class IInternetSession : public IUnknown {
+ public:
+  static constexpr IID kIid{0x79EAC9E7, 0xBAF9, 0x11CE, {0x8C, 0x82, 0x00, 0xAA, 0x00, 0x4B, 0xA9, 0x0B}};
+  using Parent = IUnknown;
+
+  // From now on requests of scheme (compared without regard to case) go to a
+  // new handler made by factory; the newest registration of a scheme comes
+  // first. The session holds a reference to factory until the registration
+  // is removed. Patterns are kept with the registration but narrow nothing:
+  // every URL of the scheme is offered to the handler.
+  virtual HRESULT RegisterNameSpace(IClassFactory* factory, const CLSID& clsid, const char16_t* scheme,
+                                    ULONG patternCount, const char16_t* const* patterns, DWORD reserved) = 0;
+  // Removes the newest registration of factory for scheme; E_INVALIDARG when
+  // there is none.
+  virtual HRESULT UnregisterNameSpace(IClassFactory* factory, const char16_t* scheme) = 0;
+
+ protected:
+  ~IInternetSession() = default;
+};
+
+inline constexpr IID IID_IInternetSession = IInternetSession::kIid;
+
+// The one session of the process (made on first use); mode and reserved
+// must be 0.
+HRESULT CoInternetGetSession(DWORD mode, IInternetSession** session, DWORD reserved);
+
+// One namespace registration as the binding sees it.
+struct NameSpaceHandler {
+  platform::com::ComPtr<IClassFactory> factory;
+  CLSID clsid;
+  std::u16string scheme;
+};
+
+// The handler that a request of scheme goes to: the newest registration of
+// the scheme, or nothing.
+std::optional<NameSpaceHandler> FindNameSpaceHandler(const std::u16string& scheme);
+
+}  // namespace platform::urlmon

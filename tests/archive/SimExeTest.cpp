@@ -1,0 +1,234 @@
+#include "archive/SimExe.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "archive/ArchiveWriter.h"
+#include "platform/system/ProgramFile.h"
+#include "testsupport/TempDir.h"
+
+namespace {
+
+using archive::Compress;
+using archive::RawEntry;
+
+// The program part of an image: holds its own copy of the opening text,
+// followed by a zero byte, as the reader's file does.
+const std::string kProgram = std::string("\x7f" "ELF....#1!#", 12) + std::string(1, '\0') + "program bytes";
+
+class SimExeTest : public ::testing::Test {
+ protected:
+  void TearDown() override { SimExe::ReleaseSelfImage(); }
+};
+
+std::string DecodeError(const std::string& name) {
+  try {
+    SimExe::GetEntry(name);
+  } catch (const SimExe::EZDecompressionError& error) {
+    return error.what();
+  }
+  return "no error";
+}
+
+struct LookupCase {
+  const char* label;
+  std::string image;
+  std::string query;
+  std::string expected;  // the content, or the error text when failing
+  bool fails;
+};
+
+std::string ZlibWithDictionary(const std::string& content) {
+  z_stream stream{};
+  deflateInit(&stream, 6);
+  deflateSetDictionary(&stream, reinterpret_cast<const Bytef*>("dict"), 4);
+  std::string out(deflateBound(&stream, content.size()) + 16, '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(content.data()));
+  stream.avail_in = static_cast<uInt>(content.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  deflate(&stream, Z_FINISH);
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  return out;
+}
+
+TEST_F(SimExeTest, GetEntryFollowsTheFirstOccurrenceRules) {
+  const std::string page = "<html>page</html>";
+  const std::string other = "<html>other</html>";
+  std::string wrongCheck = Compress(page);
+  wrongCheck.back() = static_cast<char>(wrongCheck.back() ^ 1);
+  const std::string truncated = Compress(page).substr(0, 8);
+  const std::vector<LookupCase> cases = {
+      {"lower-case query finds the stored capitals", kProgram + RawEntry("COLORS.HTM", Compress(page)), "colors.htm",
+       page, false},
+      {"lower-case stored name is never found", kProgram + RawEntry("colors.htm", Compress(page)), "colors.htm", "",
+       false},
+      {"duplicates give the first", kProgram + RawEntry("A.HTM", Compress(page)) + RawEntry("A.HTM", Compress(other)),
+       "A.HTM", page, false},
+      {"longer name first breaks the shorter one",
+       kProgram + RawEntry("INDEX.HTML", Compress(other)) + RawEntry("INDEX.HTM", Compress(page)), "INDEX.HTM",
+       "buffer error", true},
+      {"longer name first still reads the longer one",
+       kProgram + RawEntry("INDEX.HTML", Compress(other)) + RawEntry("INDEX.HTM", Compress(page)), "INDEX.HTML", other,
+       false},
+      {"shorter name first reads both",
+       kProgram + RawEntry("INDEX.HTM", Compress(page)) + RawEntry("INDEX.HTML", Compress(other)), "INDEX.HTM", page,
+       false},
+      {"absent entry", kProgram + RawEntry("A.HTM", Compress(page)), "B.HTM", "", false},
+      {"end marker missing", kProgram + "#1!#A.HTM\xB6" + Compress(page), "A.HTM", "buffer error", true},
+      {"no data between the markers", kProgram + RawEntry("A.HTM", ""), "A.HTM", "buffer error", true},
+      {"truncated stream", kProgram + RawEntry("A.HTM", truncated), "A.HTM", "buffer error", true},
+      {"wrong check value", kProgram + RawEntry("A.HTM", wrongCheck), "A.HTM", "data error", true},
+      {"preset dictionary", kProgram + RawEntry("A.HTM", ZlibWithDictionary(page)), "A.HTM", "stream error", true},
+      {"not a zlib stream", kProgram + RawEntry("A.HTM", "plain text"), "A.HTM", "data error", true},
+      {"bytes after the stream are ignored", kProgram + RawEntry("A.HTM", Compress(page) + "trailing"), "A.HTM", page,
+       false},
+      {"stream of nothing", kProgram + RawEntry("EMPTY.TXT", Compress("")), "EMPTY.TXT", "", false},
+      {"leading blank stored: the trimmed name finds nothing", kProgram + RawEntry(" A.HTM", Compress(page)), "A.HTM",
+       "", false},
+      {"the program's own opening text is never an entry", kProgram, "", "", false},
+  };
+  for (const LookupCase& c : cases) {
+    SimExe::SetSelfImage(c.image);
+    if (c.fails) {
+      EXPECT_EQ(DecodeError(c.query), c.expected) << c.label;
+    } else {
+      EXPECT_EQ(SimExe::GetEntry(c.query), c.expected) << c.label;
+    }
+  }
+}
+
+TEST_F(SimExeTest, GetEntryInflatesLargeHighlyCompressedEntries) {
+  std::string content;
+  for (int i = 0; i < 200000; ++i) content += "<p>line " + std::to_string(i % 7) + "</p>\n";
+  SimExe::SetSelfImage(kProgram + RawEntry("BIG.HTM", Compress(content, 9)));
+  EXPECT_EQ(SimExe::GetEntry("big.htm"), content);
+}
+
+TEST_F(SimExeTest, ReplacingTheImageForgetsTheOldEntries) {
+  SimExe::SetSelfImage(kProgram + RawEntry("A.HTM", Compress("first")));
+  ASSERT_EQ(SimExe::GetEntry("A.HTM"), "first");
+  SimExe::SetSelfImage(kProgram + RawEntry("B.HTM", Compress("second")) + RawEntry("A.HTM", Compress("third")));
+  EXPECT_EQ(SimExe::GetEntry("A.HTM"), "third");
+  EXPECT_EQ(SimExe::GetEntry("B.HTM"), "second");
+}
+
+struct ScanCase {
+  const char* label;
+  std::string image;
+  std::vector<std::string> names;
+};
+
+std::vector<std::string> Scanned(bool withStep, std::size_t* steps = nullptr) {
+  std::vector<std::string> names;
+  auto visit = [&](const std::string& name) { names.push_back(name); };
+  if (withStep) {
+    SimExe::ScanEntryNames(visit, [&] {
+      if (steps != nullptr) ++*steps;
+    });
+  } else {
+    SimExe::ScanEntryNames(visit);
+  }
+  return names;
+}
+
+TEST_F(SimExeTest, ScanEntryNamesReportsEveryMarkerAfterTheFirst) {
+  const std::string data = Compress("x");
+  const std::vector<ScanCase> cases = {
+      {"entries in file order", kProgram + RawEntry("B.HTM", data) + RawEntry("A.HTM", data), {"B.HTM", "A.HTM"}},
+      {"only the program's own copy", kProgram, {}},
+      {"ten bytes or less", "#1!#A\xB6" "1234", {}},
+      {"duplicates twice", kProgram + RawEntry("A", data) + RawEntry("A", data), {"A", "A"}},
+      {"lower case reported", kProgram + RawEntry("a.htm", data), {"a.htm"}},
+      {"blanks trimmed", kProgram + RawEntry(" \tA.HTM ", data), {"A.HTM"}},
+      {"marker text inside data", kProgram + RawEntry("A", "xx#1!#junk\xB6yy") + RawEntry("B", data),
+       {"A", "junk", "B"}},
+      {"overlapping markers", kProgram + "#1!#1!#X\xB6" "0123456789", {"1!#X", "X"}},
+      {"no terminator ends the scan", kProgram + RawEntry("A", data) + "#1!#B no terminator follows", {"A"}},
+      {"a marker starting eleven bytes from the end is examined", kProgram + "#1!#A\xB6" "12345", {"A"}},
+      {"one starting ten bytes from the end is not", kProgram + "#1!#A\xB6" "1234", {}},
+  };
+  for (const ScanCase& c : cases) {
+    SimExe::SetSelfImage(c.image);
+    EXPECT_EQ(Scanned(false), c.names) << c.label;
+    EXPECT_EQ(Scanned(true), c.names) << c.label << " (with step)";
+  }
+}
+
+TEST_F(SimExeTest, ScanStepRunsBeforeEveryExaminedPosition) {
+  const std::string image = kProgram + RawEntry("A", Compress("x"));
+  SimExe::SetSelfImage(image);
+  std::size_t steps = 0;
+  std::vector<std::size_t> stepsAtVisit;
+  SimExe::ScanEntryNames([&](const std::string&) { stepsAtVisit.push_back(steps); }, [&] { ++steps; });
+  EXPECT_EQ(steps, image.size() - 10);
+  // The entry's marker is at (0-based) kProgram.size(): steps for every
+  // position up to and including it ran before its visit.
+  EXPECT_EQ(stepsAtVisit, std::vector<std::size_t>{kProgram.size() + 1});
+
+  // A marker with no terminator after it ends the scan there.
+  const std::string unterminated = kProgram + "#1!#A" + std::string(100, 'x');
+  SimExe::SetSelfImage(unterminated);
+  steps = 0;
+  SimExe::ScanEntryNames([](const std::string&) {}, [&] { ++steps; });
+  EXPECT_EQ(steps, kProgram.size() + 1);
+}
+
+TEST_F(SimExeTest, IsInternalEntryName) {
+  const struct {
+    const char* name;
+    bool internal;
+  } cases[] = {
+      {"XSE1.MOXE", true},        {"B9.MOXE", true},        {"xse1.moxe", false},    {"XSE1.MOXE.HTM", false},
+      {"DIR.MOXE\\PAGE", false},  {"DIR\\LOGO.MOXE", true}, {"C:X.MOXE", true},      {"A.MOXE:STREAM", false},
+      {"MOXE", false},            {".MOXE", true},          {"A.MOXEX", false},      {"DIR/A.MOXE", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SimExe::IsInternalEntryName(c.name), c.internal) << c.name;
+}
+
+TEST_F(SimExeTest, StringToStreamLeavesThePositionAtZero) {
+  platform::system::TMemoryStream stream;
+  stream.Write("0123456789", 10);
+  SimExe::StringToStream("abc", stream);
+  EXPECT_EQ(stream.Position(), 0);
+  // A stream that held more keeps its tail.
+  EXPECT_EQ(stream.Bytes(), "abc3456789");
+}
+
+TEST_F(SimExeTest, LoadSelfImageReadsTheProgramFile) {
+  SimExe::LoadSelfImage();
+  const std::string file = testsupport::ReadFile(platform::system::ProgramFilePath());
+  EXPECT_EQ(SimExe::SelfImage(), file);
+}
+
+TEST_F(SimExeTest, LookupsLoadTheImageWhenEmpty) {
+  SimExe::ReleaseSelfImage();
+  EXPECT_EQ(SimExe::GetEntry("NO SUCH ENTRY"), "");
+  EXPECT_EQ(SimExe::SelfImage().size(), std::filesystem::file_size(platform::system::ProgramFilePath()));
+}
+
+TEST_F(SimExeTest, LoadSelfImageFromReadsAFileAndReportsOneThatCannotBeOpened) {
+  testsupport::TempDir dir;
+  const std::string book = kProgram + RawEntry("A.HTM", Compress("from file"));
+  testsupport::WriteFile(dir / "book", book);
+  SimExe::LoadSelfImageFrom(dir / "book");
+  EXPECT_EQ(SimExe::SelfImage(), book);
+  EXPECT_EQ(SimExe::GetEntry("a.htm"), "from file");
+
+  const std::string missing = dir / "missing";
+  try {
+    SimExe::LoadSelfImageFrom(missing);
+    FAIL() << "no error for a missing file";
+  } catch (const platform::system::EFOpenError& error) {
+    EXPECT_EQ(std::string(error.what()), "Cannot open file " + missing);
+  }
+  // A failed load leaves the image as it was.
+  EXPECT_EQ(SimExe::GetEntry("A.HTM"), "from file");
+}
+
+}  // namespace

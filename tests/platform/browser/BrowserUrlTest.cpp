@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include "platform/browser/BrowserUrl.h"
+#include "platform/browser/SchemeMap.h"
+
+namespace pb = platform::browser;
+
+namespace {
+
+struct UrlCase {
+  const char* name;
+  std::string text;
+  std::string url;
+};
+
+class UrlFromTextTest : public testing::TestWithParam<UrlCase> {};
+
+TEST_P(UrlFromTextTest, GivesTheUrlANavigationLoads) { EXPECT_EQ(pb::UrlFromText(GetParam().text), GetParam().url); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UrlFromTextTest,
+    testing::Values(
+        // A bare absolute path is a local file.
+        UrlCase{"Path", "/tmp/book/INDEX.HTM", "file:///tmp/book/INDEX.HTM"},
+        // Blanks, percent signs and non-ASCII bytes are escaped; the path can be read back.
+        UrlCase{"PathEscaped", "/tmp/my book/100%/\xC3\xA9.htm", "file:///tmp/my%20book/100%25/%C3%A9.htm"},
+        UrlCase{"PathWithHash", "/tmp/a#b.htm", "file:///tmp/a%23b.htm"},
+        UrlCase{"HttpKept", "http://quillbook/INDEX.HTM", "http://quillbook/INDEX.HTM"},
+        UrlCase{"FileUrlKept", "file:///tmp/x.htm", "file:///tmp/x.htm"},
+        UrlCase{"RelativeKept", "tmp/x.htm", "tmp/x.htm"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FilePathFromUrl, ReadsBackWhatUrlFromTextWrote) {
+  for (const std::string path : {"/tmp/my book/100%/\xC3\xA9.htm", "/a#b?c", "/"})
+    EXPECT_EQ(pb::FilePathFromUrl(pb::UrlFromText(path)), path);
+}
+
+TEST(FilePathFromUrl, AcceptsOnlyLocalAbsoluteFileUrls) {
+  const struct {
+    std::string url;
+    std::string path;
+  } kCases[] = {
+      {"file:///tmp/x.htm", "/tmp/x.htm"},
+      {"FILE:///tmp/x.htm", "/tmp/x.htm"},
+      {"file://localhost/tmp/x.htm", "/tmp/x.htm"},
+      {"file:///tmp/x.htm#part", "/tmp/x.htm"},
+      {"file://otherhost/tmp/x.htm", ""},
+      {"file:relative.htm", ""},
+      {"http://quillbook/x.htm", ""},
+      // A broken escape stays as written.
+      {"file:///tmp/%zz%4", "/tmp/%zz%4"},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(pb::FilePathFromUrl(c.url), c.path) << c.url;
+}
+
+TEST(HasScheme, ComparesTheSchemeInAnyCaseAndNothingElse) {
+  EXPECT_TRUE(pb::HasScheme("http://quillbook/", "http"));
+  EXPECT_TRUE(pb::HasScheme("HTTP://quillbook/", "http"));
+  EXPECT_FALSE(pb::HasScheme("https://quillbook/", "http"));
+  EXPECT_FALSE(pb::HasScheme("httpx:", "http"));
+  EXPECT_FALSE(pb::HasScheme("http", "http"));
+  EXPECT_FALSE(pb::HasScheme("qbhttp://quillbook/", "http"));
+}
+
+TEST(SchemeMap, ChangesOnlyTheSchemeBothWays) {
+  pb::SchemeMap map;
+  map.Add("http", "qbhttp");
+  const struct {
+    std::string publicUrl;
+    std::string privateUrl;
+  } kCases[] = {
+      {"http://quillbook/INDEX.HTM", "qbhttp://quillbook/INDEX.HTM"},
+      {"http://quillbook/pics/a%20b.gif?x=http://y", "qbhttp://quillbook/pics/a%20b.gif?x=http://y"},
+      {"http://example.org/", "qbhttp://example.org/"},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(map.ToPrivate(c.publicUrl), c.privateUrl);
+    EXPECT_EQ(map.ToPublic(c.privateUrl), c.publicUrl);
+    EXPECT_EQ(map.Public(c.privateUrl), c.publicUrl);
+  }
+  // Letters of the scheme in capitals still map; the rest is kept as written.
+  EXPECT_EQ(map.ToPrivate("HTTP://QuillBook/X"), "qbhttp://QuillBook/X");
+  EXPECT_EQ(map.ToPrivate("https://quillbook/"), std::nullopt);
+  EXPECT_EQ(map.ToPublic("http://quillbook/"), std::nullopt);
+  EXPECT_EQ(map.Public("file:///tmp/x"), "file:///tmp/x");
+}
+
+TEST(Utf, RoundTripsEveryPlane) {
+  const std::u16string wide = u"http://quillbook/\u00e9\u4e2d\U0001F600.htm";
+  const std::string narrow = pb::Utf16ToUtf8(wide);
+  EXPECT_EQ(narrow, "http://quillbook/\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80.htm");
+  EXPECT_EQ(pb::Utf8ToUtf16(narrow), wide);
+}
+
+TEST(Utf, ReplacesWhatHasNoForm) {
+  EXPECT_EQ(pb::Utf16ToUtf8(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");
+  EXPECT_EQ(pb::Utf8ToUtf16("a\xC3"), u"a\uFFFD");
+  EXPECT_EQ(pb::Utf8ToUtf16("\xE4\xB8x"), u"\uFFFD\uFFFDx");
+}
+
+}  // namespace

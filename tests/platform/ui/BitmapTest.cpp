@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include "BitmapFixture.h"
+#include "platform/system/Exception.h"
+#include "platform/system/MemoryStream.h"
+#include "platform/ui/Bitmap.h"
+
+namespace {
+
+using platform::ui::EInvalidGraphic;
+using platform::ui::TBitmap;
+
+enum class Expect { ReadError, InvalidGraphic };
+
+struct BadBitmapCase {
+  const char* name;
+  std::string bytes;
+  Expect expect;
+};
+
+class BadBitmap : public testing::TestWithParam<BadBitmapCase> {};
+
+TEST_P(BadBitmap, RaisesTheSystemsError) {
+  TBitmap bitmap;
+  const auto& c = GetParam();
+  if (c.expect == Expect::ReadError) {
+    try {
+      bitmap.LoadFromBytes(c.bytes);
+      FAIL() << "no error";
+    } catch (const platform::system::EReadError& e) {
+      EXPECT_STREQ(e.what(), "Stream read error");
+    }
+  } else {
+    try {
+      bitmap.LoadFromBytes(c.bytes);
+      FAIL() << "no error";
+    } catch (const EInvalidGraphic& e) {
+      EXPECT_STREQ(e.what(), "Bitmap image is not valid");
+    }
+  }
+  EXPECT_TRUE(bitmap.Empty());
+}
+
+const std::string kValid = uitest::MakeSolidBmp(4, 3, 0x00FF00);
+
+INSTANTIATE_TEST_SUITE_P(
+    Loader, BadBitmap,
+    testing::Values(
+        BadBitmapCase{"Empty", "", Expect::ReadError},
+        // Shorter than the file header, even though it starts right.
+        BadBitmapCase{"ThirteenBytesOfABitmap", kValid.substr(0, 13), Expect::ReadError},
+        BadBitmapCase{"OneLetter", "B", Expect::ReadError},
+        // Long enough, wrong letters: the header check comes after the read.
+        BadBitmapCase{"PngSignature", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), Expect::InvalidGraphic},
+        BadBitmapCase{"LowerCaseBm", "bm" + kValid.substr(2), Expect::InvalidGraphic},
+        BadBitmapCase{"HeaderOnly", kValid.substr(0, 14), Expect::InvalidGraphic},
+        BadBitmapCase{"GarbageAfterBm", "BM" + std::string(40, '\x7f'), Expect::InvalidGraphic}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BitmapLoader, ReportsSizeAndPixelsTopRowFirst) {
+  // 3 by 2: top row red, green, blue; bottom row white, black, grey.
+  const std::vector<std::uint32_t> pixels = {0x0000FF, 0x00FF00, 0xFF0000, 0xFFFFFF, 0x000000, 0x808080};
+  TBitmap bitmap;
+  bitmap.LoadFromBytes(uitest::MakeBmp(3, 2, pixels));
+  ASSERT_EQ(bitmap.Width(), 3);
+  ASSERT_EQ(bitmap.Height(), 2);
+  for (int y = 0; y < 2; ++y) {
+    for (int x = 0; x < 3; ++x) EXPECT_EQ(bitmap.PixelColor(x, y), pixels[y * 3 + x]) << x << "," << y;
+  }
+}
+
+TEST(BitmapLoader, DesignSizesSurviveLoading) {
+  struct Size {
+    int w, h;
+  };
+  for (const Size s : {Size{31, 25}, Size{25, 24}, Size{22, 22}, Size{200, 48}, Size{1, 1}}) {
+    TBitmap bitmap;
+    bitmap.LoadFromBytes(uitest::MakeSolidBmp(s.w, s.h, 0x123456));
+    EXPECT_EQ(bitmap.Width(), s.w);
+    EXPECT_EQ(bitmap.Height(), s.h);
+  }
+}
+
+TEST(BitmapLoader, StreamLoadReadsFromItsPosition) {
+  platform::system::TMemoryStream stream;
+  const std::string bytes = "xx" + uitest::MakeSolidBmp(5, 7, 0);
+  stream.Write(bytes.data(), bytes.size());
+  stream.SetPosition(2);
+  TBitmap bitmap;
+  bitmap.LoadFromStream(stream);
+  EXPECT_EQ(bitmap.Width(), 5);
+  EXPECT_EQ(bitmap.Height(), 7);
+}
+
+TEST(GlyphTransparency, BottomLeftColourBecomesTransparentEverywhere) {
+  constexpr std::uint32_t W = 0xFFFFFF, R = 0x0000FF;
+  // The bottom-left pixel is white; so are two others.
+  const std::vector<std::uint32_t> pixels = {W, R, R,
+                                             R, W, R,
+                                             W, R, R};
+  TBitmap glyph;
+  glyph.LoadFromBytes(uitest::MakeBmp(3, 3, pixels));
+  EXPECT_EQ(glyph.TransparentColor(), W);
+  const TBitmap drawn = glyph.WithTransparentColor();
+  for (int i = 0; i < 9; ++i) {
+    const std::uint8_t alpha = drawn.Pixels()[static_cast<std::size_t>(i) * 4 + 3];
+    EXPECT_EQ(alpha, pixels[i] == W ? 0 : 255) << "pixel " << i;
+  }
+}
+
+TEST(GlyphTransparency, KeyIsTheBottomLeftNotTheTopLeft) {
+  constexpr std::uint32_t A = 0x112233, B = 0x445566;
+  TBitmap glyph;
+  glyph.LoadFromBytes(uitest::MakeBmp(2, 2, {A, A, B, A}));
+  EXPECT_EQ(glyph.TransparentColor(), B);
+  const TBitmap drawn = glyph.WithTransparentColor();
+  EXPECT_EQ(drawn.Pixels()[3], 255);
+  EXPECT_EQ(drawn.Pixels()[2 * 4 + 3], 0);
+}
+
+}  // namespace

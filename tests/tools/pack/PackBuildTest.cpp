@@ -1,0 +1,315 @@
+// quillbook-pack build, driven as a process and read back with its own
+// list, cat and check commands.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "PackTool.h"
+#include "testsupport/TempDir.h"
+
+namespace packtest {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+
+// A 1 by 1 pixel, 24-bit Windows bitmap file of the given colour.
+std::string OnePixelBitmap(std::uint8_t blue, std::uint8_t green, std::uint8_t red) {
+  const auto le32 = [](std::uint32_t v) {
+    return std::string{static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF),
+                       static_cast<char>((v >> 16) & 0xFF), static_cast<char>((v >> 24) & 0xFF)};
+  };
+  const auto le16 = [](std::uint16_t v) { return std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; };
+  std::string bmp = "BM" + le32(58) + le32(0) + le32(54);
+  bmp += le32(40) + le32(1) + le32(1) + le16(1) + le16(24) + le32(0) + le32(4) + le32(2835) + le32(2835) +
+         le32(0) + le32(0);
+  bmp += std::string{static_cast<char>(blue), static_cast<char>(green), static_cast<char>(red), '\0'};
+  return bmp;
+}
+
+// Page files of a small book: a name that begins a longer one, a sub-folder,
+// mixed case, a blank inside a name, an empty file and binary content that
+// holds the archive's own marker texts.
+const std::map<std::string, std::string> kPages = {
+    {"index.htm", "<html><head><title>Home</title></head><body><a href=\"index.html\">more</a></body></html>"},
+    {"index.html", "<html><body>the longer name</body></html>"},
+    {"sub/page.htm", "<p>in a sub-folder</p>"},
+    {"Notes.TXT", "line one\nline two\n"},
+    {"with space.htm", "<p>a blank in the name</p>"},
+    {"empty.txt", ""},
+    {"pictures/dot.png", std::string("\x89PNG\r\n\x1a\n#1!#\xb6!2!#\0\xff", 19)},
+};
+
+// A folder holding the pages above, an output folder and option inputs.
+class Workspace {
+ public:
+  Workspace() {
+    for (const auto& [name, content] : kPages) WriteFile(m_dir.Path() / "pages" / name, content);
+    fs::create_directories(m_dir.Path() / "out");
+  }
+
+  fs::path Root() const { return m_dir.Path(); }
+  std::string At(const std::string& name) const { return m_dir / name; }
+  std::string Pages() const { return m_dir / "pages"; }
+  std::string Book() const { return m_dir / "out/book"; }
+  std::vector<std::string> OutFolder() const { return FolderListing(m_dir.Path() / "out"); }
+  void AddPage(const std::string& name, const std::string& content) const { WriteFile(m_dir.Path() / "pages" / name, content); }
+  std::string Input(const std::string& name, const std::string& content) const {
+    WriteFile(m_dir.Path() / "inputs" / name, content);
+    return m_dir / ("inputs/" + name);
+  }
+
+  // build with the built reader and any further arguments.
+  std::vector<std::string> BuildArgs(const std::vector<std::string>& extra) const {
+    std::vector<std::string> args = {"build", Pages(), "-o", Book(), "--reader", ReaderPath()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return args;
+  }
+  ProcessResult Build(const std::vector<std::string>& extra = {}) const { return Pack(BuildArgs(extra)); }
+
+  std::string Cat(const std::string& name) const {
+    const ProcessResult result = Pack({"cat", Book(), name});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    return result.out;
+  }
+
+ private:
+  testsupport::TempDir m_dir;
+};
+
+class PackBuildTest : public ::testing::Test {
+ protected:
+  Workspace m_ws;
+};
+
+TEST_F(PackBuildTest, PagesReadBackInSortedOrderWithTheirBytes) {
+  const ProcessResult built = m_ws.Build();
+  ASSERT_EQ(built.exitCode, 0) << built.err;
+
+  std::vector<std::string> expected;
+  for (const auto& [name, content] : kPages) expected.push_back(UpperAscii(name));
+  std::sort(expected.begin(), expected.end());
+  const ProcessResult listed = Pack({"list", m_ws.Book()});
+  ASSERT_EQ(listed.exitCode, 0) << listed.err;
+  EXPECT_EQ(SplitLines(listed.out), expected);
+
+  for (const auto& [name, content] : kPages) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(m_ws.Cat(name), content);
+    EXPECT_EQ(m_ws.Cat(UpperAscii(name)), content);
+  }
+
+  const ProcessResult checked = Pack({"check", m_ws.Book()});
+  EXPECT_EQ(checked.exitCode, 0) << checked.out << checked.err;
+}
+
+TEST_F(PackBuildTest, BookIsTheReaderFollowedByTheArchiveAndExecutable) {
+  const ProcessResult built = m_ws.Build();
+  ASSERT_EQ(built.exitCode, 0) << built.err;
+
+  const std::string reader = ReadFile(ReaderPath());
+  const std::string book = ReadFile(m_ws.Book());
+  ASSERT_GT(book.size(), reader.size());
+  EXPECT_EQ(book.compare(0, reader.size(), reader), 0);
+  EXPECT_EQ(book.compare(reader.size(), 4, "#1!#"), 0);
+
+  struct stat info {};
+  ASSERT_EQ(stat(m_ws.Book().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0755u);
+  EXPECT_EQ(m_ws.OutFolder(), std::vector<std::string>{"book"});
+}
+
+TEST_F(PackBuildTest, ReaderDefaultsToTheOneInTheBuildTree) {
+  const ProcessResult built = Pack({"build", m_ws.Pages(), "-o", m_ws.Book()});
+  ASSERT_EQ(built.exitCode, 0) << built.err;
+  const std::string reader = ReadFile(ReaderPath());
+  EXPECT_EQ(ReadFile(m_ws.Book()).compare(0, reader.size(), reader), 0);
+}
+
+TEST_F(PackBuildTest, RebuildReplacesTheBook) {
+  WriteFile(m_ws.Book(), "an older book");
+  ASSERT_EQ(m_ws.Build().exitCode, 0);
+  EXPECT_EQ(m_ws.Cat("index.htm"), kPages.at("index.htm"));
+  EXPECT_EQ(m_ws.OutFolder(), std::vector<std::string>{"book"});
+}
+
+TEST_F(PackBuildTest, OptionsBecomeTheReadersOwnEntries) {
+  const std::string splash = OnePixelBitmap(1, 2, 3);
+  const std::string logo = OnePixelBitmap(4, 5, 6);
+  const std::string glyph1 = OnePixelBitmap(7, 8, 9);
+  const std::string glyph9 = OnePixelBitmap(10, 11, 12);
+  const ProcessResult built = m_ws.Build({"--settings", m_ws.Input("settings.ini", "[cSettings]\nhome=index.htm\n"),
+                                     "--page-list", m_ws.Input("pages.txt", "index.htm\r\nsub/page.htm"),
+                                     "--splash", m_ws.Input("splash.bmp", splash), "--splash-seconds", "2",
+                                     "--logo", m_ws.Input("logo.bmp", logo), "--glyph", "1=" + m_ws.Input("b1.bmp", glyph1),
+                                     "--glyph", "9=" + m_ws.Input("b9.bmp", glyph9)});
+  ASSERT_EQ(built.exitCode, 0) << built.err;
+
+  const std::map<std::string, std::string> expected = {
+      {"XSE1.MOXE", "[cSettings]\r\nhome=index.htm\r\n"},
+      {"XSE2.MOXE", "index.htm\r\nsub/page.htm"},
+      {"XSE0.MOXE", splash},
+      {"XSEI.MOXE", "2"},
+      {"LOGO.MOXE", logo},
+      {"B1.MOXE", glyph1},
+      {"B9.MOXE", glyph9},
+  };
+  for (const auto& [name, content] : expected) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(m_ws.Cat(name), content);
+  }
+  EXPECT_EQ(m_ws.Cat("B2.MOXE"), "");
+
+  // Every name, internal ones included, comes before the names it begins.
+  const std::vector<std::string> names = SplitLines(Pack({"list", m_ws.Book()}).out);
+  EXPECT_EQ(names.size(), kPages.size() + expected.size());
+  EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+  EXPECT_EQ(Pack({"check", m_ws.Book()}).exitCode, 0);
+}
+
+TEST_F(PackBuildTest, SettingsAndPageListGetCrLfLineEnds) {
+  struct Case {
+    const char* what;
+    std::string input;
+    std::string stored;
+  };
+  const Case cases[] = {
+      {"LF", "[cInfo]\ntitle=T\n", "[cInfo]\r\ntitle=T\r\n"},
+      {"CR LF kept", "[cInfo]\r\ntitle=T\r\n", "[cInfo]\r\ntitle=T\r\n"},
+      {"mixed", "a\r\nb\nc\r\n\nd", "a\r\nb\r\nc\r\n\r\nd"},
+      {"LF first", "\nx", "\r\nx"},
+      {"lone CR kept", "a\rb", "a\rb"},
+      {"no line end", "one line", "one line"},
+      {"empty", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ProcessResult built = m_ws.Build({"--settings", m_ws.Input("s.ini", c.input), "--page-list", m_ws.Input("p.txt", c.input)});
+    ASSERT_EQ(built.exitCode, 0) << built.err;
+    EXPECT_EQ(m_ws.Cat("XSE1.MOXE"), c.stored);
+    EXPECT_EQ(m_ws.Cat("XSE2.MOXE"), c.stored);
+  }
+}
+
+TEST_F(PackBuildTest, SymbolicLinksAreSkipped) {
+  WriteFile(m_ws.Root() / "outside/secret.htm", "not part of the book");
+  fs::create_symlink(m_ws.Root() / "outside/secret.htm", m_ws.Root() / "pages/linked.htm");
+  fs::create_directory_symlink(m_ws.Root() / "outside", m_ws.Root() / "pages/linked-folder");
+
+  const ProcessResult built = m_ws.Build();
+  ASSERT_EQ(built.exitCode, 0) << built.err;
+  EXPECT_THAT(built.err, HasSubstr("skipping symbolic link linked.htm"));
+  EXPECT_THAT(built.err, HasSubstr("skipping symbolic link linked-folder"));
+  const std::string listed = Pack({"list", m_ws.Book()}).out;
+  EXPECT_THAT(listed, ::testing::Not(HasSubstr("LINKED")));
+  EXPECT_THAT(listed, ::testing::Not(HasSubstr("SECRET")));
+  EXPECT_EQ(SplitLines(listed).size(), kPages.size());
+}
+
+// Every failing build exits 1 with a message and leaves the output folder as
+// it was: the older book untouched, no temporary file.
+TEST(PackBuildFailureTest, FailuresLeaveTheOlderBookAlone) {
+  using Args = std::function<std::vector<std::string>(const Workspace&)>;
+  struct Case {
+    const char* what;
+    Args args;
+    std::string message;
+  };
+  const auto withReader = [](std::vector<std::string> extra) -> Args {
+    return [extra](const Workspace& ws) { return ws.BuildArgs(extra); };
+  };
+  const auto withPage = [](std::string name) -> Args {
+    return [name](const Workspace& ws) {
+      ws.AddPage(name, "x");
+      return ws.BuildArgs({});
+    };
+  };
+  const Case cases[] = {
+      {"missing reader",
+       [](const Workspace& ws) { return std::vector<std::string>{"build", ws.Pages(), "-o", ws.Book(), "--reader", ws.At("no-such-reader")}; },
+       "no-such-reader: No such file or directory"},
+      {"reader without the opening text",
+       [](const Workspace& ws) { return std::vector<std::string>{"build", ws.Pages(), "-o", ws.Book(), "--reader", ws.Input("plain", "just text")}; },
+       "is not a reader program"},
+      {"missing settings file",
+       [](const Workspace& ws) { return ws.BuildArgs({"--settings", ws.At("nothing.ini")}); },
+       "nothing.ini: No such file or directory"},
+      {"settings is a folder",
+       [](const Workspace& ws) { return ws.BuildArgs({"--settings", ws.Pages()}); },
+       "not a regular file"},
+      {"logo that is no bitmap",
+       [](const Workspace& ws) { return ws.BuildArgs({"--logo", ws.Input("logo.png", "\x89PNG\r\n\x1a\n.........")}); },
+       "is not a Windows bitmap file"},
+      {"bitmap shorter than its file header",
+       [](const Workspace& ws) { return ws.BuildArgs({"--splash", ws.Input("short.bmp", "BM1234")}); },
+       "is not a Windows bitmap file"},
+      {"missing glyph file",
+       [](const Workspace& ws) { return ws.BuildArgs({"--glyph", "4=" + ws.At("gone.bmp")}); },
+       "gone.bmp: No such file or directory"},
+      {"leading blank in a name", withPage(" blank.htm"), "\" blank.htm\""},
+      {"trailing blank in a sub-folder name", withPage("sub/end.htm "), "\"sub/end.htm \""},
+      {"name terminator byte in a name", withPage("pi\xb6.htm"), "\"pi\xb6.htm\""},
+      {"names that differ only in case", withPage("SUB/Page.htm"), "would both be stored as the entry SUB/PAGE.HTM"},
+      {"page named like an internal entry", withPage("xse1.moxe"), ".MOXE is kept for the reader's own entries"},
+      {"missing source folder",
+       [](const Workspace& ws) { return std::vector<std::string>{"build", ws.At("nowhere"), "-o", ws.Book(), "--reader", ReaderPath()}; },
+       "not a folder"},
+      {"missing option value", withReader({"--settings"}), "option --settings needs a value"},
+      {"unknown option", withReader({"--frobnicate", "x"}), "unknown option --frobnicate"},
+      {"splash seconds with a unit", withReader({"--splash-seconds", "2s"}), "--splash-seconds wants whole seconds"},
+      {"splash seconds with a blank", withReader({"--splash-seconds", " 2"}), "--splash-seconds wants whole seconds"},
+      {"negative splash seconds", withReader({"--splash-seconds", "-1"}), "--splash-seconds wants whole seconds"},
+      {"empty splash seconds", withReader({"--splash-seconds", ""}), "--splash-seconds wants whole seconds"},
+      {"glyph number 0", withReader({"--glyph", "0=g.bmp"}), "--glyph wants N=BMP"},
+      {"glyph without file", withReader({"--glyph", "3"}), "--glyph wants N=BMP"},
+      {"glyph given twice", withReader({"--glyph", "3=a.bmp", "--glyph", "3=b.bmp"}), "--glyph 3 given twice"},
+      {"settings given twice", withReader({"--settings", "a", "--settings", "b"}), "option --settings given twice"},
+      {"no output",
+       [](const Workspace& ws) { return std::vector<std::string>{"build", ws.Pages(), "--reader", ReaderPath()}; },
+       "build wants -o BOOK"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Workspace ws;
+    WriteFile(ws.Book(), "an older book");
+    const ProcessResult result = Pack(c.args(ws));
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_THAT(result.err, HasSubstr(c.message));
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(ws.OutFolder(), std::vector<std::string>{"book"});
+    EXPECT_EQ(ReadFile(ws.Book()), "an older book");
+  }
+}
+
+TEST_F(PackBuildTest, UnreadablePageFails) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads files whatever their mode";
+  WriteFile(m_ws.Root() / "pages/locked.htm", "x");
+  fs::permissions(m_ws.Root() / "pages/locked.htm", fs::perms::none);
+  const ProcessResult result = m_ws.Build();
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_THAT(result.err, HasSubstr("locked.htm: Permission denied"));
+  EXPECT_EQ(m_ws.OutFolder(), std::vector<std::string>{});
+}
+
+TEST_F(PackBuildTest, OutputFolderThatDoesNotExist) {
+  const ProcessResult result =
+      Pack({"build", m_ws.Pages(), "-o", m_ws.At("missing/book"), "--reader", ReaderPath()});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_THAT(result.err, HasSubstr("cannot create"));
+  EXPECT_FALSE(fs::exists(m_ws.Root() / "missing"));
+}
+
+}  // namespace
+}  // namespace packtest
