@@ -144,7 +144,9 @@ TEST_P(ComServerFailedWrite, IsReportedOnlyUnderRegServer) {
   const std::vector<std::string> arguments{GetParam().argument};
   EXPECT_EQ(server.Initialize(arguments, programFile), GetParam().goesOn);
   ASSERT_EQ(static_cast<int>(reported.size()), GetParam().reports);
-  if (!reported.empty()) EXPECT_EQ(reported[0], "Error creating system registry entry");
+  if (!reported.empty()) {
+    EXPECT_EQ(reported[0], "Error creating system registry entry");
+  }
   EXPECT_EQ(factory->IsClassObjectRegistered(), GetParam().goesOn);
 }
 

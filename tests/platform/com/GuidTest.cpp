@@ -25,7 +25,9 @@ class GuidParse : public ::testing::TestWithParam<ParseCase> {};
 TEST_P(GuidParse, ReadsOnlyTheBracedForm) {
   const auto parsed = GuidFromString(GetParam().text);
   ASSERT_EQ(parsed.has_value(), GetParam().valid);
-  if (parsed) EXPECT_EQ(*parsed, kSample);
+  if (parsed) {
+    EXPECT_EQ(*parsed, kSample);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, GuidParse,

@@ -60,7 +60,9 @@ TEST_P(MemoryStreamSeek, MovesFromItsOrigin) {
   ASSERT_EQ(stream->Seek(4, STREAM_SEEK_SET, nullptr), S_OK);
   std::uint64_t reported = 999;
   EXPECT_EQ(stream->Seek(c.move, c.origin, &reported), c.result);
-  if (c.result == S_OK) EXPECT_EQ(reported, c.position);
+  if (c.result == S_OK) {
+    EXPECT_EQ(reported, c.position);
+  }
   std::uint64_t now = 0;
   ASSERT_EQ(stream->Seek(0, STREAM_SEEK_CUR, &now), S_OK);
   EXPECT_EQ(now, c.position);

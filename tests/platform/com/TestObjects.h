@@ -2,6 +2,7 @@
 
 #include "platform/com/ComObject.h"
 #include "platform/com/ComObjectFactory.h"
+#include "platform/com/ComPtr.h"
 #include "platform/com/InterfacedObject.h"
 
 namespace comtest {

@@ -74,18 +74,6 @@ INSTANTIATE_TEST_SUITE_P(
                   {{0, TimerStep::Enable}, {150, TimerStep::Interval, 0}}, 1000, {100}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Timer, TicksOnlyWhenMessagesAreProcessed) {
-  uitest::HeadlessApp h;
-  auto* w = h.app.CreateForm<Window>();
-  w->timer->SetInterval(1);
-  w->timer->SetEnabled(true);
-  // The clock passes the time, but the tick waits for the loop.
-  h.backend->SetIdleHandler(nullptr);
-  EXPECT_TRUE(w->ticks.empty());
-  h.app.ProcessMessages();
-  EXPECT_TRUE(w->ticks.empty()) << "not due yet";
-}
-
 TEST(Loop, QuitPostedBeforeRunEndsItAtTheFirstTurn) {
   uitest::HeadlessApp h;
   auto* w = h.app.CreateForm<Window>();

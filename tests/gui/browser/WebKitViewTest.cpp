@@ -1,0 +1,506 @@
+// The WebKit view in a real window under Xvfb: pages served by a namespace
+// handler for http, the network for what it declines, history, hooks,
+// find, print and script dialogs. Every wait has a deadline.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/browser/BrowserUrl.h"
+#include "platform/browser/webkit/WebKitView.h"
+#include "testsupport/TempDir.h"
+
+namespace pb = platform::browser;
+using pb::webkit::WebKitView;
+
+namespace {
+
+constexpr double kLoadSeconds = 20;
+
+// Spins the main loop until `done` holds or the deadline passes.
+bool SpinUntil(const std::function<bool()>& done, double seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+void Spin(double seconds) {
+  SpinUntil([] { return false; }, seconds);
+}
+
+std::string RedSquarePng() {
+  GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 20, 20);
+  gdk_pixbuf_fill(pixbuf, 0xff0000ff);
+  gchar* buffer = nullptr;
+  gsize size = 0;
+  gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "png", nullptr, nullptr);
+  std::string bytes(buffer, size);
+  g_free(buffer);
+  g_object_unref(pixbuf);
+  return bytes;
+}
+
+// The namespace handler of the tests: serves the book host, declines the rest.
+class BookRouter : public pb::HttpRequestRouter {
+ public:
+  pb::RoutedResponse Route(const std::string& url) override {
+    asked.push_back(url);
+    auto found = pages.find(url);
+    if (found != pages.end()) return {true, found->second.first, found->second.second};
+    if (url.rfind("http://quillbook/", 0) == 0) return {true, "", ""};
+    return {};
+  }
+  bool Asked(const std::string& url) const {
+    for (const auto& a : asked)
+      if (a == url) return true;
+    return false;
+  }
+  std::map<std::string, std::pair<std::string, std::string>> pages;
+  std::vector<std::string> asked;
+};
+
+// A one-page web server on the loopback, standing for the network.
+class LoopbackServer {
+ public:
+  LoopbackServer() {
+    m_socket = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length);
+    m_port = ntohs(address.sin_port);
+    listen(m_socket, 8);
+    m_thread = std::thread([this] { Serve(); });
+  }
+  ~LoopbackServer() {
+    m_stop = true;
+    shutdown(m_socket, SHUT_RDWR);
+    close(m_socket);
+    m_thread.join();
+  }
+  std::string Url() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/net.html"; }
+  std::string Requests() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_requests;
+  }
+
+ private:
+  void Serve() {
+    while (!m_stop) {
+      const int client = accept(m_socket, nullptr, nullptr);
+      if (client < 0) return;
+      char buffer[4096];
+      const ssize_t got = recv(client, buffer, sizeof buffer, 0);
+      if (got > 0) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_requests.append(buffer, static_cast<size_t>(got));
+      }
+      const std::string body = "<html><head><title>from the network</title></head><body>net</body></html>";
+      const std::string reply = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: " +
+                                std::to_string(body.size()) + "\r\n\r\n" + body;
+      send(client, reply.data(), reply.size(), 0);
+      close(client);
+    }
+  }
+  int m_socket = -1;
+  int m_port = 0;
+  std::atomic<bool> m_stop{false};
+  std::mutex m_mutex;
+  std::string m_requests;
+  std::thread m_thread;
+};
+
+class WebKitViewTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    // What WebKit needs to render under Xvfb, set before its first process starts.
+    g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
+    g_setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", FALSE);
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display";
+  }
+
+  void SetUp() override {
+    router.pages["http://quillbook/index.html"] = {
+        "<html><head><link rel=stylesheet href=\"style.css\"></head><body>"
+        "<img src=\"pics/red.png\"><h1>Hello book</h1><a id=next href=\"page2.html\">next</a></body></html>",
+        "text/html"};
+    router.pages["http://quillbook/style.css"] = {
+        "body{background:#3366cc;margin:0} img{position:absolute;left:0;top:0;width:100px;height:100px}"
+        "h1{margin-top:120px;color:#ffcc00}",
+        "text/css"};
+    router.pages["http://quillbook/pics/red.png"] = {RedSquarePng(), "image/png"};
+    router.pages["http://quillbook/page2.html"] = {"<html><body><p>Second page</p></body></html>", "text/html"};
+
+    view = std::make_unique<WebKitView>(&router);
+    pb::WebViewEvents events;
+    events.onCommandStateChange = [this](int command, bool enable) { states.emplace_back(command, enable); };
+    events.onDocumentComplete = [this](const std::u16string& url) { completed.push_back(pb::Utf16ToUtf8(url)); };
+    events.onContextMenu = [this](const pb::ContextMenuRequest&) {
+      ++contextMenus;
+      return contextMenuAnswer;
+    };
+    events.onKey = [this](const pb::KeyMessage& key) {
+      keys.push_back(key);
+      return key.controlDown ? keyAnswerWithControl : pb::kFalse;
+    };
+    view->SetEvents(std::move(events));
+
+    window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_default_size(GTK_WINDOW(window), 640, 480);
+    gtk_container_add(GTK_CONTAINER(window), view->Widget());
+    gtk_widget_show_all(window);
+    ASSERT_TRUE(SpinUntil([this] { return gtk_widget_get_mapped(view->Widget()); }, 5));
+  }
+
+  void TearDown() override {
+    view.reset();
+    gtk_widget_destroy(window);
+    Spin(0.05);
+  }
+
+  WebKitWebView* WebView() const { return WEBKIT_WEB_VIEW(view->Widget()); }
+  std::string Location() const { return pb::Utf16ToUtf8(view->LocationURL()); }
+
+  bool LoadAndWait(const std::function<void()>& start, const std::string& expectedLocation) {
+    completed.clear();
+    start();
+    return SpinUntil([&] { return !completed.empty() && completed.back() == expectedLocation && !view->Busy(); },
+                     kLoadSeconds);
+  }
+
+  void RunScript(const std::string& script) {
+    webkit_web_view_evaluate_javascript(WebView(), script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  }
+
+  std::string Title() const {
+    const char* title = webkit_web_view_get_title(WebView());
+    return title ? title : "";
+  }
+
+  // Saves a snapshot of the visible page under the build's artifacts and returns it.
+  cairo_surface_t* Snapshot(const std::string& name) {
+    cairo_surface_t* surface = nullptr;
+    bool done = false;
+    struct Wait {
+      cairo_surface_t** surface;
+      bool* done;
+    } wait{&surface, &done};
+    webkit_web_view_get_snapshot(
+        WebView(), WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+        +[](GObject* source, GAsyncResult* result, gpointer data) {
+          auto* w = static_cast<Wait*>(data);
+          *w->surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+          *w->done = true;
+        },
+        &wait);
+    if (!SpinUntil([&] { return done; }, kLoadSeconds) || !surface) return nullptr;
+    const std::filesystem::path folder = QUILLBOOK_ARTIFACTS_DIR;
+    std::filesystem::create_directories(folder);
+    cairo_surface_write_to_png(surface, (folder / name).c_str());
+    return surface;
+  }
+
+  static guint32 Pixel(cairo_surface_t* surface, int x, int y) {
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    return *reinterpret_cast<const guint32*>(data + y * stride + x * 4) & 0xffffff;
+  }
+
+  BookRouter router;
+  std::unique_ptr<WebKitView> view;
+  GtkWidget* window = nullptr;
+  std::vector<std::pair<int, bool>> states;
+  std::vector<std::string> completed;
+  int contextMenus = 0;
+  pb::HResult contextMenuAnswer = pb::kFalse;
+  std::vector<pb::KeyMessage> keys;
+  pb::HResult keyAnswerWithControl = pb::kOk;
+};
+
+TEST_F(WebKitViewTest, ShowsAServedPageFollowsALinkAndStepsThroughHistory) {
+  using State = std::pair<int, bool>;
+  EXPECT_EQ(view->Navigate(std::u16string(u"http://quillbook/index.html")), pb::kOk);
+  EXPECT_TRUE(SpinUntil([this] { return view->Busy(); }, 5)) << "busy while loading";
+  ASSERT_TRUE(SpinUntil([this] { return !completed.empty(); }, kLoadSeconds));
+  EXPECT_FALSE(view->Busy());
+  EXPECT_EQ(Location(), "http://quillbook/index.html");
+  EXPECT_EQ(completed.back(), "http://quillbook/index.html");
+  // The page, its style sheet and its picture all came through the handler, in http form.
+  ASSERT_TRUE(SpinUntil([this] { return router.Asked("http://quillbook/pics/red.png"); }, 5));
+  EXPECT_TRUE(router.Asked("http://quillbook/style.css"));
+
+  Spin(0.5);
+  cairo_surface_t* shot = Snapshot("webkit-served-page.png");
+  ASSERT_NE(shot, nullptr);
+  EXPECT_EQ(Pixel(shot, 50, 50), 0xff0000u) << "the picture";
+  EXPECT_EQ(Pixel(shot, 400, 400), 0x3366ccu) << "the style sheet's background";
+  cairo_surface_destroy(shot);
+
+  ASSERT_TRUE(LoadAndWait([this] { RunScript("document.getElementById('next').click()"); },
+                          "http://quillbook/page2.html"));
+  ASSERT_TRUE(SpinUntil([&] { return !states.empty(); }, 5));
+  EXPECT_EQ(states, std::vector<State>{State(pb::kCommandBack, true)});
+
+  states.clear();
+  ASSERT_TRUE(LoadAndWait([this] { EXPECT_EQ(view->GoBack(), pb::kOk); }, "http://quillbook/index.html"));
+  ASSERT_TRUE(SpinUntil([&] { return states.size() >= 2; }, 5));
+  EXPECT_EQ(states, (std::vector<State>{{pb::kCommandForward, true}, {pb::kCommandBack, false}}));
+  EXPECT_EQ(view->GoBack(), pb::kFail);
+
+  states.clear();
+  ASSERT_TRUE(LoadAndWait([this] { EXPECT_EQ(view->GoForward(), pb::kOk); }, "http://quillbook/page2.html"));
+  ASSERT_TRUE(SpinUntil([&] { return states.size() >= 2; }, 5));
+  EXPECT_EQ(states, (std::vector<State>{{pb::kCommandForward, false}, {pb::kCommandBack, true}}));
+  EXPECT_EQ(Location(), "http://quillbook/page2.html");
+}
+
+TEST_F(WebKitViewTest, ADeclinedUrlGoesToTheNetworkWithTheUserAgentAddition) {
+  LoopbackServer server;
+  view->SetUserAgentAddition("eBook");
+  const std::string url = server.Url();
+  ASSERT_TRUE(LoadAndWait([&] { view->Navigate(url); }, url));
+  EXPECT_TRUE(router.Asked(url));
+  EXPECT_TRUE(SpinUntil([this] { return Title() == "from the network"; }, 5)) << Title();
+  const std::string requests = server.Requests();
+  EXPECT_NE(requests.find("GET /net.html"), std::string::npos);
+  EXPECT_NE(requests.find(" eBook\r\n"), std::string::npos) << requests;
+}
+
+TEST_F(WebKitViewTest, ABarePathLoadsTheLocalFile) {
+  testsupport::TempDir dir;
+  testsupport::WriteFile(dir.Path() / "local page.html", "<html><head><title>local</title></head></html>");
+  const std::string path = dir / "local page.html";
+  ASSERT_TRUE(LoadAndWait([&] { view->Navigate(path); }, pb::UrlFromText(path)));
+  EXPECT_TRUE(SpinUntil([this] { return Title() == "local"; }, 5)) << Title();
+}
+
+// The hook decides whether WebKit shows its menu for a right click.
+TEST_F(WebKitViewTest, ContextMenuHookSuppressesTheMenuOnOk) {
+  ASSERT_TRUE(LoadAndWait([this] { view->Navigate(std::string("http://quillbook/index.html")); },
+                          "http://quillbook/index.html"));
+  const struct {
+    pb::HResult answer;
+    bool menuShown;
+  } kCases[] = {{pb::kOk, false}, {pb::kFalse, true}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.answer);
+    contextMenuAnswer = c.answer;
+    const int before = contextMenus;
+    auto isMenuShown = [] {
+      bool shown = false;
+      GList* toplevels = gtk_window_list_toplevels();
+      for (GList* l = toplevels; l; l = l->next)
+        if (gtk_window_get_window_type(GTK_WINDOW(l->data)) == GTK_WINDOW_POPUP && gtk_widget_get_mapped(GTK_WIDGET(l->data)))
+          shown = true;
+      g_list_free(toplevels);
+      return shown;
+    };
+    for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
+      GdkEvent* event = gdk_event_new(type);
+      event->button.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(view->Widget())));
+      event->button.button = 3;
+      event->button.x = 300;
+      event->button.y = 300;
+      event->button.time = GDK_CURRENT_TIME;
+      gdk_event_set_device(event, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
+      gtk_main_do_event(event);
+      gdk_event_free(event);
+    }
+    ASSERT_TRUE(SpinUntil([&] { return contextMenus > before; }, 10)) << "the hook is asked";
+    EXPECT_EQ(SpinUntil(isMenuShown, 2), c.menuShown);
+    GList* toplevels = gtk_window_list_toplevels();
+    for (GList* l = toplevels; l; l = l->next) {
+      GtkWidget* child = gtk_bin_get_child(GTK_BIN(l->data));
+      if (GTK_IS_MENU(child)) gtk_menu_popdown(GTK_MENU(child));
+    }
+    g_list_free(toplevels);
+    Spin(0.2);
+  }
+}
+
+TEST_F(WebKitViewTest, KeyHookSwallowsAControlKey) {
+  router.pages["http://quillbook/keys.html"] = {
+      "<html><body><script>document.addEventListener('keydown', e => {"
+      " if (e.key.length == 1) document.title = 'key:' + e.key + (e.ctrlKey ? '+ctrl' : ''); });</script>"
+      "<p>keys</p></body></html>",
+      "text/html"};
+  ASSERT_TRUE(LoadAndWait([this] { view->Navigate(std::string("http://quillbook/keys.html")); },
+                          "http://quillbook/keys.html"));
+  gtk_window_present(GTK_WINDOW(window));
+  view->FocusDocument();
+  Spin(0.3);
+  auto press = [this](guint keyval, GdkModifierType state) {
+    for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+      GdkEvent* event = gdk_event_new(type);
+      event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(window)));
+      event->key.keyval = keyval;
+      event->key.state = state;
+      event->key.time = GDK_CURRENT_TIME;
+      GdkKeymapKey* found = nullptr;
+      gint count = 0;
+      if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()), keyval, &found,
+                                            &count) && count > 0)
+        event->key.hardware_keycode = static_cast<guint16>(found[0].keycode);
+      g_free(found);
+      gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
+      gtk_main_do_event(event);
+      gdk_event_free(event);
+    }
+  };
+  const struct {
+    const char* what;
+    guint keyval;
+    GdkModifierType state;
+    bool controlDown;
+    std::string title;  // what the page saw; empty: nothing
+  } kCases[] = {
+      {"Control+b is swallowed", GDK_KEY_b, GDK_CONTROL_MASK, true, ""},
+      {"a plain key reaches the page", GDK_KEY_a, GdkModifierType(0), false, "key:a"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    RunScript("document.title = 'none'");
+    ASSERT_TRUE(SpinUntil([this] { return Title() == "none"; }, 5));
+    keys.clear();
+    press(c.keyval, c.state);
+    ASSERT_TRUE(SpinUntil([&] { return !keys.empty(); }, 5));
+    EXPECT_EQ(keys.front().controlDown, c.controlDown);
+    EXPECT_EQ(keys.front().key, c.keyval);
+    if (c.title.empty()) {
+      Spin(1.0);
+      EXPECT_EQ(Title(), "none");
+    } else {
+      EXPECT_TRUE(SpinUntil([&] { return Title() == c.title; }, 5)) << Title();
+    }
+  }
+}
+
+TEST_F(WebKitViewTest, FindDialogFindsOnThePage) {
+  ASSERT_TRUE(LoadAndWait([this] { view->Navigate(std::string("http://quillbook/index.html")); },
+                          "http://quillbook/index.html"));
+  view->ShowFind();
+  GtkWidget* dialog = nullptr;
+  ASSERT_TRUE(SpinUntil(
+      [&] {
+        GList* toplevels = gtk_window_list_toplevels();
+        for (GList* l = toplevels; l; l = l->next)
+          if (GTK_IS_DIALOG(l->data) && g_strcmp0(gtk_window_get_title(GTK_WINDOW(l->data)), "Find") == 0 &&
+              gtk_widget_get_visible(GTK_WIDGET(l->data)))
+            dialog = GTK_WIDGET(l->data);
+        g_list_free(toplevels);
+        return dialog != nullptr;
+      },
+      5));
+  std::vector<GtkWidget*> widgets;
+  std::function<void(GtkWidget*)> collect = [&](GtkWidget* widget) {
+    widgets.push_back(widget);
+    if (GTK_IS_CONTAINER(widget)) {
+      GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+      for (GList* l = children; l; l = l->next) collect(GTK_WIDGET(l->data));
+      g_list_free(children);
+    }
+  };
+  collect(dialog);
+  GtkWidget* entry = nullptr;
+  GtkWidget* matchCase = nullptr;
+  for (GtkWidget* w : widgets) {
+    if (GTK_IS_ENTRY(w)) entry = w;
+    if (GTK_IS_CHECK_BUTTON(w) && !GTK_IS_RADIO_BUTTON(w)) matchCase = w;
+  }
+  ASSERT_NE(entry, nullptr);
+  ASSERT_NE(matchCase, nullptr);
+
+  const struct {
+    const char* text;
+    bool matchCase;
+    unsigned matches;
+  } kCases[] = {{"Hello book", false, 1}, {"hello BOOK", false, 1}, {"hello BOOK", true, 0}, {"absent", false, 0}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.text);
+    gtk_entry_set_text(GTK_ENTRY(entry), c.text);
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(matchCase), c.matchCase);
+    gtk_widget_activate(entry);  // Enter in the text is Find Next.
+    EXPECT_TRUE(SpinUntil(
+        [&] { return view->LastFindMatchCount().has_value() && *view->LastFindMatchCount() == c.matches; }, 5))
+        << (view->LastFindMatchCount() ? *view->LastFindMatchCount() : 999);
+    gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CLOSE);
+    EXPECT_FALSE(gtk_widget_get_visible(dialog));
+    view->ShowFind();
+    EXPECT_TRUE(gtk_widget_get_visible(dialog));
+  }
+}
+
+TEST_F(WebKitViewTest, PrintsWithoutADialog) {
+  ASSERT_TRUE(LoadAndWait([this] { view->Navigate(std::string("http://quillbook/index.html")); },
+                          "http://quillbook/index.html"));
+  // The default printer: under Xvfb there is none; nothing may hang or crash.
+  view->Print({" ", " "});
+  Spin(1.0);
+
+  testsupport::TempDir dir;
+  const std::string pdf = dir / "page.pdf";
+  view->SetPrintTarget("Print to File", pb::UrlFromText(pdf));
+  view->Print({" ", " "});
+  ASSERT_TRUE(SpinUntil([&] { return std::filesystem::exists(pdf) && std::filesystem::file_size(pdf) > 4; },
+                        kLoadSeconds));
+  Spin(0.5);
+  EXPECT_EQ(testsupport::ReadFile(pdf).substr(0, 4), "%PDF");
+}
+
+TEST_F(WebKitViewTest, ScriptDialogsCarryTheTitleGiven) {
+  router.pages["http://quillbook/alert.html"] = {
+      "<html><body><script>setTimeout(() => { document.title = confirm('Sure?') ? 'yes' : 'no'; }, 50);"
+      "</script></body></html>",
+      "text/html"};
+  view->SetDialogTitle("My Book");
+  std::string seenTitle;
+  std::string seenText;
+  std::pair<std::string*, std::string*> seen(&seenTitle, &seenText);
+  const guint watch = g_timeout_add(
+      50,
+      +[](gpointer data) -> gboolean {
+        auto* seen = static_cast<std::pair<std::string*, std::string*>*>(data);
+        GList* toplevels = gtk_window_list_toplevels();
+        for (GList* l = toplevels; l; l = l->next) {
+          if (!GTK_IS_MESSAGE_DIALOG(l->data) || !gtk_widget_get_visible(GTK_WIDGET(l->data))) continue;
+          *seen->first = gtk_window_get_title(GTK_WINDOW(l->data));
+          gchar* text = nullptr;
+          g_object_get(l->data, "text", &text, nullptr);
+          *seen->second = text ? text : "";
+          g_free(text);
+          gtk_dialog_response(GTK_DIALOG(l->data), GTK_RESPONSE_OK);
+        }
+        g_list_free(toplevels);
+        return G_SOURCE_CONTINUE;
+      },
+      &seen);
+  view->Navigate(std::string("http://quillbook/alert.html"));
+  EXPECT_TRUE(SpinUntil([this] { return Title() == "yes"; }, kLoadSeconds)) << Title();
+  g_source_remove(watch);
+  EXPECT_EQ(seenTitle, "My Book");
+  EXPECT_EQ(seenText, "Sure?");
+}
+
+}  // namespace
