@@ -44,17 +44,33 @@ function(quillbook_test name)
     set(ARG_TIMEOUT 600)
   endif()
   set(home ${CMAKE_BINARY_DIR}/test-home/${name})
-  file(MAKE_DIRECTORY ${home}/tmp ${home}/config ${home}/data)
+  file(MAKE_DIRECTORY ${home}/tmp ${home}/config ${home}/data ${home}/cache ${home}/runtime)
   set(labels "")
   if(ARG_LABELS)
     set(labels LABELS "${ARG_LABELS}")
   endif()
+  set(env
+    "TMPDIR=${home}/tmp"
+    "XDG_CONFIG_HOME=${home}/config"
+    "XDG_DATA_HOME=${home}/data"
+    "XDG_CACHE_HOME=${home}/cache"
+    "XDG_RUNTIME_DIR=${home}/runtime"
+    "QUILLBOOK_REGISTRY=${home}/registry.sqlite3"
+    "GSETTINGS_BACKEND=memory"
+    "WEBKIT_DISABLE_DMABUF_RENDERER=1"
+    "WEBKIT_DISABLE_COMPOSITING_MODE=1"
+    "NO_AT_BRIDGE=1"
+    "QUILLBOOK_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+    "QUILLBOOK_BINARY_DIR=${CMAKE_BINARY_DIR}")
+  # gtest_discover_tests cannot pass a list of variables through the
+  # ENVIRONMENT property (it splits the list into separate properties), so
+  # every run of the test program goes through env(1) with them instead.
+  set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR env ${env})
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
     PROPERTIES
       ${labels}
-      TIMEOUT ${ARG_TIMEOUT}
-      ENVIRONMENT "TMPDIR=${home}/tmp;XDG_CONFIG_HOME=${home}/config;XDG_DATA_HOME=${home}/data;QUILLBOOK_REGISTRY=${home}/registry.sqlite3;GSETTINGS_BACKEND=memory;WEBKIT_DISABLE_DMABUF_RENDERER=1;WEBKIT_DISABLE_COMPOSITING_MODE=1;NO_AT_BRIDGE=1;QUILLBOOK_SOURCE_DIR=${PROJECT_SOURCE_DIR};QUILLBOOK_BINARY_DIR=${CMAKE_BINARY_DIR}")
+      TIMEOUT ${ARG_TIMEOUT})
 endfunction()
 
 # quillbook_bench(NAME SOURCES a.cpp ... DEPENDS lib ...)

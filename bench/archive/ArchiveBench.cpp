@@ -27,7 +27,7 @@
 
 namespace {
 
-struct BookSpec {
+struct BookShape {
   const char* label;
   int entries;
   std::size_t bytes;  // roughly, compressed
@@ -68,22 +68,22 @@ std::string Program() {
   return program;
 }
 
-std::string BookPath(const BookSpec& spec) {
+std::string BookPath(const BookShape& shape) {
   std::filesystem::create_directories(QUILLBOOK_BENCH_CACHE);
-  return std::string(QUILLBOOK_BENCH_CACHE) + "/book-" + std::to_string(spec.entries) + "-" +
-         std::to_string(spec.bytes >> 20) + "mb.bin";
+  return std::string(QUILLBOOK_BENCH_CACHE) + "/book-" + std::to_string(shape.entries) + "-" +
+         std::to_string(shape.bytes >> 20) + "mb.bin";
 }
 
 // Makes the book with the writer once and keeps it for later runs.
-std::string EnsureBook(const BookSpec& spec) {
-  const std::string path = BookPath(spec);
+std::string EnsureBook(const BookShape& shape) {
+  const std::string path = BookPath(shape);
   if (std::filesystem::exists(path)) return path;
   std::fprintf(stderr, "making %s ...\n", path.c_str());
-  std::mt19937 random(static_cast<unsigned>(spec.entries));
+  std::mt19937 random(static_cast<unsigned>(shape.entries));
   archive::ArchiveWriter writer(Program());
   // Page sizes vary around the mean; compression is about 2.5 to 1.
-  const std::size_t mean = spec.bytes / static_cast<std::size_t>(spec.entries) * 5 / 2;
-  for (int i = 0; i < spec.entries; ++i) {
+  const std::size_t mean = shape.bytes / static_cast<std::size_t>(shape.entries) * 5 / 2;
+  for (int i = 0; i < shape.entries; ++i) {
     const std::size_t length = mean / 2 + random() % mean;
     writer.Add(EntryName(i), PageText(random, length));
   }
@@ -260,17 +260,17 @@ int main(int argc, char** argv) {
       args.push_back(argv[i]);
     }
   }
-  std::vector<BookSpec> specs = {{"1k-50MB", 1000, std::size_t{50} << 20}};
-  if (!quick) specs.push_back({"10k-500MB", 10000, std::size_t{500} << 20});
+  std::vector<BookShape> shapes = {{"1k-50MB", 1000, std::size_t{50} << 20}};
+  if (!quick) shapes.push_back({"10k-500MB", 10000, std::size_t{500} << 20});
 
-  for (const BookSpec& spec : specs) {
-    LoadedBook& book = Books()[spec.label];
-    book.path = EnsureBook(spec);
+  for (const BookShape& shape : shapes) {
+    LoadedBook& book = Books()[shape.label];
+    book.path = EnsureBook(shape);
     SimExe::LoadSelfImageFrom(book.path);
     book.image = std::string(SimExe::SelfImage());
     SimExe::ScanEntryNames([&](const std::string& name) { book.names.push_back(name); });
     SimExe::ReleaseSelfImage();
-    RegisterFor(spec.label, book);
+    RegisterFor(shape.label, book);
   }
 
   int count = static_cast<int>(args.size());
@@ -279,8 +279,8 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
   std::printf("\nRatios (lower is better):\n");
-  for (const BookSpec& spec : specs) {
-    const std::string l = spec.label;
+  for (const BookShape& shape : shapes) {
+    const std::string l = shape.label;
     for (const std::string which : {"last", "random"}) {
       reporter.PrintRatio(l + " GetEntry " + which + " vs zlib alone", "GetEntry/" + l + "/" + which,
                           "ZlibAlone/" + l + "/" + which);

@@ -42,6 +42,7 @@ class TableRouter : public pb::HttpRequestRouter {
  public:
   pb::RoutedResponse Route(const std::string& url) override {
     asked.push_back(url);
+    if (url == "http://quillbook/FAILS.HTM") return {true, "", "", true};
     auto found = pages.find(url);
     if (found == pages.end()) return {};
     return {true, found->second, "text/html"};
@@ -94,6 +95,7 @@ TEST_F(HeadlessWebViewTest, LoadsThroughTheHandlerAndTheFileSystem) {
     std::string location;
   } kCases[] = {
       {"served", "http://quillbook/A.HTM", DocumentSource::Handler, "page a", "http://quillbook/A.HTM"},
+      {"handler failed", "http://quillbook/FAILS.HTM", DocumentSource::Failed, "", "http://quillbook/FAILS.HTM"},
       {"declined", "http://example.org/", DocumentSource::Network, "", "http://example.org/"},
       {"bare path", filePath, DocumentSource::File, "from a file", pb::UrlFromText(filePath)},
       {"file URL", pb::UrlFromText(filePath), DocumentSource::File, "from a file", pb::UrlFromText(filePath)},
@@ -110,7 +112,7 @@ TEST_F(HeadlessWebViewTest, LoadsThroughTheHandlerAndTheFileSystem) {
     EXPECT_EQ(recorder.completed.back(), c.location);
   }
   // Only http URLs are offered to the handler.
-  EXPECT_EQ(router.asked, (std::vector<std::string>{"http://quillbook/A.HTM", "http://example.org/"}));
+  EXPECT_EQ(router.asked, (std::vector<std::string>{"http://quillbook/A.HTM", "http://quillbook/FAILS.HTM", "http://example.org/"}));
 }
 
 TEST_F(HeadlessWebViewTest, IsBusyUntilTheLoopRunsTheLoadAndRaisesEventsOnlyThen) {

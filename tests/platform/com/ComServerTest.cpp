@@ -20,6 +20,10 @@ struct StartModeCase {
   StartMode mode;
 };
 
+void PrintTo(const StartModeCase& c, std::ostream* out) {
+  for (const std::string& argument : c.arguments) *out << '"' << argument << "\" ";
+}
+
 class StartModeParse : public ::testing::TestWithParam<StartModeCase> {};
 
 TEST_P(StartModeParse, SwitchIsAWholeArgumentAfterSlashOrDash) {
@@ -132,6 +136,8 @@ struct FailedWriteCase {
   int reports;
 };
 
+void PrintTo(const FailedWriteCase& c, std::ostream* out) { *out << '"' << c.argument << '"'; }
+
 class ComServerFailedWrite : public ComServerTest, public ::testing::WithParamInterface<FailedWriteCase> {};
 
 TEST_P(ComServerFailedWrite, IsReportedOnlyUnderRegServer) {
@@ -158,6 +164,8 @@ struct QuitCase {
   const char* argument;
   int quitRequests;
 };
+
+void PrintTo(const QuitCase& c, std::ostream* out) { *out << '"' << c.argument << '"'; }
 
 class ComServerQuit : public ComServerTest, public ::testing::WithParamInterface<QuitCase> {};
 

@@ -20,6 +20,8 @@ struct ParseCase {
   bool valid;
 };
 
+void PrintTo(const ParseCase& c, std::ostream* out) { *out << '"' << c.text << '"'; }
+
 class GuidParse : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(GuidParse, ReadsOnlyTheBracedForm) {

@@ -51,6 +51,8 @@ struct SeekCase {
   std::uint64_t position;  // where the stream stands afterwards
 };
 
+void PrintTo(const SeekCase& c, std::ostream* out) { *out << c.name; }
+
 class MemoryStreamSeek : public ::testing::TestWithParam<SeekCase> {};
 
 TEST_P(MemoryStreamSeek, MovesFromItsOrigin) {

@@ -68,7 +68,7 @@ TEST(CodePage, SingleByteCodePages) {
   const Case roundTrips[] = {
       {"Latin-1 accent", "ISO-8859-1", "caf\xE9", u"caf\u00E9"},
       {"Latin-9 euro", "ISO-8859-15", "\xA4", u"\u20AC"},
-      {"Windows Western euro", "CP1252", "\x80", u"\u20AC"},
+      {"code page 1252 euro", "CP1252", "\x80", u"\u20AC"},
   };
   for (const auto& c : roundTrips) {
     EXPECT_EQ(CodePageToWide(c.bytes, c.codePage), c.wide) << c.what;

@@ -151,6 +151,8 @@ struct ServeCase {
   int minimumReads;
 };
 
+void PrintTo(const ServeCase& c, std::ostream* out) { *out << c.name; }
+
 class BindingServe : public BindingTest, public ::testing::WithParamInterface<ServeCase> {};
 
 TEST_P(BindingServe, ReadsTheWholeBodyThenTerminatesAndReleases) {
@@ -196,6 +198,8 @@ struct StallCase {
   bool reportResult;
   BindResult::Outcome outcome;
 };
+
+void PrintTo(const StallCase& c, std::ostream* out) { *out << c.name; }
 
 class BindingStall : public BindingTest, public ::testing::WithParamInterface<StallCase> {};
 

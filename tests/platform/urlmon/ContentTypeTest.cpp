@@ -17,6 +17,8 @@ struct SniffCase {
   const char* type;
 };
 
+void PrintTo(const SniffCase& c, std::ostream* out) { *out << c.name; }
+
 class ContentTypeSniff : public ::testing::TestWithParam<SniffCase> {};
 
 TEST_P(ContentTypeSniff, FromBytesAndExtension) {

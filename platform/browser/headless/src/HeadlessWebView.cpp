@@ -102,7 +102,9 @@ void HeadlessWebView::Fetch(const std::string& url) {
   if (HasScheme(url, "http")) {
     RoutedResponse response;
     if (m_router) response = m_router->Route(url);
-    if (response.served) {
+    if (response.served && response.failed) {
+      m_source = DocumentSource::Failed;
+    } else if (response.served) {
       m_body = std::move(response.body);
       m_contentType = std::move(response.contentType);
       m_source = DocumentSource::Handler;

@@ -110,6 +110,12 @@ void WebKitView::Impl::Serve(WebKitURISchemeRequest* request) {
     g_error_free(error);
     return;
   }
+  if (response.failed) {
+    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, "The page handler failed");
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+    return;
+  }
   const auto size = static_cast<gint64>(response.body.size());
   GBytes* bytes = g_bytes_new(response.body.data(), response.body.size());
   GObjectRef<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));

@@ -11,6 +11,8 @@ struct RoutedResponse {
   std::string body;
   // Empty when not known; the back end then lets the engine decide.
   std::string contentType;
+  // With served: the handler took the URL but could not answer it.
+  bool failed = false;
 };
 
 // Offers an http URL to the handler registered for the scheme in this

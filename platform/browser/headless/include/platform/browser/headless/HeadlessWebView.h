@@ -15,6 +15,7 @@ namespace platform::browser::headless {
 enum class DocumentSource {
   None,     // nothing loaded yet
   Handler,  // served by the namespace handler for http
+  Failed,   // taken by the handler, which failed: empty
   File,     // read from the file system
   Network,  // left to the network, which this browser does not have: empty
   Missing,  // a file that could not be read: empty

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <string>
+
+#include "platform/system/Text.h"
+
+// Folder mode: the page entries written into a fresh temporary folder for the
+// browser to open as local files, and the shell operations around it.
+namespace SimExe {
+
+// Names and creates the temporary folder, writes every page entry into it
+// and sets folderPath to the folder's path with "/" separators and a
+// closing "/". folderPath is written from the moment the folder is named,
+// so a caller that sees an error can still remove the partly filled folder.
+void ExtractPages(platform::system::WideString& folderPath);
+
+// Creates, under folder (which ends with a separator), every sub-folder
+// the entry name's path part needs, outermost first.
+void MakeEntryFolders(const std::string& name, const std::string& folder);
+
+// Writes the entry's content to path; an empty entry writes nothing.
+void ExtractEntry(const std::string& name, const std::string& path);
+
+// Writes bytes to path (created or replaced) after setting the working
+// folder to the program's folder; empty bytes do nothing at all.
+// Raises EFCreateError ("Cannot create file %s").
+void SaveStringToFile(const std::string& bytes, const std::string& path);
+
+// One shell file operation on the folder source. True when the shell
+// reports success; every error answers false.
+bool ShellFileOp(const std::string& verb, bool renameOnCollision, bool noConfirmation, bool silent,
+                 bool simpleProgress, const std::string& source, const std::string& target);
+
+// Deletes the folder and everything in it, without asking.
+bool DeleteFolder(const std::string& folder);
+
+// The shell's "open" on target (a web address, a document, a program);
+// an empty target does nothing.
+void OpenDocument(const std::string& target);
+
+}  // namespace SimExe

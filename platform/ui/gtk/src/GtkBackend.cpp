@@ -1,0 +1,205 @@
+#include "platform/ui/gtk/GtkBackend.h"
+
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "Peers.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/gtk/GtkPeer.h"
+
+namespace platform::ui::gtk {
+
+namespace {
+
+struct Work {
+  std::function<void()> Run;
+};
+
+gboolean RunWork(gpointer data) {
+  auto* work = static_cast<Work*>(data);
+  auto run = std::move(work->Run);
+  run();
+  return G_SOURCE_REMOVE;
+}
+
+gboolean RunTick(gpointer data) {
+  // A copy, so that a handler that stops its own timer leaves it intact.
+  auto tick = static_cast<Work*>(data)->Run;
+  tick();
+  return G_SOURCE_CONTINUE;
+}
+
+void DeleteWork(gpointer data) { delete static_cast<Work*>(data); }
+
+std::uint32_t ToColorRef(const GdkRGBA& rgba) {
+  auto byte = [](double v) { return static_cast<std::uint32_t>(std::clamp(v, 0.0, 1.0) * 255.0 + 0.5); };
+  return byte(rgba.red) | (byte(rgba.green) << 8) | (byte(rgba.blue) << 16);
+}
+
+}  // namespace
+
+GtkBackend::GtkBackend() {
+  if (!gtk_init_check(nullptr, nullptr)) throw std::runtime_error("cannot open the display");
+  RegisterStandardPeers(*this);
+  ReadThemePalette();
+}
+
+GtkBackend::~GtkBackend() {
+  for (const auto& [id, source] : m_timers) g_source_remove(source);
+}
+
+void GtkBackend::ReadThemePalette() {
+  GtkWidget* probe = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GtkStyleContext* context = gtk_widget_get_style_context(probe);
+  // The theme's named colours, and the system colours each stands for.
+  const struct {
+    const char* name;
+    std::initializer_list<int> numbers;
+  } kNamed[] = {
+      {"theme_bg_color", {4, 15, 22, 30}},
+      {"theme_fg_color", {7, 8, 9, 18, 19}},
+      {"theme_base_color", {5}},
+      {"theme_text_color", {8}},
+      {"theme_selected_bg_color", {2, 13, 26, 27, 29}},
+      {"theme_selected_fg_color", {14}},
+      {"insensitive_fg_color", {17}},
+      {"theme_unfocused_bg_color", {3, 28}},
+      {"borders", {6, 10, 16}},
+      {"unfocused_borders", {11}},
+  };
+  for (const auto& named : kNamed) {
+    GdkRGBA rgba;
+    if (!gtk_style_context_lookup_color(context, named.name, &rgba)) continue;
+    for (int number : named.numbers) m_palette.Set(number, ToColorRef(rgba));
+  }
+  gtk_widget_destroy(probe);
+}
+
+bool GtkBackend::ProcessOne(bool mayBlock) { return g_main_context_iteration(nullptr, mayBlock ? TRUE : FALSE); }
+
+void GtkBackend::Post(std::function<void()> work) {
+  g_idle_add_full(G_PRIORITY_DEFAULT, RunWork, new Work{std::move(work)}, DeleteWork);
+}
+
+TimerId GtkBackend::StartTimer(unsigned intervalMs, std::function<void()> onTick) {
+  const TimerId id = m_nextTimer++;
+  m_timers[id] = g_timeout_add_full(G_PRIORITY_DEFAULT, intervalMs, RunTick, new Work{std::move(onTick)}, DeleteWork);
+  return id;
+}
+
+void GtkBackend::StopTimer(TimerId id) {
+  const auto found = m_timers.find(id);
+  if (found == m_timers.end()) return;
+  g_source_remove(found->second);
+  m_timers.erase(found);
+}
+
+TMsgResult GtkBackend::RunMessageBox(const TMessageBoxRequest& request) {
+  GtkWindow* parent = nullptr;
+  if (HasApplication()) {
+    if (TForm* main = Application().MainForm(); main && main->Visible()) {
+      if (GtkWidget* window = ControlWidget(*main)) parent = GTK_WINDOW(window);
+    }
+  }
+  GtkMessageType type = GTK_MESSAGE_INFO;
+  switch (request.Kind) {
+    case TMsgKind::Error: type = GTK_MESSAGE_ERROR; break;
+    case TMsgKind::Warning: type = GTK_MESSAGE_WARNING; break;
+    case TMsgKind::Question: type = GTK_MESSAGE_QUESTION; break;
+    case TMsgKind::Information: break;
+  }
+  const bool yesNo = request.Buttons == TMsgButtons::YesNo;
+  GtkWidget* dialog = gtk_message_dialog_new(parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), type,
+                                             yesNo ? GTK_BUTTONS_YES_NO : GTK_BUTTONS_OK, "%s", request.Text.c_str());
+  gtk_window_set_title(GTK_WINDOW(dialog), request.Caption.c_str());
+  if (!parent) gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
+  gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
+  if (yesNo) {
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog),
+                                    request.Default == TMsgResult::No ? GTK_RESPONSE_NO : GTK_RESPONSE_YES);
+  }
+  // gtk_dialog_run is a nested loop: timers and other events go on.
+  const int response = gtk_dialog_run(GTK_DIALOG(dialog));
+  gtk_widget_destroy(dialog);
+  if (!yesNo) return TMsgResult::Ok;
+  // Closing a yes/no box without an answer is the cautious answer.
+  return response == GTK_RESPONSE_YES ? TMsgResult::Yes : TMsgResult::No;
+}
+
+void GtkBackend::SetCursor(TCursor cursor) {
+  if (!HasApplication()) return;
+  GdkDisplay* display = gdk_display_get_default();
+  const char* name = nullptr;
+  if (cursor == TCursor::crHourGlass) name = "wait";
+  if (cursor == TCursor::crHandPoint) name = "pointer";
+  if (cursor == TCursor::crArrow) name = "default";
+  if (cursor == TCursor::crHSplit) name = "col-resize";
+  GdkCursor* gdkCursor = name ? gdk_cursor_new_from_name(display, name) : nullptr;
+  for (const auto& form : Application().Forms()) {
+    GtkWidget* window = ControlWidget(*form);
+    if (window && gtk_widget_get_window(window)) gdk_window_set_cursor(gtk_widget_get_window(window), gdkCursor);
+  }
+  if (gdkCursor) g_object_unref(gdkCursor);
+  gdk_display_flush(display);
+}
+
+bool GtkBackend::ControlKeyDown() {
+  GdkModifierType state;
+  if (gtk_get_current_event_state(&state)) return (state & GDK_CONTROL_MASK) != 0;
+  GdkKeymap* keymap = gdk_keymap_get_for_display(gdk_display_get_default());
+  return (gdk_keymap_get_modifier_state(keymap) & GDK_CONTROL_MASK) != 0;
+}
+
+TRect GtkBackend::ScreenRect() {
+  GdkDisplay* display = gdk_display_get_default();
+  GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+  if (!monitor) monitor = gdk_display_get_monitor(display, 0);
+  if (!monitor) return TRect{0, 0, 1024, 768};
+  GdkRectangle area;
+  gdk_monitor_get_geometry(monitor, &area);
+  return TRect{area.x, area.y, area.x + area.width, area.y + area.height};
+}
+
+TFrameExtents GtkBackend::FrameExtents(TBorderStyle) { return {}; }
+
+int GtkBackend::TextWidth(const TFont& font, const std::string& text) {
+  PangoFontMap* fontMap = pango_cairo_font_map_get_default();
+  GObjectPtr<PangoContext> context(pango_font_map_create_context(fontMap));
+  GObjectPtr<PangoLayout> layout(pango_layout_new(context.Get()));
+  PangoFontDescription* description = pango_font_description_new();
+  pango_font_description_set_family(description, (font.Name + ",DejaVu Sans,sans-serif").c_str());
+  pango_font_description_set_absolute_size(description, font.Height * PANGO_SCALE);
+  pango_font_description_set_weight(description, font.Bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+  pango_layout_set_font_description(layout.Get(), description);
+  pango_font_description_free(description);
+  // Texts are 8-bit; bytes that are not UTF-8 are measured as Latin-1.
+  gchar* utf8 = g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)
+                    ? g_strndup(text.data(), text.size())
+                    : g_convert(text.data(), static_cast<gssize>(text.size()), "UTF-8", "ISO-8859-1", nullptr, nullptr,
+                                nullptr);
+  pango_layout_set_text(layout.Get(), utf8 ? utf8 : "", -1);
+  g_free(utf8);
+  int width = 0;
+  int height = 0;
+  pango_layout_get_pixel_size(layout.Get(), &width, &height);
+  return width;
+}
+
+void SaveScreenshot(TForm& form, const std::string& path) {
+  GtkWidget* window = ControlWidget(form);
+  GdkWindow* gdkWindow = window ? gtk_widget_get_window(window) : nullptr;
+  if (!gdkWindow) throw std::runtime_error("the form has no window to take a picture of");
+  GObjectPtr<GdkPixbuf> picture(gdk_pixbuf_get_from_window(gdkWindow, 0, 0, gdk_window_get_width(gdkWindow),
+                                                           gdk_window_get_height(gdkWindow)));
+  if (!picture.Get()) throw std::runtime_error("cannot read the window's pixels");
+  GError* error = nullptr;
+  if (!gdk_pixbuf_save(picture.Get(), path.c_str(), "png", &error, nullptr)) {
+    const std::string message = error ? error->message : "unknown error";
+    if (error) g_error_free(error);
+    throw std::runtime_error("cannot save " + path + ": " + message);
+  }
+}
+
+}  // namespace platform::ui::gtk
