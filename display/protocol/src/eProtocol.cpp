@@ -117,12 +117,10 @@ HRESULT TeProtocol::Start(const char16_t* url, platform::urlmon::IInternetProtoc
 void TeProtocol::ServeEntry(const AnsiString& url) {
   const std::string bytes = SimExe::GetEntry(EntryNameFromUrl(url));
   if (bytes.size() > std::numeric_limits<ULONG>::max()) throw EBodyStreamError(E_OUTOFMEMORY);
-  platform::system::TMemoryStream staging;
-  SimExe::StringToStream(bytes, staging);
   ComPtr<IStream> body = NewBodyStream();
-  const auto size = static_cast<ULONG>(staging.Size());
+  const auto size = static_cast<ULONG>(bytes.size());
   ULONG written = 0;
-  const HRESULT result = body->Write(staging.Bytes().data(), size, &written);
+  const HRESULT result = body->Write(bytes.data(), size, &written);
   if (FAILED(result) || written != size) throw EBodyStreamError(FAILED(result) ? result : E_OUTOFMEMORY);
   body->Seek(0, STREAM_SEEK_SET, nullptr);
   m_bodyStream = std::move(body);

@@ -1,0 +1,29 @@
+#include "EntryPath.h"
+
+#include <algorithm>
+
+namespace SimExe {
+
+std::string EntryRelativePath(const std::string& name) {
+  std::string path = name;
+  std::replace(path.begin(), path.end(), '\\', '/');
+  return path;
+}
+
+bool EntryStaysInside(const std::string& name) {
+  if (name.empty() || name.find('\0') != std::string::npos) return false;
+  const std::string path = EntryRelativePath(name);
+  if (path.front() == '/') return false;
+  const auto isLetter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+  if (path.size() >= 2 && isLetter(path[0]) && path[1] == ':') return false;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = path.find('/', start);
+    const std::size_t length = (end == std::string::npos ? path.size() : end) - start;
+    if (path.compare(start, length, "..") == 0) return false;
+    if (end == std::string::npos) return true;
+    start = end + 1;
+  }
+}
+
+}  // namespace SimExe

@@ -1,0 +1,166 @@
+#include "archive/FolderMode.h"
+
+#include <array>
+#include <cstring>
+#include <filesystem>
+
+#include "EntryPath.h"
+#include "PrivateFolder.h"
+#include "RandomDraw.h"
+#include "archive/ExtractPagesWithSeed.h"
+#include "archive/SimExe.h"
+#include "platform/shell/FileOperation.h"
+#include "platform/shell/ShellExecute.h"
+#include "platform/system/CodePage.h"
+#include "platform/system/Exception.h"
+#include "platform/system/FileBytes.h"
+#include "platform/system/Files.h"
+#include "platform/system/Folders.h"
+#include "platform/system/ProgramFile.h"
+#include "platform/system/TimeOfDay.h"
+
+namespace SimExe {
+
+namespace {
+
+namespace shell = platform::shell;
+namespace sys = platform::system;
+
+constexpr std::uint32_t kFirstNumberLimit = 30000;
+constexpr std::uint32_t kSecondNumberLimit = 20000;
+
+// The shell's path lists are fixed buffers of 256 bytes: one path and the
+// two zero bytes that end the list.
+constexpr std::size_t kPathBufferSize = 256;
+using PathBuffer = std::array<char, kPathBufferSize>;
+
+// Fills buffer with path and the list's end; false when the path does not fit
+// or holds a zero byte, which the list would take for its end and so name
+// another path than the one asked for.
+bool FillPathBuffer(PathBuffer& buffer, const std::string& path) {
+  buffer.fill('\0');
+  if (path.size() > kPathBufferSize - 2 || path.find('\0') != std::string::npos) return false;
+  std::memcpy(buffer.data(), path.data(), path.size());
+  return true;
+}
+
+std::uint32_t OperationOf(const std::string& verb) {
+  std::string upper = verb;
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  if (upper == "MOVE") return shell::FO_MOVE;
+  if (upper == "COPY") return shell::FO_COPY;
+  if (upper == "DELETE") return shell::FO_DELETE;
+  if (upper == "RENAME") return shell::FO_RENAME;
+  return 0;
+}
+
+// Draws names until one can be created as a folder of our own. Only a name
+// that is taken leads to another draw; any other failure is final.
+std::string CreateTemporaryFolder(const std::string& tempPath, std::uint32_t seed) {
+  RandomDraw draw(seed);
+  for (int attempt = 0; attempt < kFolderNameAttempts; ++attempt) {
+    const std::uint32_t first = draw.Below(kFirstNumberLimit);
+    const std::uint32_t second = draw.Below(kSecondNumberLimit);
+    const std::string folder = tempPath + "TMP" + std::to_string(first) + "-" + std::to_string(second);
+    switch (CreatePrivateFolder(folder)) {
+      case FolderCreation::Created:
+        return folder;
+      case FolderCreation::Failed:
+        throw sys::Exception("Cannot create folder " + folder);
+      case FolderCreation::Taken:
+        break;
+    }
+  }
+  throw sys::Exception("Cannot create a temporary folder in " + tempPath + ": every name drawn is taken");
+}
+
+}  // namespace
+
+void ExtractPagesWithSeed(sys::WideString& folderPath, std::uint32_t seed) {
+  // Until a folder of our own exists the caller holds no path, so a failure
+  // here can never lead the caller to remove a folder that is not ours.
+  folderPath.clear();
+  // The writes below move the working folder, so a relative temporary path
+  // is fixed against the present one first.
+  std::string tempPath = std::filesystem::absolute(sys::GetTempPath()).string();
+  if (tempPath.back() != '/') tempPath += '/';
+  const std::string folder = CreateTemporaryFolder(tempPath, seed) + "/";
+  folderPath = sys::AnsiToWide(folder);
+
+  if (SelfImage().empty()) LoadSelfImage();
+  ScanEntryNames([&folder](const std::string& name) {
+    if (IsInternalEntryName(name)) return;
+    // A name that would lead out of the folder is not written anywhere; the
+    // rest of the book is still extracted.
+    if (!EntryStaysInside(name)) return;
+    MakeEntryFolders(name, folder);
+    ExtractEntry(name, folder + EntryRelativePath(name));
+  });
+}
+
+void ExtractPages(sys::WideString& folderPath) {
+  ExtractPagesWithSeed(folderPath, sys::MsSinceMidnight(sys::UtcTimeOfDay()));
+}
+
+void MakeEntryFolders(const std::string& name, const std::string& folder) {
+  const std::string path = EntryRelativePath(name);
+  // Every separator closes one level, outermost first; what follows the
+  // last one is the file's own name. A level that cannot be made is passed
+  // over: the file's write then reports the problem.
+  for (std::size_t end = path.find('/'); end != std::string::npos; end = path.find('/', end + 1)) {
+    const std::string level = folder + path.substr(0, end);
+    if (!sys::DirectoryExists(level)) sys::CreateDir(level);
+  }
+}
+
+void ExtractEntry(const std::string& name, const std::string& path) {
+  const std::string content = GetEntry(name);
+  if (!content.empty()) SaveStringToFile(content, path);
+}
+
+void SaveStringToFile(const std::string& bytes, const std::string& path) {
+  if (bytes.empty()) return;
+  // Relative paths are taken from the program's folder, whatever the
+  // working folder was before.
+  sys::SetCurrentDir(std::filesystem::path(sys::ProgramFilePath()).parent_path().string());
+  sys::SaveBytesToFile(path, bytes);
+}
+
+bool ShellFileOp(const std::string& verb, bool renameOnCollision, bool noConfirmation, bool silent,
+                 bool simpleProgress, const std::string& source, const std::string& target) {
+  try {
+    if (!sys::DirectoryExists(source)) return false;
+    PathBuffer from;
+    PathBuffer to;
+    // A path longer than its buffer is refused rather than cut: a shortened
+    // path would name another file.
+    if (!FillPathBuffer(from, source) || !FillPathBuffer(to, target)) return false;
+    shell::SHFILEOPSTRUCT operation{};
+    operation.hwnd = nullptr;
+    operation.wFunc = OperationOf(verb);
+    operation.pFrom = from.data();
+    operation.pTo = to.data();
+    shell::FILEOP_FLAGS flags = 0;
+    if (renameOnCollision) flags |= shell::FOF_RENAMEONCOLLISION;
+    if (noConfirmation) flags |= shell::FOF_NOCONFIRMATION;
+    if (silent) flags |= shell::FOF_SILENT;
+    if (simpleProgress) flags |= shell::FOF_SIMPLEPROGRESS;
+    operation.fFlags = flags;
+    return shell::SHFileOperation(&operation) == 0;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool DeleteFolder(const std::string& folder) { return ShellFileOp("DELETE", false, true, true, false, folder, ""); }
+
+void OpenDocument(const std::string& target) {
+  if (target.empty()) return;
+  // The archive sits below the window layer and knows no window to name as
+  // the owner; the shell here does not use one.
+  shell::ShellExecute(nullptr, "open", target, "", "", shell::SW_SHOW);
+}
+
+}  // namespace SimExe

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <array>
+#include <memory>
+
+#include "display/EmbeddedWB.h"
+#include "platform/ui/Bevel.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Edit.h"
+#include "platform/ui/Form.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ListBox.h"
+#include "platform/ui/Panel.h"
+#include "platform/ui/SpeedButton.h"
+#include "platform/ui/Splitter.h"
+#include "platform/ui/Timer.h"
+#include "reader/WebBrowserArea.h"
+
+namespace Unit1 {
+
+// Pitch of the toolbar buttons: 57 pixels wide with one between neighbours.
+inline constexpr int kToolbarPitch = 58;
+
+// The reader window: the program's main window. Its design is made by the
+// constructor; FormCreate turns it into the reader of the book in the self
+// image, FormDestroy undoes the serving mode.
+class TForm1 : public platform::ui::TForm {
+ public:
+  explicit TForm1(WebViewFactory makeWebView);
+  ~TForm1() override;
+
+  void FormCreate(platform::ui::TObject* sender);
+  void FormDestroy(platform::ui::TObject* sender);
+  void set_toolbar();
+  void extract_olista();
+
+  // The toolbar.
+  platform::ui::TPanel* Panel1;
+  // SpeedButton1 to SpeedButton9: Back, Next, Reload, Home, Stop, Search,
+  // Print, About, Exit.
+  std::array<platform::ui::TSpeedButton*, 9> SpeedButtons{};
+  platform::ui::TSpeedButton* SpeedButton(int n) const { return SpeedButtons.at(static_cast<std::size_t>(n - 1)); }
+  platform::ui::TImage* Image1;
+
+  // The search panel.
+  platform::ui::TPanel* Panel2;
+  platform::ui::TSplitter* Splitter1;
+  platform::ui::TPanel* Panel3;
+  platform::ui::TSpeedButton* SpeedButton10;
+  platform::ui::TBevel* Bevel3;
+  platform::ui::TLabel* Label4;
+  platform::ui::TButton* Button2;
+  platform::ui::TBevel* Bevel1;
+  platform::ui::TLabel* Label1;
+  platform::ui::TEdit* Edit1;
+  platform::ui::TButton* Button1;
+  platform::ui::TBevel* Bevel2;
+  platform::ui::TLabel* Label2;
+  platform::ui::TListBox* ListBox1;
+  platform::ui::TPanel* Panel4;
+  platform::ui::TLabel* Label3;
+
+  // The page area; webbrowser1 is null once FormDestroy has destroyed it.
+  TWebBrowserArea* WebBrowserArea;
+  display::TEmbeddedWB* webbrowser1() const { return m_browser.get(); }
+
+  platform::ui::TTimer* Timer1;
+
+ private:
+  void BuildToolbar();
+  void BuildSearchPanel();
+  void ProtocolModeStart();
+  void FolderModeStart();
+  platform::system::WideString StartUrl() const;
+
+  std::unique_ptr<display::TEmbeddedWB> m_browser;
+};
+
+}  // namespace Unit1
