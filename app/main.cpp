@@ -1,23 +1,42 @@
-// The reader's entry point. The window comes with the reader window; until
-// then the program reads its own book and reports what it carries.
-#include <cstdio>
-#include <exception>
+// The reader's entry point: the real window system and the WebKit web view.
+#include <csignal>
+#include <memory>
 #include <string>
+#include <vector>
 
-#include "archive/SimExe.h"
+#include "app/Program.h"
+#include "platform/browser/webkit/WebKitView.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/gtk/GtkBackend.h"
 
-int main() {
-  try {
-    SimExe::LoadSelfImage();
-    int pages = 0;
-    SimExe::ScanEntryNames([&](const std::string& name) {
-      if (!SimExe::IsInternalEntryName(name)) ++pages;
-    });
-    std::printf("This book holds %d page entries.\n", pages);
-    SimExe::ReleaseSelfImage();
-    return 0;
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "Application Error: %s\n", e.what());
-    return 1;
-  }
+namespace {
+
+volatile std::sig_atomic_t g_closeRequested = 0;
+
+void RequestClose(int) { g_closeRequested = 1; }
+
+// A termination signal closes the main window the way its close box does,
+// so the close and the clean-up run as usual. The handler only notes the
+// signal; the loop looks for it.
+void WatchForCloseSignals() {
+  std::signal(SIGTERM, RequestClose);
+  std::signal(SIGINT, RequestClose);
+  std::signal(SIGHUP, RequestClose);
+  platform::ui::Application().GetBackend().StartTimer(100, [] {
+    if (!g_closeRequested) return;
+    g_closeRequested = 0;
+    if (platform::ui::TForm* main = platform::ui::Application().MainForm()) main->Close();
+  });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  app::TProgramParts parts;
+  parts.makeBackend = [] { return std::make_unique<platform::ui::gtk::GtkBackend>(); };
+  parts.makeWebView = [](platform::browser::HttpRequestRouter& router) {
+    return std::make_unique<platform::browser::webkit::WebKitView>(&router);
+  };
+  parts.beforeLoop = WatchForCloseSignals;
+  return app::RunProgram(std::vector<std::string>(argv + 1, argv + argc), parts);
 }

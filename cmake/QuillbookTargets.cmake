@@ -49,6 +49,11 @@ function(quillbook_test name)
   if(ARG_LABELS)
     set(labels LABELS "${ARG_LABELS}")
   endif()
+  # Tests on the display share one X server: they take turns, so that no
+  # window, pointer or keyboard focus of one test lands in another.
+  if("gui" IN_LIST ARG_LABELS)
+    list(APPEND labels RESOURCE_LOCK x-display)
+  endif()
   set(env
     "TMPDIR=${home}/tmp"
     "XDG_CONFIG_HOME=${home}/config"

@@ -6,11 +6,13 @@
 //   bench_display_protocol [--quick] [benchmark flags]
 //
 // --quick uses a book of 50 MB and 1,000 entries instead of 500 MB and 10,000.
-// --keep-heap stops the C library from handing freed memory back to the
-// system, so that no request pays for fresh pages: the difference to a plain
-// run is what the page faults of two 5 MB buffers cost on this machine.
+//
+// Each picture request takes two fresh 5 MB buffers (the inflated entry and
+// the body stream) and the C library hands them back to the system at the
+// end, so a plain run pays page faults for both on every request. Running
+// with GLIBC_TUNABLES=glibc.malloc.trim_threshold=1073741824:glibc.malloc.mmap_threshold=33554432
+// keeps the memory in the process and shows the copying alone.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <cstring>
 #include <filesystem>
@@ -80,15 +82,18 @@ std::string BookPath(const BookShape& shape) {
   std::cerr << "making " << path << " (once)...\n";
   std::mt19937 random(20240611);
   archive::ArchiveWriter writer("reader program #1!#" + std::string(1, '\0'));
+  // A mix like a real book: every fourth entry a page of text, the rest
+  // pictures, sized so that the file comes to the book's size.
   const std::size_t fillerEntries = shape.entries - 2;
-  const std::size_t fillerSize = (shape.totalBytes - kPageSize - kPictureSize) / fillerEntries;
+  const std::size_t pageFillers = fillerEntries / 4;
+  const std::size_t pictureFillers = fillerEntries - pageFillers;
+  const std::size_t pictureSize = (shape.totalBytes - kPictureSize - (pageFillers + 1) * kPageSize / 3) / pictureFillers;
   for (std::size_t i = 0; i < fillerEntries; ++i) {
     if (i == fillerEntries / 2) writer.Add(kPageName, PageText(kPageSize, random));
-    // A mix of pictures and pages, like a real book.
     if (i % 4 == 0)
-      writer.Add("chapters/filler" + std::to_string(i) + ".html", PageText(fillerSize, random));
+      writer.Add("chapters/filler" + std::to_string(i) + ".html", PageText(kPageSize, random));
     else
-      writer.Add("pics/filler" + std::to_string(i) + ".jpg", Noise(fillerSize, random));
+      writer.Add("pics/filler" + std::to_string(i) + ".jpg", Noise(pictureSize, random));
   }
   writer.Add(kPictureName, Noise(kPictureSize, random));
   const std::string book = writer.Finish();
@@ -152,8 +157,9 @@ class TRecordingReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-        m_seconds[run.benchmark_name()] = run.GetAdjustedRealTime() / 1e9 *
+      if (!run.error_occurred &&
+          (run.run_type == Run::RT_Iteration || (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")))
+        m_seconds[run.run_name.str()] = run.GetAdjustedRealTime() / 1e9 *
                                           (run.time_unit == benchmark::kMicrosecond   ? 1e3
                                            : run.time_unit == benchmark::kMillisecond ? 1e6
                                                                                       : 1.0);
@@ -171,22 +177,15 @@ class TRecordingReporter : public benchmark::ConsoleReporter {
 
 int main(int argc, char** argv) {
   bool quick = false;
-  bool keepHeap = false;
   std::vector<char*> arguments;
   for (int i = 0; i < argc; ++i) {
     if (std::strcmp(argv[i], "--quick") == 0)
       quick = true;
-    else if (std::strcmp(argv[i], "--keep-heap") == 0)
-      keepHeap = true;
     else
       arguments.push_back(argv[i]);
   }
-  if (keepHeap) {
-    mallopt(M_MMAP_THRESHOLD, 256 << 20);
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
-  }
-  const BookShape shape = quick ? BookShape{"protocol-50MB-1000.book", 50'000'000, 1'000}
-                                : BookShape{"protocol-500MB-10000.book", 500'000'000, 10'000};
+  const BookShape shape = quick ? BookShape{"protocol-50MB-1000-v2.book", 50'000'000, 1'000}
+                                : BookShape{"protocol-500MB-10000-v2.book", 500'000'000, 10'000};
   SimExe::LoadSelfImageFrom(BookPath(shape));
   eProtocol::SetServingSwitch(true);
   // The first look-up builds the archive's index; every request pays only a look-up.

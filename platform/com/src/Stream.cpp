@@ -1,5 +1,6 @@
 #include "platform/com/Stream.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -33,14 +34,20 @@ class TMemoryStreamObject final : public TInterfacedObject<IStream> {
     if (count == 0) return S_OK;
     if (!buffer) return E_POINTER;
     const std::uint64_t end = m_position + count;
+    const auto* bytes = static_cast<const unsigned char*>(buffer);
     try {
-      if (end > m_bytes.size()) m_bytes.resize(static_cast<std::size_t>(end));
+      // A write past the end appends its tail instead of growing the buffer
+      // first: a large body is then copied once, never zero-filled before.
+      if (m_position > m_bytes.size()) m_bytes.resize(static_cast<std::size_t>(m_position));
+      const std::size_t overlap =
+          static_cast<std::size_t>(std::min<std::uint64_t>(count, m_bytes.size() - m_position));
+      if (overlap > 0) std::memcpy(m_bytes.data() + m_position, bytes, overlap);
+      m_bytes.insert(m_bytes.end(), bytes + overlap, bytes + count);
     } catch (const std::bad_alloc&) {
       return E_OUTOFMEMORY;
     } catch (const std::length_error&) {
       return E_OUTOFMEMORY;
     }
-    std::memcpy(m_bytes.data() + m_position, buffer, count);
     m_position = end;
     if (written) *written = count;
     return S_OK;

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "platform/browser/BrowserUrl.h"
+#include "platform/browser/CaseInsensitivePath.h"
 
 namespace platform::browser::headless {
 
@@ -58,6 +59,8 @@ void HeadlessWebView::SetUserAgentAddition(const std::string& addition) { m_user
 
 void HeadlessWebView::SetDialogTitle(const std::string& title) { m_dialogTitle = title; }
 
+void HeadlessWebView::SetCaseInsensitiveRoot(const std::string& folder) { m_caseInsensitiveRoot = folder; }
+
 std::string HeadlessWebView::UserAgent() const {
   std::string agent = "QuillbookHeadless";
   if (!m_userAgentAddition.empty()) agent += " " + m_userAgentAddition;
@@ -99,6 +102,7 @@ void HeadlessWebView::Finish(const Load& load) {
 void HeadlessWebView::Fetch(const std::string& url) {
   m_body.clear();
   m_contentType.clear();
+  m_file.clear();
   if (HasScheme(url, "http")) {
     RoutedResponse response;
     if (m_router) response = m_router->Route(url);
@@ -113,17 +117,27 @@ void HeadlessWebView::Fetch(const std::string& url) {
     }
     return;
   }
-  const std::string path = FilePathFromUrl(url);
+  std::string path = FilePathFromUrl(url);
   if (path.empty()) {
     m_source = DocumentSource::Network;
     return;
+  }
+  if (!m_caseInsensitiveRoot.empty() && IsUnderRoot(m_caseInsensitiveRoot, path)) {
+    auto found = ResolveCaseInsensitive(m_caseInsensitiveRoot, path);
+    if (!found) {
+      m_source = DocumentSource::Missing;
+      return;
+    }
+    path = std::move(*found);
   }
   std::ifstream in(path, std::ios::binary);
   std::ostringstream bytes;
   if (in && (bytes << in.rdbuf())) {
     m_body = bytes.str();
+    m_file = path;
     m_source = DocumentSource::File;
   } else if (in) {
+    m_file = path;
     m_source = DocumentSource::File;  // An empty file.
   } else {
     m_source = DocumentSource::Missing;

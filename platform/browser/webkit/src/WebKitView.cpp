@@ -2,14 +2,19 @@
 
 #include <webkit2/webkit2.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
+#include <iterator>
 
 #include "FindDialog.h"
 #include "GObjectRef.h"
 #include "SchemeRegistry.h"
 #include "platform/browser/BrowserUrl.h"
+#include "platform/browser/CaseInsensitivePath.h"
 #include "platform/browser/SchemeMap.h"
+#include "platform/urlmon/ContentType.h"
 
 namespace platform::browser::webkit {
 
@@ -21,6 +26,20 @@ GError* DeclinedError() {
   return g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "The page handler declined this address");
 }
 
+void FinishWithError(WebKitURISchemeRequest* request, GQuark domain, gint code, const char* message) {
+  GError* error = g_error_new_literal(domain, code, message);
+  webkit_uri_scheme_request_finish_error(request, error);
+  g_error_free(error);
+}
+
+void FinishWithBody(WebKitURISchemeRequest* request, const std::string& body, const std::string& contentType) {
+  const auto size = static_cast<gint64>(body.size());
+  GBytes* bytes = g_bytes_new(body.data(), body.size());
+  GObjectRef<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
+  g_bytes_unref(bytes);
+  webkit_uri_scheme_request_finish(request, stream.Get(), size, contentType.empty() ? nullptr : contentType.c_str());
+}
+
 }  // namespace
 
 struct WebKitView::Impl : SchemeServer {
@@ -28,6 +47,10 @@ struct WebKitView::Impl : SchemeServer {
   ~Impl() override;
 
   void Serve(WebKitURISchemeRequest* request) override;
+  void ServeHttp(WebKitURISchemeRequest* request);
+  void ServeFile(WebKitURISchemeRequest* request);
+  // The local path of a file: URL when it lies under the case-insensitive root.
+  std::string PathUnderRoot(const std::string& fileUrl) const;
   bool DecideNavigation(WebKitNavigationPolicyDecision* decision);
   RoutedResponse Route(const std::string& publicUrl);
   // Runs `task` from the event loop once the current handler has returned.
@@ -52,6 +75,7 @@ struct WebKitView::Impl : SchemeServer {
   RoutedResponse m_answer;
   // http URLs the handler declined that are now on their way to the network.
   std::set<std::string> m_toNetwork;
+  std::string m_fileRoot;
   bool m_canGoBack = false;
   bool m_canGoForward = false;
   std::string m_baseUserAgent;
@@ -65,6 +89,7 @@ struct WebKitView::Impl : SchemeServer {
 WebKitView::Impl::Impl(WebKitView& owner, HttpRequestRouter* router)
     : m_owner(owner), m_router(router), m_alive(std::make_shared<Impl*>(this)) {
   m_schemes.Add("http", kPrivateHttpScheme);
+  m_schemes.Add("file", kPrivateFileScheme);
   GtkWidget* widget = webkit_web_view_new_with_context(SharedWebContext());
   m_webView = GObjectRef<WebKitWebView>(WEBKIT_WEB_VIEW(g_object_ref_sink(widget)));
   AttachSchemeServer(m_webView.Get(), this);
@@ -94,6 +119,39 @@ RoutedResponse WebKitView::Impl::Route(const std::string& publicUrl) {
 }
 
 void WebKitView::Impl::Serve(WebKitURISchemeRequest* request) {
+  if (HasScheme(webkit_uri_scheme_request_get_uri(request), kPrivateFileScheme))
+    ServeFile(request);
+  else
+    ServeHttp(request);
+}
+
+std::string WebKitView::Impl::PathUnderRoot(const std::string& fileUrl) const {
+  if (m_fileRoot.empty()) return {};
+  std::string path = FilePathFromUrl(fileUrl);
+  return !path.empty() && IsUnderRoot(m_fileRoot, path) ? path : std::string();
+}
+
+void WebKitView::Impl::ServeFile(WebKitURISchemeRequest* request) {
+  // Only names under the root come here: anything else of the page is not
+  // ours to open.
+  const std::string path = PathUnderRoot(m_schemes.Public(webkit_uri_scheme_request_get_uri(request)));
+  const auto found = path.empty() ? std::nullopt : ResolveCaseInsensitive(m_fileRoot, path);
+  std::ifstream in;
+  std::error_code error;
+  if (found && std::filesystem::is_regular_file(*found, error)) in.open(*found, std::ios::binary);
+  if (!in) {
+    FinishWithError(request, G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "The file was not found");
+    return;
+  }
+  const std::string body{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (in.bad()) {
+    FinishWithError(request, G_IO_ERROR, G_IO_ERROR_FAILED, "The file could not be read");
+    return;
+  }
+  FinishWithBody(request, body, platform::urlmon::SniffContentType(body, *found));
+}
+
+void WebKitView::Impl::ServeHttp(WebKitURISchemeRequest* request) {
   const std::string privateUrl = WithoutFragment(webkit_uri_scheme_request_get_uri(request));
   RoutedResponse response;
   if (!m_answeredUrl.empty() && privateUrl == m_answeredUrl) {
@@ -111,17 +169,10 @@ void WebKitView::Impl::Serve(WebKitURISchemeRequest* request) {
     return;
   }
   if (response.failed) {
-    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, "The page handler failed");
-    webkit_uri_scheme_request_finish_error(request, error);
-    g_error_free(error);
+    FinishWithError(request, G_IO_ERROR, G_IO_ERROR_FAILED, "The page handler failed");
     return;
   }
-  const auto size = static_cast<gint64>(response.body.size());
-  GBytes* bytes = g_bytes_new(response.body.data(), response.body.size());
-  GObjectRef<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
-  g_bytes_unref(bytes);
-  webkit_uri_scheme_request_finish(request, stream.Get(), size,
-                                   response.contentType.empty() ? nullptr : response.contentType.c_str());
+  FinishWithBody(request, response.body, response.contentType);
 }
 
 bool WebKitView::Impl::DecideNavigation(WebKitNavigationPolicyDecision* decision) {
@@ -131,6 +182,7 @@ bool WebKitView::Impl::DecideNavigation(WebKitNavigationPolicyDecision* decision
     if (m_toNetwork.erase(WithoutFragment(url)) > 0) return false;
     RoutedResponse response = Route(url);
     if (!response.served) return false;
+    AnnounceServedOrigin(HttpOrigin(url));
     const std::string privateUrl = *m_schemes.ToPrivate(url);
     m_answeredUrl = WithoutFragment(privateUrl);
     m_answer = std::move(response);
@@ -150,6 +202,20 @@ bool WebKitView::Impl::DecideNavigation(WebKitNavigationPolicyDecision* decision
     // A page link the handler declines (another host written without a
     // scheme) still reaches the network as the http URL it stands for.
     m_toNetwork.insert(WithoutFragment(publicUrl));
+    webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
+    webkit_web_view_load_uri(m_webView.Get(), publicUrl.c_str());
+    return true;
+  }
+  if (HasScheme(url, "file")) {
+    if (PathUnderRoot(url).empty()) return false;
+    webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
+    webkit_web_view_load_uri(m_webView.Get(), m_schemes.ToPrivate(url)->c_str());
+    return true;
+  }
+  if (HasScheme(url, kPrivateFileScheme)) {
+    const std::string publicUrl = m_schemes.Public(url);
+    if (!PathUnderRoot(publicUrl).empty()) return false;
+    // A link that leaves the root is an ordinary file again.
     webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
     webkit_web_view_load_uri(m_webView.Get(), publicUrl.c_str());
     return true;
@@ -328,6 +394,8 @@ void WebKitView::SetUserAgentAddition(const std::string& addition) {
 }
 
 void WebKitView::SetDialogTitle(const std::string& title) { m_impl->m_dialogTitle = title; }
+
+void WebKitView::SetCaseInsensitiveRoot(const std::string& folder) { m_impl->m_fileRoot = folder; }
 
 void WebKitView::SetPrintTarget(const std::string& printerName, const std::string& outputUri) {
   m_impl->m_printerName = printerName;

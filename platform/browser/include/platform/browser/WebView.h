@@ -73,6 +73,11 @@ class WebView {
   // Caption of the dialogs that page scripts open; empty leaves the
   // engine's own dialogs.
   virtual void SetDialogTitle(const std::string& title) = 0;
+  // file: URLs under folder (an absolute path) are found without regard to
+  // letter case, for pages, their links and their resources alike, while
+  // LocationURL keeps the URL as it was asked for. Empty: none; the last
+  // call wins.
+  virtual void SetCaseInsensitiveRoot(const std::string& folder) = 0;
 
   void SetEvents(WebViewEvents events) { m_events = std::move(events); }
 

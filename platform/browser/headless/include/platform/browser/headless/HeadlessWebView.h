@@ -9,6 +9,10 @@
 #include "platform/browser/RequestRouter.h"
 #include "platform/browser/WebView.h"
 
+namespace platform::ui {
+class TWinControl;
+}
+
 namespace platform::browser::headless {
 
 // Where the shown document came from.
@@ -49,6 +53,7 @@ class HeadlessWebView : public WebView {
   void Print(const PrintOptions& options) override;
   void SetUserAgentAddition(const std::string& addition) override;
   void SetDialogTitle(const std::string& title) override;
+  void SetCaseInsensitiveRoot(const std::string& folder) override;
 
   // What a test can see in place of pixels.
   const std::string& DocumentBody() const { return m_body; }
@@ -58,9 +63,16 @@ class HeadlessWebView : public WebView {
   bool DocumentFocused() const { return m_focused; }
   int FindDialogsShown() const { return m_findShown; }
   const std::vector<PrintOptions>& PrintJobs() const { return m_printJobs; }
+  // The file the shown document was read from; empty when not from a file.
+  const std::string& DocumentFile() const { return m_file; }
   // The engine's text "QuillbookHeadless" with the addition appended.
   std::string UserAgent() const;
   const std::string& DialogTitle() const { return m_dialogTitle; }
+
+  // The control whose client area the view fills (null: none). Having no
+  // pixels, the view's place and visibility are its host's.
+  platform::ui::TWinControl* Host() const { return m_host; }
+  void SetHost(platform::ui::TWinControl* host) { m_host = host; }
 
   // The user right-clicks the page or presses a key: answers what the hook
   // decided (kOk: no menu, or the key swallowed).
@@ -81,6 +93,7 @@ class HeadlessWebView : public WebView {
 
   HttpRequestRouter* m_router;
   PostTask m_post;
+  platform::ui::TWinControl* m_host = nullptr;
   // Tasks hold this weakly, so a view destroyed before its loop runs them is safe.
   std::shared_ptr<HeadlessWebView*> m_alive;
   // Bumped by every load and by Stop; a task of an older load does nothing.
@@ -93,6 +106,8 @@ class HeadlessWebView : public WebView {
   std::string m_location;
   std::string m_body;
   std::string m_contentType;
+  std::string m_file;
+  std::string m_caseInsensitiveRoot;
   DocumentSource m_source = DocumentSource::None;
   bool m_focused = false;
   int m_findShown = 0;

@@ -15,6 +15,15 @@ namespace platform::browser::webkit {
 // router: a served page is loaded under a private scheme that stands for
 // http, so its relative references come back to the router too; a declined
 // URL goes to WebKit's own network stack. LocationURL reports http.
+//
+// Page resources with an absolute http URL ("http://quillbook/style.css")
+// never pass the navigation policy. A web extension in each web process
+// moves them to the private scheme when their origin is one the handler has
+// already served a page of (the view tells the extensions each new origin).
+// The limit: an origin counts only once a page of it has been served by
+// navigation, and from then on the handler decides every request of it, so
+// a resource of that origin the handler declines fails instead of going to
+// the network.
 class WebKitView : public WebView {
  public:
   // The router may be null: then every http URL goes to the network.
@@ -40,6 +49,10 @@ class WebKitView : public WebView {
   void Print(const PrintOptions& options) override;
   void SetUserAgentAddition(const std::string& addition) override;
   void SetDialogTitle(const std::string& title) override;
+  // Under the root, file: URLs are loaded under a private scheme whose
+  // handler looks each name up without regard to case and sniffs its
+  // content type; LocationURL reports them in file: form as asked for.
+  void SetCaseInsensitiveRoot(const std::string& folder) override;
 
   // Sends print jobs to this printer and output URI instead of the default
   // printer (for a file printer, "file:///path/out.pdf").

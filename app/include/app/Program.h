@@ -1,0 +1,39 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/browser/RequestRouter.h"
+#include "platform/browser/WebView.h"
+#include "platform/ui/Backend.h"
+
+namespace app {
+
+// What main chooses for a run: the window system and the web view. Tests
+// choose the headless pair and name the book to read.
+struct TProgramParts {
+  // Made at the start of module initialisation, before the application object.
+  std::function<std::unique_ptr<platform::ui::Backend>()> makeBackend;
+  // Made for the reader window's browser control; http requests go through
+  // the router, which offers them to the handler registered in this process.
+  std::function<std::unique_ptr<platform::browser::WebView>(platform::browser::HttpRequestRouter& router)>
+      makeWebView;
+  // Set up once the application object exists (a back end's peer for the
+  // browser control, for one).
+  std::function<void(platform::ui::Backend&)> prepareBackend;
+  // Empty: the running program's own file. Otherwise the book file to read
+  // in its place.
+  std::string programFile;
+  // Called once the windows exist, right before the window loop.
+  std::function<void()> beforeLoop;
+};
+
+// The whole program: module initialisation, the program body and the end.
+// arguments: the command line after the program name. Answers the exit
+// code: 0 after a normal end, 1 after an error that nothing caught, which
+// the last-resort box has shown.
+int RunProgram(const std::vector<std::string>& arguments, const TProgramParts& parts);
+
+}  // namespace app

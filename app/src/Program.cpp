@@ -1,0 +1,144 @@
+#include "app/Program.h"
+
+#include <cstdio>
+#include <exception>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "archive/SimExe.h"
+#include "display/eProtocol.h"
+#include "platform/browser/urlmon/UrlmonRouter.h"
+#include "platform/com/ClassTable.h"
+#include "platform/com/ComServer.h"
+#include "platform/system/ProgramFile.h"
+#include "platform/ui/Application.h"
+#include "reader/ReaderState.h"
+#include "reader/TForm1.h"
+#include "reader/TForm2.h"
+
+namespace app {
+namespace {
+
+namespace ui = platform::ui;
+
+// One module's start and end; the end runs only when the start has run.
+struct Module {
+  const char* name;
+  std::function<void()> initialize;
+  std::function<void()> finalize;
+};
+
+// Module finalisations in the reverse order of the initialisations that ran.
+class ModuleChain {
+ public:
+  void Start(Module module) {
+    if (module.initialize) module.initialize();
+    m_started.push_back(std::move(module));
+  }
+  ~ModuleChain() {
+    for (auto it = m_started.rbegin(); it != m_started.rend(); ++it) {
+      try {
+        if (it->finalize) it->finalize();
+      } catch (const std::exception& error) {
+        std::fprintf(stderr, "quillbook: finalising %s: %s\n", it->name, error.what());
+      }
+    }
+  }
+
+ private:
+  std::vector<Module> m_started;
+};
+
+// The splash holder: the splash time as read at start; the splash is on
+// when it is not empty. It lives until the program ends.
+std::string& SplashHolder() {
+  static std::string holder;
+  return holder;
+}
+
+void ReportUncaught(ui::TApplication* application, const std::exception& error) {
+  if (application) {
+    application->ShowLastResortError(error);
+  } else {
+    std::fprintf(stderr, "Application Error\n%s\n", ui::TApplication::LastResortText(error).c_str());
+  }
+}
+
+}  // namespace
+
+int RunProgram(const std::vector<std::string>& arguments, const TProgramParts& parts) {
+  std::unique_ptr<ui::TApplication> application;
+  platform::browser::urlmon::UrlmonRouter router;
+  const std::string programFile =
+      parts.programFile.empty() ? platform::system::ProgramFilePath() : parts.programFile;
+  int exitCode = 0;
+  {
+    ModuleChain modules;
+    try {
+      // Phase A: module initialisation, in the order the program depends on.
+      modules.Start({"window framework",
+                     [&] {
+                       application = std::make_unique<ui::TApplication>(parts.makeBackend());
+                       if (parts.prepareBackend) parts.prepareBackend(application->GetBackend());
+                     },
+                     [&] { application.reset(); }});
+      // The start-up guards belong first among the program's own modules;
+      // their finalisation releases the self image.
+      modules.Start({"SimExe", nullptr, [] { SimExe::ReleaseSelfImage(); }});
+      modules.Start({"OLE",
+                     [] { platform::com::CoInitialize(nullptr); },
+                     [] { platform::com::CoUninitialize(); }});
+      modules.Start({"COM server",
+                     [&] {
+                       auto& server = platform::com::TComServer::Instance();
+                       server.OnQuitRequest = [] {
+                         if (ui::HasApplication()) ui::Application().PostQuitMessage();
+                       };
+                       server.OnRegistrationError = [](std::string_view message) {
+                         if (ui::HasApplication()) ui::Application().ShowMessage(std::string(message));
+                       };
+                     },
+                     [] {
+                       auto& server = platform::com::TComServer::Instance();
+                       server.Finalize();
+                       server.OnQuitRequest = nullptr;
+                       server.OnRegistrationError = nullptr;
+                     }});
+      modules.Start({"eProtocol", [] { eProtocol::InitializeModule(); }, [] { eProtocol::FinalizeModule(); }});
+      modules.Start({"Splash", nullptr, [] { SplashHolder().clear(); }});
+      modules.Start({"Unit2", nullptr, nullptr});
+      modules.Start({"Unit1", nullptr, [] { Unit1::FinalizeModule(); }});
+
+      // Phase B: the program body.
+      if (parts.programFile.empty()) {
+        SimExe::LoadSelfImage();
+      } else {
+        SimExe::LoadSelfImageFrom(parts.programFile);
+      }
+      SplashHolder() = SimExe::GetEntry("XSEI.MOXE");
+      // The splash window is made here when the splash is on.
+
+      if (!platform::com::TComServer::Instance().Initialize(arguments, programFile)) return 0;
+
+      application->SetTitle("");
+      application->CreateForm<Unit1::TForm1>([&] { return parts.makeWebView(router); });
+      application->CreateForm<Unit2::TForm2>();
+      if (parts.beforeLoop) parts.beforeLoop();
+      application->Run();
+
+      // Phase C: the windows go first, then the modules in reverse order.
+      application->DestroyForms();
+    } catch (const std::exception& error) {
+      ReportUncaught(application.get(), error);
+      exitCode = 1;
+    } catch (...) {
+      ReportUncaught(application.get(), std::runtime_error("Unknown error"));
+      exitCode = 1;
+    }
+    if (application) application->DestroyForms();
+  }
+  return exitCode;
+}
+
+}  // namespace app

@@ -1,0 +1,33 @@
+#include "platform/browser/webkit/WebKitViewFactory.h"
+
+#include "WebViewPane.h"
+#include "platform/browser/webkit/WebKitView.h"
+
+namespace platform::browser::webkit {
+
+namespace {
+
+// A view shown in a pane; it takes its widget out of the pane before the
+// widget goes.
+class HostedWebKitView : public WebKitView {
+ public:
+  HostedWebKitView(HttpRequestRouter* router, WebViewPane& pane) : WebKitView(router), m_pane(pane) {
+    m_pane.SetView(Widget());
+  }
+  ~HostedWebKitView() override {
+    if (m_pane.View() == Widget()) m_pane.SetView(nullptr);
+  }
+
+ private:
+  WebViewPane& m_pane;
+};
+
+}  // namespace
+
+WebViewFactory MakeWebKitViewFactory(HttpRequestRouter& router) {
+  return [&router](platform::ui::TWinControl& host) -> std::unique_ptr<WebView> {
+    return std::make_unique<HostedWebKitView>(&router, WebViewPane::In(host));
+  };
+}
+
+}  // namespace platform::browser::webkit

@@ -1,0 +1,336 @@
+#include "archive/FolderMode.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "FolderTestSupport.h"
+#include "archive/ArchiveWriter.h"
+#include "archive/ExtractPagesWithSeed.h"
+#include "archive/SimExe.h"
+#include "platform/system/CodePage.h"
+#include "platform/system/Exception.h"
+#include "platform/system/TimeOfDay.h"
+#include "testsupport/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using archive::Compress;
+using archive::RawEntry;
+using foldertest::ReadTree;
+using foldertest::Tree;
+
+// The program part of a book: its own copy of the opening text, followed by
+// a zero byte, as the reader's file holds it.
+const std::string kProgram = std::string("\x7f" "ELF....#1!#", 12) + std::string(1, '\0') + "program bytes";
+
+struct Entry {
+  std::string name;
+  std::string content;
+};
+
+std::string Book(const std::vector<Entry>& entries) {
+  std::string book = kProgram;
+  for (const auto& entry : entries) book += RawEntry(entry.name, Compress(entry.content));
+  return book;
+}
+
+// The folder names the generator gives for seed, worked out here from the
+// rule itself in 64-bit arithmetic: seed := (seed * 134775813 + 1) mod 2^32,
+// a draw below n is (seed * n) >> 32; two draws, below 30000 then 20000.
+std::vector<std::string> DrawnNames(std::uint64_t seed, int count) {
+  std::vector<std::string> names;
+  for (int i = 0; i < count; ++i) {
+    seed = (seed * 134775813ULL + 1ULL) % 4294967296ULL;
+    const std::uint64_t first = (seed * 30000ULL) >> 32;
+    seed = (seed * 134775813ULL + 1ULL) % 4294967296ULL;
+    const std::uint64_t second = (seed * 20000ULL) >> 32;
+    names.push_back("TMP" + std::to_string(first) + "-" + std::to_string(second));
+  }
+  return names;
+}
+
+constexpr std::uint32_t kSeed = 45296789;  // 12:34:56.789
+
+class FolderModeTest : public foldertest::FolderFixture {
+ protected:
+  // Extracts the current self image; the folder path as handed out.
+  std::string Extract(std::uint32_t seed = kSeed) {
+    platform::system::WideString folder;
+    SimExe::ExtractPagesWithSeed(folder, seed);
+    return platform::system::WideToAnsi(folder);
+  }
+
+  std::string FolderFor(const std::string& name) const { return m_tmp.Path().string() + "/" + name + "/"; }
+};
+
+struct LayoutCase {
+  const char* label;
+  std::vector<Entry> entries;
+  Tree expected;  // below the extracted folder
+};
+
+TEST_F(FolderModeTest, WritesEveryPageEntryUnderItsName) {
+  const std::vector<LayoutCase> cases = {
+      // Each level is made before the next, or the innermost could not exist.
+      {"nested folders", {{"IMG/A/B.GIF", "gif"}}, {{"IMG/", ""}, {"IMG/A/", ""}, {"IMG/A/B.GIF", "gif"}}},
+      {"backslash levels", {{"IMG\\C.GIF", "c"}}, {{"IMG/", ""}, {"IMG/C.GIF", "c"}}},
+      {"a page at the top", {{"INDEX.HTM", "<p>1</p>"}}, {{"INDEX.HTM", "<p>1</p>"}}},
+      {"an empty entry writes no file", {{"EMPTY.HTM", ""}, {"NEXT.HTM", "n"}}, {{"NEXT.HTM", "n"}}},
+      {"a lower-case name gets its folders only", {{"img/low.gif", "x"}}, {{"img/", ""}}},
+      {"internal entries are never written",
+       {{"XSE1.MOXE", "[x]"}, {"SUB\\B1.MOXE", "bmp"}, {"PAGE.HTM", "p"}},
+       {{"PAGE.HTM", "p"}}},
+      {"only internal entries leave an empty folder", {{"XSE1.MOXE", "[x]"}, {"XSE2.MOXE", "A.HTM"}}, {}},
+      {"the same name twice writes the first content",
+       {{"DUP.HTM", "first"}, {"DUP.HTM", "second"}},
+       {{"DUP.HTM", "first"}}},
+      // "." and empty levels stay inside the folder and name the same file.
+      {"a dot level", {{"A/./B.HTM", "b"}}, {{"A/", ""}, {"A/B.HTM", "b"}}},
+      {"an empty level", {{"A//B.HTM", "b"}}, {{"A/", ""}, {"A/B.HTM", "b"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    testsupport::TempDir tmp;
+    testsupport::ScopedEnv env("TMPDIR", tmp.Path().string());
+    SimExe::SetSelfImage(Book(c.entries));
+    const std::string folder = Extract();
+    ASSERT_EQ(folder, tmp.Path().string() + "/" + DrawnNames(kSeed, 1)[0] + "/");
+    EXPECT_EQ(ReadTree(folder), c.expected);
+    // Nothing is written beside the folder.
+    EXPECT_EQ(ReadTree(tmp.Path()).size(), c.expected.size() + 1);
+  }
+}
+
+TEST_F(FolderModeTest, ABookFromTheWriterIsExtractedWhole) {
+  archive::ArchiveWriter writer(kProgram);
+  writer.Add("xse1.moxe", "[eBook]\ntitle=T\n");
+  writer.Add("index.htm", "<a href=\"css/s.css\">");
+  writer.Add("css/s.css", "body{}");
+  writer.Add("pics\\logo.gif", std::string("GIF89a\0\x01", 8));
+  SimExe::SetSelfImage(writer.Finish());
+
+  const std::string folder = Extract();
+  EXPECT_EQ(ReadTree(folder), (Tree{{"INDEX.HTM", "<a href=\"css/s.css\">"},
+                                    {"CSS/", ""},
+                                    {"CSS/S.CSS", "body{}"},
+                                    {"PICS/", ""},
+                                    {"PICS/LOGO.GIF", std::string("GIF89a\0\x01", 8)}}));
+}
+
+TEST_F(FolderModeTest, AnEntryThatFailsToDecodeStopsTheExtraction) {
+  SimExe::SetSelfImage(kProgram + RawEntry("A.HTM", Compress("a")) + RawEntry("SUB/B.HTM", Compress("b")) +
+                       RawEntry("BAD.HTM", "not a zlib stream") + RawEntry("C.HTM", Compress("c")));
+  platform::system::WideString variable;
+  EXPECT_THROW(SimExe::ExtractPagesWithSeed(variable, kSeed), SimExe::EZDecompressionError);
+
+  // The caller already holds the folder, so it can remove what was written.
+  const std::string folder = platform::system::WideToAnsi(variable);
+  ASSERT_EQ(folder, FolderFor(DrawnNames(kSeed, 1)[0]));
+  EXPECT_EQ(ReadTree(folder), (Tree{{"A.HTM", "a"}, {"SUB/", ""}, {"SUB/B.HTM", "b"}}));
+
+  EXPECT_TRUE(SimExe::DeleteFolder(folder.substr(0, folder.size() - 1)));
+  EXPECT_FALSE(fs::exists(folder));
+}
+
+TEST_F(FolderModeTest, NamesLeadingOutOfTheFolderAreNotWritten) {
+  const std::vector<std::string> names = {
+      "../OUT.HTM",    "..\\OUT.HTM", "../../OUT.HTM", "IMG/../../OUT.HTM", "IMG\\..\\..\\OUT.HTM",
+      "/ABS/OUT.HTM", "\\ABS\\OUT.HTM", "C:OUT.HTM",  "C:\\OUT.HTM",       "D:/OUT.HTM",
+      "IMG/..",       "..",
+  };
+  for (const auto& name : names) {
+    SCOPED_TRACE(name);
+    testsupport::TempDir root;
+    // Two levels between the root and the temporary path, so that a name
+    // that climbs out still lands where the test can see it.
+    const fs::path tempPath = root.Path() / "t1" / "t2";
+    fs::create_directories(tempPath);
+    testsupport::ScopedEnv env("TMPDIR", tempPath.string());
+    SimExe::SetSelfImage(Book({{"FIRST.HTM", "1"}, {name, "escaped"}, {"LAST.HTM", "2"}}));
+
+    const std::string folder = Extract();
+    const std::string inside = "t1/t2/" + DrawnNames(kSeed, 1)[0];
+    EXPECT_EQ(ReadTree(root.Path()), (Tree{{"t1/", ""},
+                                           {"t1/t2/", ""},
+                                           {inside + "/", ""},
+                                           {inside + "/FIRST.HTM", "1"},
+                                           {inside + "/LAST.HTM", "2"}}));
+  }
+}
+
+TEST_F(FolderModeTest, TheNameComesFromTheGeneratorsFirstDraws) {
+  const std::vector<std::uint32_t> seeds = {0, 1, 999, kSeed, 86399999, 0xFFFFFFFFu};
+  for (const std::uint32_t seed : seeds) {
+    SCOPED_TRACE(seed);
+    SimExe::SetSelfImage(Book({{"P.HTM", "p"}}));
+    const std::string folder = Extract(seed);
+    EXPECT_EQ(folder, FolderFor(DrawnNames(seed, 1)[0]));
+    EXPECT_TRUE(fs::is_regular_file(folder + "P.HTM"));
+  }
+}
+
+TEST_F(FolderModeTest, TheClockSeedsTheGenerator) {
+  SimExe::SetSelfImage(Book({{"P.HTM", "p"}}));
+  const std::uint32_t before = platform::system::MsSinceMidnight(platform::system::UtcTimeOfDay());
+  platform::system::WideString variable;
+  SimExe::ExtractPages(variable);
+  const std::uint32_t after = platform::system::MsSinceMidnight(platform::system::UtcTimeOfDay());
+  if (after < before) GTEST_SKIP() << "the day turned during the call";
+
+  bool matched = false;
+  for (std::uint32_t seed = before; seed <= after && !matched; ++seed)
+    matched = platform::system::WideToAnsi(variable) == FolderFor(DrawnNames(seed, 1)[0]);
+  EXPECT_TRUE(matched) << platform::system::WideToAnsi(variable);
+}
+
+enum class Occupant { Folder, File, DanglingLink, LinkToFolder };
+
+TEST_F(FolderModeTest, ANameAlreadyTakenIsLeftAloneAndTheNextDrawIsUsed) {
+  const std::vector<std::pair<const char*, Occupant>> cases = {
+      {"a folder", Occupant::Folder},
+      {"a file", Occupant::File},
+      {"a dangling link", Occupant::DanglingLink},
+      {"a link to a folder", Occupant::LinkToFolder},
+  };
+  for (const auto& [label, occupant] : cases) {
+    SCOPED_TRACE(label);
+    testsupport::TempDir tmp;
+    testsupport::ScopedEnv env("TMPDIR", tmp.Path().string());
+    testsupport::TempDir elsewhere;
+    const std::vector<std::string> names = DrawnNames(kSeed, 2);
+    const fs::path taken = tmp.Path() / names[0];
+    switch (occupant) {
+      case Occupant::Folder:
+        testsupport::WriteFile(taken / "theirs.txt", "theirs");
+        break;
+      case Occupant::File:
+        testsupport::WriteFile(taken, "theirs");
+        break;
+      case Occupant::DanglingLink:
+        fs::create_symlink(elsewhere.Path() / "missing", taken);
+        break;
+      case Occupant::LinkToFolder:
+        fs::create_symlink(elsewhere.Path(), taken);
+        break;
+    }
+    const Tree takenBefore = ReadTree(tmp.Path());
+    SimExe::SetSelfImage(Book({{"P.HTM", "p"}, {"D/Q.HTM", "q"}}));
+
+    const std::string folder = Extract();
+    EXPECT_EQ(folder, tmp.Path().string() + "/" + names[1] + "/");
+    EXPECT_EQ(ReadTree(folder), (Tree{{"P.HTM", "p"}, {"D/", ""}, {"D/Q.HTM", "q"}}));
+    EXPECT_TRUE(ReadTree(elsewhere.Path()).empty());
+    Tree afterwards = ReadTree(tmp.Path());
+    std::erase_if(afterwards, [&](const auto& item) { return item.first.rfind(names[1], 0) == 0; });
+    EXPECT_EQ(afterwards, takenBefore);
+  }
+}
+
+TEST_F(FolderModeTest, TheNumberOfDrawsIsBounded) {
+  const std::vector<std::string> names = DrawnNames(kSeed, SimExe::kFolderNameAttempts);
+  for (std::size_t i = 0; i + 1 < names.size(); ++i) fs::create_directory(m_tmp.Path() / names[i]);
+  SimExe::SetSelfImage(Book({{"P.HTM", "p"}}));
+
+  // The last draw allowed is still tried.
+  EXPECT_EQ(Extract(), FolderFor(names.back()));
+
+  platform::system::WideString variable = u"stale";
+  try {
+    SimExe::ExtractPagesWithSeed(variable, kSeed);
+    ADD_FAILURE() << "no error once every draw is taken";
+  } catch (const platform::system::Exception& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "Cannot create a temporary folder in " + m_tmp.Path().string() + "/: every name drawn is taken");
+  }
+  // No folder of ours, so nothing for the caller to remove.
+  EXPECT_TRUE(variable.empty());
+}
+
+TEST_F(FolderModeTest, AFolderThatCannotBeMadeIsReported) {
+  const std::string missing = m_tmp / "missing";
+  testsupport::ScopedEnv env("TMPDIR", missing);
+  SimExe::SetSelfImage(Book({{"P.HTM", "p"}}));
+  platform::system::WideString variable = u"stale";
+  try {
+    SimExe::ExtractPagesWithSeed(variable, kSeed);
+    ADD_FAILURE() << "no error for a missing temporary folder";
+  } catch (const platform::system::Exception& error) {
+    EXPECT_EQ(std::string(error.what()), "Cannot create folder " + missing + "/" + DrawnNames(kSeed, 1)[0]);
+  }
+  EXPECT_TRUE(variable.empty());
+  EXPECT_FALSE(fs::exists(missing));
+}
+
+TEST_F(FolderModeTest, TheFolderIsReadableByTheUserAlone) {
+  const std::vector<mode_t> umasks = {022, 0, 077, 0700};
+  for (const mode_t mask : umasks) {
+    SCOPED_TRACE(mask);
+    testsupport::TempDir tmp;
+    testsupport::ScopedEnv env("TMPDIR", tmp.Path().string());
+    SimExe::SetSelfImage(Book({{"P.HTM", "p"}}));
+    const mode_t old = ::umask(mask);
+    std::string folder;
+    EXPECT_NO_THROW(folder = Extract());
+    ::umask(old);
+    struct stat info {};
+    ASSERT_EQ(::stat(folder.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
+    EXPECT_TRUE(fs::is_regular_file(folder + "P.HTM"));
+  }
+}
+
+TEST_F(FolderModeTest, DeleteFolderRemovesTheWholeFolderOnce) {
+  SimExe::SetSelfImage(Book({{"A.HTM", "a"}, {"IMG/X/Y.GIF", "y"}}));
+  std::string folder = Extract();
+  folder.pop_back();
+  EXPECT_TRUE(SimExe::DeleteFolder(folder));
+  EXPECT_FALSE(fs::exists(folder));
+  EXPECT_FALSE(SimExe::DeleteFolder(folder));
+  // The temporary folder around it is untouched.
+  EXPECT_TRUE(fs::is_directory(m_tmp.Path()));
+}
+
+TEST_F(FolderModeTest, MakeEntryFoldersCreatesEveryLevelOutermostFirst) {
+  struct Case {
+    const char* name;
+    Tree expected;
+  };
+  const std::vector<Case> cases = {
+      {"PAGE.HTM", {}},
+      {"A/B/C/D.GIF", {{"A/", ""}, {"A/B/", ""}, {"A/B/C/", ""}}},
+      {"A\\B\\D.GIF", {{"A/", ""}, {"A/B/", ""}}},
+      {"A/B\\D.GIF", {{"A/", ""}, {"A/B/", ""}}},
+      // A level with a drive-like part is an ordinary name on this system.
+      {"A/C:D.GIF", {{"A/", ""}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempDir folder;
+    SimExe::MakeEntryFolders(c.name, folder.Path().string() + "/");
+    EXPECT_EQ(ReadTree(folder.Path()), c.expected);
+  }
+}
+
+TEST_F(FolderModeTest, MakeEntryFoldersPassesOverALevelItCannotMake) {
+  // A file where a level should be: that level and those inside it cannot
+  // exist, and nothing is reported.
+  testsupport::WriteFile(m_tmp.Path() / "A", "file");
+  EXPECT_NO_THROW(SimExe::MakeEntryFolders("A/B/C.GIF", m_tmp.Path().string() + "/"));
+  EXPECT_EQ(ReadTree(m_tmp.Path()), (Tree{{"A", "file"}}));
+}
+
+TEST_F(FolderModeTest, ExtractEntryWritesOnlyContent) {
+  SimExe::SetSelfImage(Book({{"FULL.HTM", "full"}, {"EMPTY.HTM", ""}}));
+  SimExe::ExtractEntry("full.htm", m_tmp / "full");
+  SimExe::ExtractEntry("EMPTY.HTM", m_tmp / "empty");
+  SimExe::ExtractEntry("ABSENT.HTM", m_tmp / "absent");
+  EXPECT_EQ(ReadTree(m_tmp.Path()), (Tree{{"full", "full"}}));
+}
+
+}  // namespace

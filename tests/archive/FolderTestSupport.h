@@ -1,0 +1,51 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "archive/SimExe.h"
+#include "platform/system/Folders.h"
+#include "testsupport/TempDir.h"
+
+namespace foldertest {
+
+// Everything below a folder: "A/" for a folder, "A/B.GIF" mapped to its
+// content for a file, "L@" for a symbolic link.
+using Tree = std::map<std::string, std::string>;
+
+inline Tree ReadTree(const std::filesystem::path& root) {
+  Tree tree;
+  for (const auto& item : std::filesystem::recursive_directory_iterator(root)) {
+    const std::string relative = std::filesystem::relative(item.path(), root).string();
+    if (item.is_symlink()) {
+      tree[relative + "@"] = "";
+    } else if (item.is_directory()) {
+      tree[relative + "/"] = "";
+    } else {
+      tree[relative] = testsupport::ReadFile(item.path());
+    }
+  }
+  return tree;
+}
+
+// A fresh temporary folder for the test, made the user's temporary folder
+// for its duration; the working folder and the self image are put back
+// afterwards.
+class FolderFixture : public ::testing::Test {
+ protected:
+  FolderFixture() : m_tmpEnv("TMPDIR", m_tmp.Path().string()), m_savedDir(platform::system::GetCurrentDir()) {}
+  ~FolderFixture() override {
+    platform::system::SetCurrentDir(m_savedDir);
+    SimExe::ReleaseSelfImage();
+  }
+
+  testsupport::TempDir m_tmp;
+  testsupport::ScopedEnv m_tmpEnv;
+  std::string m_savedDir;
+};
+
+}  // namespace foldertest

@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "FolderTestSupport.h"
+#include "archive/FolderMode.h"
+#include "platform/system/Exception.h"
+#include "platform/system/Folders.h"
+#include "platform/system/ProgramFile.h"
+#include "testsupport/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using foldertest::ReadTree;
+using foldertest::Tree;
+
+class ShellOperationsTest : public foldertest::FolderFixture {
+ protected:
+  // A source folder "S" holding one file, and an empty place for a target.
+  void MakeSource() { testsupport::WriteFile(m_tmp.Path() / "S" / "f.txt", "source"); }
+  std::string Source() const { return m_tmp / "S"; }
+  std::string Target() const { return m_tmp / "T"; }
+};
+
+TEST_F(ShellOperationsTest, TheVerbChoosesTheOperation) {
+  struct Case {
+    const char* verb;
+    bool result;
+    Tree expected;  // the test folder afterwards
+  };
+  const Tree untouched = {{"S/", ""}, {"S/f.txt", "source"}};
+  const Tree moved = {{"T/", ""}, {"T/f.txt", "source"}};
+  const std::vector<Case> cases = {
+      {"DELETE", true, {}},
+      {"delete", true, {}},
+      {"DeLeTe", true, {}},
+      {"ERASE", false, untouched},
+      {"", false, untouched},
+      {"DELETE ", false, untouched},
+      {"COPY", true, {{"S/", ""}, {"S/f.txt", "source"}, {"T/", ""}, {"T/f.txt", "source"}}},
+      {"move", true, moved},
+      {"Rename", true, moved},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.verb);
+    MakeSource();
+    EXPECT_EQ(SimExe::ShellFileOp(c.verb, false, true, true, false, Source(), Target()), c.result);
+    EXPECT_EQ(ReadTree(m_tmp.Path()), c.expected);
+    fs::remove_all(Source());
+    fs::remove_all(Target());
+  }
+}
+
+TEST_F(ShellOperationsTest, TheFlagsDecideWhatACollisionDoes) {
+  struct Case {
+    const char* label;
+    bool renameOnCollision;
+    bool noConfirmation;
+    bool result;
+    Tree expectedTarget;
+  };
+  const std::vector<Case> cases = {
+      // Nobody can confirm the replacement, so it is refused.
+      {"no flags", false, false, false, {{"S/", ""}, {"S/f.txt", "theirs"}}},
+      {"no confirmation replaces", false, true, true, {{"S/", ""}, {"S/f.txt", "source"}}},
+      {"rename on collision keeps both",
+       true,
+       false,
+       true,
+       {{"S/", ""}, {"S/f.txt", "theirs"}, {"S (2)/", ""}, {"S (2)/f.txt", "source"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    MakeSource();
+    testsupport::WriteFile(fs::path(Target()) / "S" / "f.txt", "theirs");
+    EXPECT_EQ(SimExe::ShellFileOp("COPY", c.renameOnCollision, c.noConfirmation, true, false, Source(), Target()),
+              c.result);
+    EXPECT_EQ(ReadTree(Target()), c.expectedTarget);
+    fs::remove_all(Source());
+    fs::remove_all(Target());
+  }
+}
+
+TEST_F(ShellOperationsTest, TheSourceMustBeAnExistingFolder) {
+  testsupport::WriteFile(m_tmp.Path() / "file.txt", "file");
+  const std::vector<std::string> sources = {m_tmp / "file.txt", m_tmp / "missing", ""};
+  for (const auto& source : sources) {
+    SCOPED_TRACE(source);
+    EXPECT_FALSE(SimExe::ShellFileOp("DELETE", false, true, true, false, source, ""));
+    EXPECT_FALSE(SimExe::DeleteFolder(source));
+    EXPECT_EQ(ReadTree(m_tmp.Path()), (Tree{{"file.txt", "file"}}));
+  }
+}
+
+// A folder whose full path is exactly length characters long.
+std::string FolderOfLength(const fs::path& base, std::size_t length) {
+  std::string path = base.string();
+  while (path.size() < length) {
+    const std::size_t room = length - path.size() - 1;
+    // Whatever is left after a level must hold a "/" and one character.
+    const std::size_t level = room <= 100 ? room : (room - 100 >= 2 ? 100 : 90);
+    path.push_back('/');
+    path.append(level, 'd');
+  }
+  fs::create_directories(path);
+  return path;
+}
+
+TEST_F(ShellOperationsTest, APathLongerThanItsBufferIsRefused) {
+  ASSERT_LT(m_tmp.Path().string().size(), 200u);
+  struct Case {
+    std::size_t sourceLength;
+    std::size_t targetLength;  // 0: a short target
+    bool result;
+  };
+  // 254 characters and the two zero bytes fill the 256-byte buffer.
+  const std::vector<Case> cases = {{254, 0, true}, {255, 0, false}, {300, 0, false}, {254, 254, true}, {254, 255, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.sourceLength) + "/" + std::to_string(c.targetLength));
+    testsupport::TempDir sourceRoot;
+    testsupport::TempDir targetRoot;
+    const std::string source = FolderOfLength(sourceRoot.Path(), c.sourceLength);
+    testsupport::WriteFile(fs::path(source) / "f", "f");
+    const std::string target =
+        c.targetLength == 0 ? targetRoot / "t" : FolderOfLength(targetRoot.Path(), c.targetLength) + "/";
+    ASSERT_EQ(source.size(), c.sourceLength);
+    if (c.targetLength != 0) {
+      // The target itself ends with "/": one more character than the folder.
+      ASSERT_EQ(target.size(), c.targetLength + 1);
+    }
+    const std::string checkedTarget = c.targetLength == 0 ? target : target.substr(0, target.size() - 1);
+    EXPECT_EQ(SimExe::ShellFileOp("COPY", false, true, true, false, source, checkedTarget), c.result);
+    EXPECT_EQ(fs::exists(fs::path(checkedTarget) / (c.targetLength == 0 ? "f" : fs::path(source).filename() / "f")),
+              c.result);
+    EXPECT_TRUE(fs::exists(fs::path(source) / "f"));
+  }
+}
+
+TEST_F(ShellOperationsTest, DeleteFolderOnALongPathIsRefusedAndLeavesIt) {
+  const std::string folder = FolderOfLength(m_tmp.Path(), 255);
+  EXPECT_FALSE(SimExe::DeleteFolder(folder));
+  EXPECT_TRUE(fs::is_directory(folder));
+}
+
+TEST_F(ShellOperationsTest, SaveStringToFileWritesFromTheProgramsFolder) {
+  const fs::path programFolder = fs::path(platform::system::ProgramFilePath()).parent_path();
+  const std::string name = "folder-mode-test-" + std::to_string(::getpid()) + ".txt";
+  ASSERT_TRUE(platform::system::SetCurrentDir(m_tmp.Path().string()));
+
+  SimExe::SaveStringToFile("relative", name);
+  const bool written = fs::exists(programFolder / name);
+  const std::string content = written ? testsupport::ReadFile(programFolder / name) : "";
+  fs::remove(programFolder / name);
+  EXPECT_TRUE(written);
+  EXPECT_EQ(content, "relative");
+  EXPECT_FALSE(fs::exists(m_tmp.Path() / name));
+  EXPECT_EQ(fs::path(platform::system::GetCurrentDir()), programFolder);
+}
+
+TEST_F(ShellOperationsTest, SaveStringToFileWithNothingDoesNothing) {
+  ASSERT_TRUE(platform::system::SetCurrentDir(m_tmp.Path().string()));
+  SimExe::SaveStringToFile("", m_tmp / "empty.txt");
+  SimExe::SaveStringToFile("", "relative.txt");
+  EXPECT_TRUE(ReadTree(m_tmp.Path()).empty());
+  EXPECT_EQ(fs::path(platform::system::GetCurrentDir()), m_tmp.Path());
+}
+
+TEST_F(ShellOperationsTest, SaveStringToFileReplacesTheWholeContent) {
+  testsupport::WriteFile(m_tmp.Path() / "page.htm", "a much longer earlier content");
+  SimExe::SaveStringToFile("new", m_tmp / "page.htm");
+  EXPECT_EQ(testsupport::ReadFile(m_tmp.Path() / "page.htm"), "new");
+}
+
+TEST_F(ShellOperationsTest, SaveStringToFileReportsAFileItCannotCreate) {
+  fs::create_directory(m_tmp.Path() / "folder");
+  const std::vector<std::string> paths = {m_tmp / "missing/page.htm", m_tmp / "folder", ""};
+  for (const auto& path : paths) {
+    SCOPED_TRACE(path);
+    try {
+      SimExe::SaveStringToFile("bytes", path);
+      ADD_FAILURE() << "no error";
+    } catch (const platform::system::EFCreateError& error) {
+      EXPECT_EQ(std::string(error.what()), "Cannot create file " + path);
+    }
+  }
+  EXPECT_EQ(ReadTree(m_tmp.Path()), (Tree{{"folder/", ""}}));
+}
+
+bool WaitForFile(const fs::path& path) {
+  for (int i = 0; i < 200 && !fs::exists(path); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  return fs::exists(path);
+}
+
+TEST_F(ShellOperationsTest, OpenDocumentStartsAProgramWithoutParameters) {
+  const fs::path marker = m_tmp.Path() / "opened";
+  const fs::path script = m_tmp.Path() / "open-me.sh";
+  // The marker is written under another name first and renamed, so that it
+  // is whole as soon as it is seen.
+  testsupport::WriteFile(script, "#!/bin/sh\necho \"$#\" > \"" + marker.string() + ".part\"\nmv \"" +
+                                     marker.string() + ".part\" \"" + marker.string() + "\"\n");
+  fs::permissions(script, fs::perms::owner_all);
+
+  SimExe::OpenDocument(script.string());
+  ASSERT_TRUE(WaitForFile(marker));
+  EXPECT_EQ(testsupport::ReadFile(marker), "0\n");
+}
+
+TEST_F(ShellOperationsTest, OpenDocumentWithNothingDoesNothing) {
+  ASSERT_TRUE(platform::system::SetCurrentDir(m_tmp.Path().string()));
+  EXPECT_NO_THROW(SimExe::OpenDocument(""));
+  EXPECT_TRUE(ReadTree(m_tmp.Path()).empty());
+  EXPECT_EQ(fs::path(platform::system::GetCurrentDir()), m_tmp.Path());
+}
+
+}  // namespace

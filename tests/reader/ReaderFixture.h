@@ -1,0 +1,58 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/browser/headless/HeadlessWebView.h"
+#include "platform/browser/urlmon/UrlmonRouter.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/headless/HeadlessBackend.h"
+#include "reader/TForm1.h"
+#include "testsupport/TempDir.h"
+
+namespace readertest {
+
+// A 24-bit Windows bitmap file of one colour, with another colour in its
+// bottom-left pixel.
+std::string SolidBmp(int width, int height, unsigned rgb, unsigned bottomLeftRgb);
+
+// A book: the given entries (name to content) after a small program part,
+// loaded as the self image.
+void LoadBook(const std::map<std::string, std::string>& entries);
+// The settings entry's text from INI lines.
+std::string Settings(const std::vector<std::string>& lines);
+
+// The reader window on the headless back end with the headless browser,
+// which loads http through the process's URL moniker session, so the real
+// handler serves the book. The handler's class is registered as at start.
+class ReaderTest : public ::testing::Test {
+ protected:
+  ReaderTest();
+  ~ReaderTest() override;
+
+  // Makes the reader window over the book loaded now; FormCreate runs.
+  Unit1::TForm1& CreateReader();
+  // Destroys the reader window: FormDestroy runs.
+  void DestroyReader();
+  // Runs everything pending: the browser's loads finish.
+  void Settle();
+
+  platform::browser::headless::HeadlessWebView& View();
+  platform::ui::headless::HeadlessBackend& Backend() { return *m_backend; }
+  const std::vector<platform::ui::TMessageBoxRequest>& Boxes() const { return m_backend->MessageBoxes(); }
+  // Whether an http namespace handler is registered in the process.
+  static bool NamespaceRegistered();
+
+  testsupport::TempDir m_dir;
+  platform::ui::headless::HeadlessBackend* m_backend = nullptr;
+  std::unique_ptr<platform::ui::TApplication> m_app;
+  platform::browser::urlmon::UrlmonRouter m_router;
+  Unit1::TForm1* m_form = nullptr;
+  platform::browser::headless::HeadlessWebView* m_view = nullptr;
+};
+
+}  // namespace readertest
