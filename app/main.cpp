@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/Program.h"
-#include "platform/browser/webkit/WebKitView.h"
+#include "platform/browser/webkit/WebKitViewFactory.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/gtk/GtkBackend.h"
 
@@ -34,8 +34,8 @@ void WatchForCloseSignals() {
 int main(int argc, char** argv) {
   app::TProgramParts parts;
   parts.makeBackend = [] { return std::make_unique<platform::ui::gtk::GtkBackend>(); };
-  parts.makeWebView = [](platform::browser::HttpRequestRouter& router) {
-    return std::make_unique<platform::browser::webkit::WebKitView>(&router);
+  parts.makeWebViews = [](platform::browser::HttpRequestRouter& router) {
+    return platform::browser::webkit::MakeWebKitViewFactory(router);
   };
   parts.beforeLoop = WatchForCloseSignals;
   return app::RunProgram(std::vector<std::string>(argv + 1, argv + argc), parts);

@@ -29,8 +29,8 @@ endfunction()
 # quillbook_test(NAME SOURCES a.cpp ... DEPENDS lib ... [LABELS gui ...] [NO_MAIN])
 #
 # A GoogleTest suite run by CTest. Every test runs with its own key store,
-# temporary folder and XDG folders under the build tree, so nothing is
-# written to the user's real folders.
+# temporary folder and XDG folders under build/test-home, so nothing is
+# written to the user's real folders and parallel tests share nothing.
 function(quillbook_test name)
   cmake_parse_arguments(ARG "NO_MAIN" "TIMEOUT" "SOURCES;DEPENDS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -44,7 +44,6 @@ function(quillbook_test name)
     set(ARG_TIMEOUT 600)
   endif()
   set(home ${CMAKE_BINARY_DIR}/test-home/${name})
-  file(MAKE_DIRECTORY ${home}/tmp ${home}/config ${home}/data ${home}/cache ${home}/runtime)
   set(labels "")
   if(ARG_LABELS)
     set(labels LABELS "${ARG_LABELS}")
@@ -55,12 +54,6 @@ function(quillbook_test name)
     list(APPEND labels RESOURCE_LOCK x-display)
   endif()
   set(env
-    "TMPDIR=${home}/tmp"
-    "XDG_CONFIG_HOME=${home}/config"
-    "XDG_DATA_HOME=${home}/data"
-    "XDG_CACHE_HOME=${home}/cache"
-    "XDG_RUNTIME_DIR=${home}/runtime"
-    "QUILLBOOK_REGISTRY=${home}/registry.sqlite3"
     "GSETTINGS_BACKEND=memory"
     "WEBKIT_DISABLE_DMABUF_RENDERER=1"
     "WEBKIT_DISABLE_COMPOSITING_MODE=1"
@@ -69,8 +62,10 @@ function(quillbook_test name)
     "QUILLBOOK_BINARY_DIR=${CMAKE_BINARY_DIR}")
   # gtest_discover_tests cannot pass a list of variables through the
   # ENVIRONMENT property (it splits the list into separate properties), so
-  # every run of the test program goes through env(1) with them instead.
-  set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR env ${env})
+  # every run of the test program goes through env(1) and run-test.sh, which
+  # gives the run its own temporary folder, key store and XDG folders.
+  set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR
+    env ${env} sh ${PROJECT_SOURCE_DIR}/cmake/run-test.sh ${home})
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
     PROPERTIES

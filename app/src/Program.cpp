@@ -122,7 +122,7 @@ int RunProgram(const std::vector<std::string>& arguments, const TProgramParts& p
       if (!platform::com::TComServer::Instance().Initialize(arguments, programFile)) return 0;
 
       application->SetTitle("");
-      application->CreateForm<Unit1::TForm1>([&] { return parts.makeWebView(router); });
+      application->CreateForm<Unit1::TForm1>(parts.makeWebViews(router));
       application->CreateForm<Unit2::TForm2>();
       if (parts.beforeLoop) parts.beforeLoop();
       application->Run();

@@ -55,7 +55,7 @@ TForm1::TForm1(WebViewFactory makeWebView) {
   WebBrowserArea = Add<TWebBrowserArea>();
   WebBrowserArea->SetName("webbrowser1");
   WebBrowserArea->SetAlign(ui::TAlign::alClient);
-  m_browser = std::make_unique<display::TEmbeddedWB>(makeWebView());
+  m_browser = std::make_unique<display::TEmbeddedWB>(makeWebView(*WebBrowserArea));
   WebBrowserArea->SetBrowser(m_browser.get());
 
   Timer1 = Add<ui::TTimer>();

@@ -95,7 +95,7 @@ ReaderTest::~ReaderTest() {
 }
 
 Unit1::TForm1& ReaderTest::CreateReader() {
-  m_form = m_app->CreateForm<Unit1::TForm1>([this] {
+  m_form = m_app->CreateForm<Unit1::TForm1>([this](platform::ui::TWinControl&) {
     auto view = std::make_unique<platform::browser::headless::HeadlessWebView>(
         &m_router, [this](std::function<void()> task) { m_backend->Post(std::move(task)); });
     m_view = view.get();

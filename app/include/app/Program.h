@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/browser/RequestRouter.h"
-#include "platform/browser/WebView.h"
+#include "platform/browser/WebViewFactory.h"
 #include "platform/ui/Backend.h"
 
 namespace app {
@@ -16,10 +16,10 @@ namespace app {
 struct TProgramParts {
   // Made at the start of module initialisation, before the application object.
   std::function<std::unique_ptr<platform::ui::Backend>()> makeBackend;
-  // Made for the reader window's browser control; http requests go through
-  // the router, which offers them to the handler registered in this process.
-  std::function<std::unique_ptr<platform::browser::WebView>(platform::browser::HttpRequestRouter& router)>
-      makeWebView;
+  // Makes the web views of the reader window's browser control, once the
+  // application object exists; http requests go through the router, which
+  // offers them to the handler registered in this process.
+  std::function<platform::browser::WebViewFactory(platform::browser::HttpRequestRouter& router)> makeWebViews;
   // Set up once the application object exists (a back end's peer for the
   // browser control, for one).
   std::function<void(platform::ui::Backend&)> prepareBackend;

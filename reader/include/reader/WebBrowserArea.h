@@ -1,21 +1,16 @@
 #pragma once
 
-#include <functional>
-#include <memory>
-
 #include "display/EmbeddedWB.h"
-#include "platform/browser/WebView.h"
-#include "platform/ui/Control.h"
+#include "platform/browser/WebViewFactory.h"
+#include "platform/ui/Panel.h"
 
 namespace Unit1 {
 
-// The place of the page area on the reader window. The browser control
-// itself is not a window control: this control gives it its bounds, and a
-// back end that has a widget for the web view finds it through Browser().
-class TWebBrowserArea : public platform::ui::TControl {
+// The page area of the reader window: a plain container that the web view
+// of the browser control fills, so it follows the area's bounds.
+class TWebBrowserArea : public platform::ui::TPanel {
  public:
-  static constexpr const char* kKind = "WebBrowser";
-  const char* Kind() const override { return kKind; }
+  TWebBrowserArea() { SetBevelOuter(platform::ui::TBevelCut::bvNone); }
 
   // Null once the browser has been destroyed.
   display::TEmbeddedWB* Browser() const { return m_browser; }
@@ -25,8 +20,8 @@ class TWebBrowserArea : public platform::ui::TControl {
   display::TEmbeddedWB* m_browser = nullptr;
 };
 
-// Makes the web view under the reader's browser control; the program's main
-// picks the back end (WebKit, or the headless view in tests).
-using WebViewFactory = std::function<std::unique_ptr<platform::browser::WebView>()>;
+// Makes the web view under the reader's browser control for its host; the
+// program's main picks the back end (WebKit, or the headless view in tests).
+using WebViewFactory = platform::browser::WebViewFactory;
 
 }  // namespace Unit1

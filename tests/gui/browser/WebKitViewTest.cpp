@@ -193,6 +193,40 @@ class WebKitViewTest : public testing::Test {
     webkit_web_view_evaluate_javascript(WebView(), script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
   }
 
+  // The text of a script's value, or "" when it did not finish in time.
+  std::string Evaluate(const std::string& script) {
+    struct Wait {
+      std::string text;
+      bool done = false;
+    };
+    auto wait = std::make_shared<Wait>();
+    auto* keep = new std::shared_ptr<Wait>(wait);
+    webkit_web_view_evaluate_javascript(
+        WebView(), script.c_str(), -1, nullptr, nullptr, nullptr,
+        +[](GObject* source, GAsyncResult* result, gpointer data) {
+          auto* held = static_cast<std::shared_ptr<Wait>*>(data);
+          JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+          if (value) {
+            gchar* text = jsc_value_to_string(value);
+            (*held)->text = text ? text : "";
+            g_free(text);
+            g_object_unref(value);
+          }
+          (*held)->done = true;
+          delete held;
+        },
+        keep);
+    SpinUntil([&] { return wait->done; }, 5);
+    return wait->text;
+  }
+
+  // Waits until the script's value is `expected`; answers the last value seen.
+  std::string EvaluateUntil(const std::string& script, const std::string& expected) {
+    std::string last;
+    SpinUntil([&] { return (last = Evaluate(script)) == expected; }, kLoadSeconds);
+    return last;
+  }
+
   std::string Title() const {
     const char* title = webkit_web_view_get_title(WebView());
     return title ? title : "";
@@ -501,6 +535,76 @@ TEST_F(WebKitViewTest, ScriptDialogsCarryTheTitleGiven) {
   g_source_remove(watch);
   EXPECT_EQ(seenTitle, "My Book");
   EXPECT_EQ(seenText, "Sure?");
+}
+
+// What a page shows of its style sheet and its first picture.
+constexpr const char* kStyleAndPicture =
+    "getComputedStyle(document.body).backgroundColor + '|' +"
+    " (document.images.length ? document.images[0].naturalWidth : -1)";
+
+TEST_F(WebKitViewTest, AbsoluteHttpResourcesOfAServedOriginReachTheHandler) {
+  router.pages["http://quillbook/abs.html"] = {
+      "<html><head><link rel=stylesheet href=\"http://quillbook/abs.css\"></head>"
+      "<body><img src=\"http://quillbook/pics/red.png\"><a id=next href=\"http://quillbook/page2.html\">n</a>"
+      "</body></html>",
+      "text/html"};
+  router.pages["http://quillbook/abs.css"] = {"body{background:rgb(1, 2, 3)}", "text/css"};
+  ASSERT_TRUE(LoadAndWait([this] { view->Navigate(std::string("http://quillbook/abs.html")); },
+                          "http://quillbook/abs.html"));
+  EXPECT_EQ(EvaluateUntil(kStyleAndPicture, "rgb(1, 2, 3)|20"), "rgb(1, 2, 3)|20");
+  EXPECT_TRUE(router.Asked("http://quillbook/abs.css"));
+  EXPECT_TRUE(router.Asked("http://quillbook/pics/red.png"));
+  // An absolute link is still a page of the book, reported in http form.
+  ASSERT_TRUE(LoadAndWait([this] { RunScript("document.getElementById('next').click()"); },
+                          "http://quillbook/page2.html"));
+}
+
+TEST_F(WebKitViewTest, FilesUnderTheRootAreFoundWithoutRegardToCase) {
+  testsupport::TempDir dir;
+  testsupport::TempDir other;
+  const std::string root = dir.Path().string();
+  ASSERT_EQ(pb::UrlFromText(root), "file://" + root) << "the cases below expect a plain folder name";
+  const std::string png = RedSquarePng();
+  std::filesystem::create_directories(dir.Path() / "PICS");
+  testsupport::WriteFile(dir.Path() / "INDEX.HTM",
+                         "<html><head><link rel=stylesheet href=\"style.css\"></head>"
+                         "<body><img src=\"pics/a.png\"></body></html>");
+  testsupport::WriteFile(dir.Path() / "START PAGE.HTM",
+                         "<html><head><link rel=stylesheet href=\"Style.Css\"></head>"
+                         "<body><img src=\"PICS/a.png\"><a id=next href=\"Index.htm\">n</a></body></html>");
+  testsupport::WriteFile(dir.Path() / "STYLE.CSS", "body{background:rgb(4, 5, 6)}");
+  testsupport::WriteFile(dir.Path() / "PICS" / "A.PNG", png);
+  testsupport::WriteFile(other.Path() / "outside.htm",
+                         "<html><head><style>body{background:rgb(7, 8, 9)}</style></head><body></body></html>");
+  view->SetCaseInsensitiveRoot(root);
+
+  const struct {
+    const char* what;
+    std::string request;  // as the reader gives it, 8-bit
+    std::string location;
+    std::string shown;
+  } kCases[] = {
+      {"a bare path in small letters", root + "/index.htm", "file://" + root + "/index.htm", "rgb(4, 5, 6)|20"},
+      {"a file: URL with an escaped blank", "file://" + root + "/start%20page.htm",
+       "file://" + root + "/start%20page.htm", "rgb(4, 5, 6)|20"},
+      {"a bare path with a blank", root + "/Start Page.htm", "file://" + root + "/Start%20Page.htm",
+       "rgb(4, 5, 6)|20"},
+      {"a file outside the root stays an ordinary file", other.Path().string() + "/outside.htm",
+       "file://" + other.Path().string() + "/outside.htm", "rgb(7, 8, 9)|-1"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(LoadAndWait([&] { EXPECT_EQ(view->Navigate(c.request), pb::kOk); }, c.location))
+        << (completed.empty() ? "" : completed.back());
+    EXPECT_EQ(Location(), c.location);
+    EXPECT_EQ(EvaluateUntil(kStyleAndPicture, c.shown), c.shown);
+  }
+
+  // A relative link of a page under the root stays under it, as written.
+  ASSERT_TRUE(LoadAndWait([&] { view->Navigate(root + "/start page.htm"); }, "file://" + root + "/start%20page.htm"));
+  ASSERT_TRUE(LoadAndWait([this] { RunScript("document.getElementById('next').click()"); },
+                          "file://" + root + "/Index.htm"));
+  EXPECT_EQ(EvaluateUntil(kStyleAndPicture, "rgb(4, 5, 6)|20"), "rgb(4, 5, 6)|20");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -113,6 +114,50 @@ TEST_F(HeadlessWebViewTest, LoadsThroughTheHandlerAndTheFileSystem) {
   }
   // Only http URLs are offered to the handler.
   EXPECT_EQ(router.asked, (std::vector<std::string>{"http://quillbook/A.HTM", "http://quillbook/FAILS.HTM", "http://example.org/"}));
+}
+
+TEST_F(HeadlessWebViewTest, FilesUnderTheRootAreFoundWithoutRegardToCase) {
+  testsupport::TempDir dir;
+  testsupport::TempDir other;
+  const std::string root = dir.Path().string();
+  std::filesystem::create_directories(dir.Path() / "PICS");
+  testsupport::WriteFile(dir.Path() / "INDEX.HTM", "index");
+  testsupport::WriteFile(dir.Path() / "START PAGE.HTM", "start");
+  testsupport::WriteFile(dir.Path() / "PICS" / "A.PNG", "picture");
+  testsupport::WriteFile(other.Path() / "outside.htm", "outside");
+  view.SetCaseInsensitiveRoot(root);
+  const struct {
+    const char* what;
+    std::string request;
+    DocumentSource source;
+    std::string body;
+    std::string location;  // as asked for, never the name on disk
+  } kCases[] = {
+      {"a bare path in small letters", root + "/index.htm", DocumentSource::File, "index",
+       pb::UrlFromText(root + "/index.htm")},
+      {"a file: URL with an escaped blank", pb::UrlFromText(root) + "/Start%20page.htm", DocumentSource::File,
+       "start", pb::UrlFromText(root) + "/Start%20page.htm"},
+      {"a sub-folder in mixed case", root + "/Pics/a.png", DocumentSource::File, "picture",
+       pb::UrlFromText(root + "/Pics/a.png")},
+      {"a name that is not there", root + "/nothing.htm", DocumentSource::Missing, "",
+       pb::UrlFromText(root + "/nothing.htm")},
+      {"outside the root the name must match", other.Path().string() + "/OUTSIDE.HTM", DocumentSource::Missing, "",
+       pb::UrlFromText(other.Path().string() + "/OUTSIDE.HTM")},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    Load(c.request);
+    EXPECT_EQ(view.Source(), c.source);
+    EXPECT_EQ(view.DocumentBody(), c.body);
+    EXPECT_EQ(Location(), c.location);
+  }
+  EXPECT_TRUE(view.DocumentFile().empty());
+
+  Load(root + "/index.htm");
+  EXPECT_EQ(view.DocumentFile(), root + "/INDEX.HTM") << "the name on disk";
+  view.SetCaseInsensitiveRoot("");
+  Load(root + "/index.htm");
+  EXPECT_EQ(view.Source(), DocumentSource::Missing) << "without a root, names match exactly";
 }
 
 TEST_F(HeadlessWebViewTest, IsBusyUntilTheLoopRunsTheLoadAndRaisesEventsOnlyThen) {

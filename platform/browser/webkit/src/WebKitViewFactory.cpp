@@ -11,15 +11,16 @@ namespace {
 // widget goes.
 class HostedWebKitView : public WebKitView {
  public:
-  HostedWebKitView(HttpRequestRouter* router, WebViewPane& pane) : WebKitView(router), m_pane(pane) {
-    m_pane.SetView(Widget());
+  HostedWebKitView(HttpRequestRouter* router, WebViewPane& pane) : WebKitView(router), m_pane(pane.Alive()) {
+    pane.SetView(Widget());
   }
   ~HostedWebKitView() override {
-    if (m_pane.View() == Widget()) m_pane.SetView(nullptr);
+    auto pane = m_pane.lock();
+    if (pane && (*pane)->View() == Widget()) (*pane)->SetView(nullptr);
   }
 
  private:
-  WebViewPane& m_pane;
+  std::weak_ptr<WebViewPane*> m_pane;
 };
 
 }  // namespace

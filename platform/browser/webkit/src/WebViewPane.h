@@ -2,6 +2,8 @@
 
 #include <gtk/gtk.h>
 
+#include <memory>
+
 #include "platform/ui/Control.h"
 #include "platform/ui/gtk/GtkPeer.h"
 
@@ -23,9 +25,12 @@ class WebViewPane : public platform::ui::TControl {
   // Shows widget in the pane (null: shows nothing). The pane keeps no
   // reference: the view drops its widget from here before it goes.
   void SetView(GtkWidget* view);
+  // Expires when the pane goes, so a view kept past its host can tell.
+  std::weak_ptr<WebViewPane*> Alive() const { return m_alive; }
 
  private:
   GtkWidget* m_view = nullptr;
+  std::shared_ptr<WebViewPane*> m_alive = std::make_shared<WebViewPane*>(this);
 };
 
 // The pane's GTK side: a box that its view's widget fills.

@@ -1,0 +1,155 @@
+// The whole program on the headless back end: module start, program body,
+// window loop and end, on book files made with the archive writer.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/Program.h"
+#include "archive/ArchiveWriter.h"
+#include "platform/browser/headless/HeadlessWebView.h"
+#include "platform/system/CodePage.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/headless/HeadlessBackend.h"
+#include "platform/urlmon/InternetSession.h"
+#include "testsupport/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::ui::TMessageBoxRequest;
+
+struct RunRecord {
+  int exitCode = -1;
+  std::vector<TMessageBoxRequest> boxes;
+  bool loopReached = false;
+  std::string location;
+  std::string body;
+};
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  std::string WriteBook(const std::map<std::string, std::string>& entries, const std::string& extra = {}) {
+    archive::ArchiveWriter writer(std::string("reader program #1!#") + std::string(1, '\0') + "code");
+    for (const auto& [name, content] : entries) writer.Add(name, content);
+    const std::string path = m_dir / "book";
+    testsupport::WriteFile(path, writer.Finish() + extra);
+    return path;
+  }
+
+  RunRecord Run(const std::string& programFile, std::vector<std::string> arguments = {}) {
+    RunRecord record;
+    platform::browser::headless::HeadlessWebView* view = nullptr;
+    app::TProgramParts parts;
+    parts.programFile = programFile;
+    parts.makeBackend = [&record] {
+      auto backend = std::make_unique<platform::ui::headless::HeadlessBackend>();
+      backend->SetMessageBoxAnswer([&record](const TMessageBoxRequest& request) {
+        record.boxes.push_back(request);
+        return request.Default;
+      });
+      return backend;
+    };
+    parts.makeWebViews = [&view](platform::browser::HttpRequestRouter& router) {
+      return [&view, &router](platform::ui::TWinControl&) -> std::unique_ptr<platform::browser::WebView> {
+        auto made = std::make_unique<platform::browser::headless::HeadlessWebView>(
+            &router,
+            [](std::function<void()> task) { platform::ui::Application().GetBackend().Post(std::move(task)); });
+        view = made.get();
+        return made;
+      };
+    };
+    parts.beforeLoop = [&] {
+      record.loopReached = true;
+      auto& app = platform::ui::Application();
+      for (int round = 0; round < 100 && view && view->Busy(); ++round) app.ProcessMessages();
+      if (view) {
+        record.location = platform::system::WideToAnsi(view->LocationURL());
+        record.body = view->DocumentBody();
+      }
+      // The reader closes the window as soon as the loop runs.
+      app.GetBackend().Post([] { platform::ui::Application().MainForm()->Close(); });
+    };
+    record.exitCode = app::RunProgram(arguments, parts);
+    return record;
+  }
+
+  static std::vector<std::string> LeftoverFolders() {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(std::getenv("TMPDIR")))
+      if (entry.is_directory() && entry.path().filename().string().rfind("TMP", 0) == 0)
+        found.push_back(entry.path().string());
+    return found;
+  }
+
+  testsupport::TempDir m_dir;
+};
+
+TEST_F(ProgramTest, ProtocolBookShowsItsFirstPageAndEndsWithZero) {
+  const auto record = Run(WriteBook({{"XSE1.MOXE", "[cSettings]\r\nDATA=000000000000000000\r\nhome=index.htm\r\n"},
+                                     {"INDEX.HTM", "<p>first</p>"}}));
+  EXPECT_EQ(record.exitCode, 0);
+  EXPECT_TRUE(record.loopReached);
+  EXPECT_TRUE(record.boxes.empty());
+  EXPECT_EQ(record.location, "http://quillbook/index.htm");
+  EXPECT_EQ(record.body, "<p>first</p>");
+  // The namespace went with the window.
+  EXPECT_FALSE(platform::urlmon::FindNameSpaceHandler(u"http").has_value());
+}
+
+TEST_F(ProgramTest, FolderBookShowsItsFirstPageAndLeavesNoFolder) {
+  const auto record = Run(WriteBook({{"XSE1.MOXE", "[cSettings]\r\nDATA=000000000000000001\r\nhome=INDEX.HTM\r\n"},
+                                     {"INDEX.HTM", "<p>from the folder</p>"}}));
+  EXPECT_EQ(record.exitCode, 0);
+  EXPECT_EQ(record.body, "<p>from the folder</p>");
+  EXPECT_NE(record.location.find(std::string(std::getenv("TMPDIR"))), std::string::npos) << record.location;
+  EXPECT_TRUE(LeftoverFolders().empty());
+}
+
+struct FailureCase {
+  const char* name;
+  bool missingFile;
+  std::string extra;  // raw bytes after the book
+  std::string messagePart;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
+
+class ProgramFailureTest : public ProgramTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(ProgramFailureTest, ShowsTheLastResortBoxAndEndsWithOne) {
+  const FailureCase& c = GetParam();
+  const std::string book = WriteBook({{"XSE1.MOXE", "[cSettings]\r\nDATA=1\r\n"}}, c.extra);
+  const auto record = Run(c.missingFile ? m_dir / "no-such-book" : book);
+  EXPECT_EQ(record.exitCode, 1);
+  EXPECT_FALSE(record.loopReached);
+  ASSERT_EQ(record.boxes.size(), 1u);
+  EXPECT_EQ(record.boxes[0].Caption, "Application Error");
+  EXPECT_EQ(record.boxes[0].Kind, platform::ui::TMsgKind::Error);
+  EXPECT_NE(record.boxes[0].Text.find(c.messagePart), std::string::npos) << record.boxes[0].Text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Program, ProgramFailureTest,
+                         ::testing::Values(FailureCase{"UnreadableProgramFile", true, "", "Cannot open file"},
+                                           FailureCase{"SplashTimeDoesNotDecode", false,
+                                                       archive::RawEntry("XSEI.MOXE", "not zlib"),
+                                                       "EZDecompressionError"}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_F(ProgramTest, RegServerEndsBeforeTheWindows) {
+  const auto record = Run(WriteBook({{"XSE1.MOXE", "[cSettings]\r\nDATA=1\r\n"}}), {"/regserver"});
+  EXPECT_EQ(record.exitCode, 0);
+  EXPECT_FALSE(record.loopReached);
+  EXPECT_TRUE(record.boxes.empty());
+}
+
+TEST_F(ProgramTest, ErrorInTheWindowsCreationIsShownAndTheProgramGoesOn) {
+  const auto record = Run(WriteBook({{"XSE1.MOXE", "[cSettings]\r\nDATA=1\r\n[cInfo]\r\ntitle=T\r\n[cTool]\r\nbgColor=bad\r\n"}}));
+  EXPECT_EQ(record.exitCode, 0);
+  EXPECT_TRUE(record.loopReached);
+  ASSERT_EQ(record.boxes.size(), 1u);
+  EXPECT_EQ(record.boxes[0].Caption, "T");
+  EXPECT_EQ(record.boxes[0].Text, "'bad' is not a valid integer value.");
+}
+
+}  // namespace
