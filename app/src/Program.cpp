@@ -13,6 +13,7 @@
 #include "platform/com/ComServer.h"
 #include "platform/system/ProgramFile.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/MessageBox.h"
 #include "reader/ReaderState.h"
 #include "reader/TForm1.h"
 #include "reader/TForm2.h"
@@ -63,6 +64,21 @@ void ReportUncaught(ui::TApplication* application, const std::exception& error) 
   } else {
     std::fprintf(stderr, "Application Error\n%s\n", ui::TApplication::LastResortText(error).c_str());
   }
+}
+
+// The COM server support asks before the main window closes while objects
+// it served are still alive; the window's own close query runs first.
+void AskBeforeClosingWithLiveObjects(ui::TForm& mainForm) {
+  mainForm.OnCloseQuery = [own = std::move(mainForm.OnCloseQuery)](ui::TObject* sender, bool& canClose) {
+    if (own) own(sender, canClose);
+    if (!canClose) return;
+    canClose = platform::com::TComServer::Instance().CanCloseWithLiveObjects(
+        [](std::string_view caption, std::string_view text) {
+          return ui::Application().MessageBox(std::string(text), std::string(caption),
+                                              ui::MB_YESNO | ui::MB_ICONWARNING | ui::MB_DEFBUTTON2) ==
+                 ui::IDYES;
+        });
+  };
 }
 
 }  // namespace
@@ -123,6 +139,7 @@ int RunProgram(const std::vector<std::string>& arguments, const TProgramParts& p
 
       application->SetTitle("");
       application->CreateForm<Unit1::TForm1>(parts.makeWebViews(router));
+      AskBeforeClosingWithLiveObjects(*application->MainForm());
       application->CreateForm<Unit2::TForm2>();
       if (parts.beforeLoop) parts.beforeLoop();
       application->Run();

@@ -56,6 +56,8 @@ void TEmbeddedWB::GoOnline(bool) {}
 
 void TEmbeddedWB::SetFocusToDoc() { m_view->FocusDocument(); }
 
+void TEmbeddedWB::SetCaseInsensitiveRoot(const std::string& folder) { m_view->SetCaseInsensitiveRoot(folder); }
+
 void TEmbeddedWB::ShowFindDialog() { m_view->ShowFind(); }
 
 void TEmbeddedWB::Print() { m_view->Print({m_printOptions.Header, m_printOptions.Footer}); }

@@ -264,6 +264,9 @@ void TForm1::ProtocolModeStart() {
 void TForm1::FolderModeStart() {
   TReaderState& state = ReaderState();
   SimExe::ExtractPages(state.pageUrlPrefix);
+  // Entries are written in capitals, while pages and settings name them in
+  // any case.
+  m_browser->SetCaseInsensitiveRoot(WideToAnsi(state.pageUrlPrefix));
   m_browser->Navigate2(WideToAnsi(StartUrl()), 0, 0, 0, 0);
 
   // The page is read from the loop; a quit request ends the wait too, since

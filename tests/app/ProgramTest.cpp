@@ -6,6 +6,8 @@
 #include <filesystem>
 
 #include "app/Program.h"
+#include "display/BookNamespace.h"
+#include "platform/com/ComServer.h"
 #include "archive/ArchiveWriter.h"
 #include "platform/browser/headless/HeadlessWebView.h"
 #include "platform/system/CodePage.h"
@@ -37,16 +39,21 @@ class ProgramTest : public ::testing::Test {
     return path;
   }
 
-  RunRecord Run(const std::string& programFile, std::vector<std::string> arguments = {}) {
+  using Answer = std::function<platform::ui::TMsgResult(const TMessageBoxRequest&)>;
+
+  // answer replies to the message boxes (their default when not given);
+  // atLoop runs when the window loop starts, before the window is closed.
+  RunRecord Run(const std::string& programFile, std::vector<std::string> arguments = {}, Answer answer = {},
+                std::function<void()> atLoop = {}) {
     RunRecord record;
     platform::browser::headless::HeadlessWebView* view = nullptr;
     app::TProgramParts parts;
     parts.programFile = programFile;
-    parts.makeBackend = [&record] {
+    parts.makeBackend = [&record, answer] {
       auto backend = std::make_unique<platform::ui::headless::HeadlessBackend>();
-      backend->SetMessageBoxAnswer([&record](const TMessageBoxRequest& request) {
+      backend->SetMessageBoxAnswer([&record, answer](const TMessageBoxRequest& request) {
         record.boxes.push_back(request);
-        return request.Default;
+        return answer ? answer(request) : request.Default;
       });
       return backend;
     };
@@ -67,6 +74,7 @@ class ProgramTest : public ::testing::Test {
         record.location = platform::system::WideToAnsi(view->LocationURL());
         record.body = view->DocumentBody();
       }
+      if (atLoop) atLoop();
       // The reader closes the window as soon as the loop runs.
       app.GetBackend().Post([] { platform::ui::Application().MainForm()->Close(); });
     };
@@ -150,6 +158,41 @@ TEST_F(ProgramTest, ErrorInTheWindowsCreationIsShownAndTheProgramGoesOn) {
   ASSERT_EQ(record.boxes.size(), 1u);
   EXPECT_EQ(record.boxes[0].Caption, "T");
   EXPECT_EQ(record.boxes[0].Text, "'bad' is not a valid integer value.");
+}
+
+TEST_F(ProgramTest, ClosingWhileHandlerObjectsLiveAsksFirstAndNoKeepsTheWindow) {
+  int asked = 0;
+  const auto answer = [&asked](const TMessageBoxRequest& request) {
+    ++asked;
+    if (asked == 1) {
+      // No keeps the window open; the reader then closes it once more and
+      // this time confirms.
+      platform::ui::Application().GetBackend().Post([] { platform::ui::Application().MainForm()->Close(); });
+      return platform::ui::TMsgResult::No;
+    }
+    EXPECT_EQ(request.Default, platform::ui::TMsgResult::No);
+    return platform::ui::TMsgResult::Yes;
+  };
+  // A client keeps the handler's class object locked, which counts as a live object.
+  const auto lockServer = [] { ASSERT_EQ(eProtocol::HandlerFactory()->LockServer(true), platform::com::S_OK); };
+  const auto record =
+      Run(WriteBook({{"XSE1.MOXE", "[cSettings]\r\nDATA=000000000000000000\r\nhome=index.htm\r\n"},
+                     {"INDEX.HTM", "<p>first</p>"}}),
+          {}, answer, lockServer);
+  EXPECT_EQ(record.exitCode, 0);
+  ASSERT_EQ(record.boxes.size(), 2u);
+  for (const auto& box : record.boxes) {
+    EXPECT_EQ(box.Caption, "COM Server Warning");
+    EXPECT_EQ(box.Text, std::string(platform::com::kServerWarningText));
+    EXPECT_EQ(box.Buttons, platform::ui::TMsgButtons::YesNo);
+  }
+  EXPECT_EQ(eProtocol::HandlerFactory(), nullptr);
+}
+
+TEST_F(ProgramTest, ClosingWithNoLiveObjectsAsksNothing) {
+  const auto record = Run(WriteBook({{"XSE1.MOXE", "[cSettings]\r\nDATA=000000000000000000\r\nhome=index.htm\r\n"},
+                                     {"INDEX.HTM", "<p>first</p>"}}));
+  EXPECT_TRUE(record.boxes.empty());
 }
 
 }  // namespace

@@ -40,6 +40,7 @@ TEST_P(FolderStartTest, OpensTheHomeFileAndWorksOutTheLocationPrefix) {
   const FolderCase& c = GetParam();
   LoadBook({{"XSE1.MOXE", Settings({"[cSettings]", "DATA=" + kFolderMode, "home=" + c.home})},
             {"INDEX.HTM", "<p>home</p>"},
+            {"START PAGE.HTM", "<p>start</p>"},
             {"PICS/A.GIF", "GIF89a"}});
   CreateReader();
 
@@ -57,8 +58,11 @@ TEST_P(FolderStartTest, OpensTheHomeFileAndWorksOutTheLocationPrefix) {
   const std::string location = WideToAnsi(View().LocationURL());
   EXPECT_NE(location.find(prefix + c.page), std::string::npos) << location;
 
+  // The browser reports a blank as %20, so a home entry with a blank is not
+  // found in the location and the prefix is the whole location.
   std::string expected = location;
-  if (!c.home.empty()) expected.erase(expected.rfind(c.home), c.home.size());
+  const std::size_t home = c.home.empty() ? std::string::npos : expected.rfind(c.home);
+  if (home != std::string::npos) expected.erase(home, c.home.size());
   EXPECT_EQ(WideToAnsi(state.locationPrefix), expected);
   EXPECT_FALSE(NamespaceRegistered());
 }
@@ -66,6 +70,10 @@ TEST_P(FolderStartTest, OpensTheHomeFileAndWorksOutTheLocationPrefix) {
 INSTANTIATE_TEST_SUITE_P(
     Folder, FolderStartTest,
     ::testing::Values(FolderCase{"Home", "INDEX.HTM", "INDEX.HTM", "<p>home</p>"},
+                      // Entries are stored in capitals; pages and settings name
+                      // them in any case, and the location keeps the case asked for.
+                      FolderCase{"LowerCaseHome", "index.htm", "index.htm", "<p>home</p>"},
+                      FolderCase{"HomeWithABlank", "start page.htm", "start%20page.htm", "<p>start</p>"},
                       // An empty home: the location prefix is the whole location.
                       FolderCase{"EmptyHome", "", "", ""}),
     [](const auto& info) { return info.param.name; });

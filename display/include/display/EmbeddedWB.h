@@ -53,6 +53,9 @@ class TEmbeddedWB {
   void GoOnline(bool offline = false);
   // Gives a loaded document the keyboard focus; nothing without one.
   void SetFocusToDoc();
+  // Local files under folder are found whatever the letter case of the
+  // names that pages and settings use; an empty folder ends that.
+  void SetCaseInsensitiveRoot(const std::string& folder);
   // The browser's find dialog over the page on screen.
   void ShowFindDialog();
   // Prints the page on screen at once, without a dialog, with PrintOptions.
