@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "EntryPath.h"
-#include "PrivateFolder.h"
+#include "platform/system/Files.h"
 #include "RandomDraw.h"
 #include "archive/ExtractPagesWithSeed.h"
 #include "archive/SimExe.h"
@@ -64,12 +64,12 @@ std::string CreateTemporaryFolder(const std::string& tempPath, std::uint32_t see
     const std::uint32_t first = draw.Below(kFirstNumberLimit);
     const std::uint32_t second = draw.Below(kSecondNumberLimit);
     const std::string folder = tempPath + "TMP" + std::to_string(first) + "-" + std::to_string(second);
-    switch (CreatePrivateFolder(folder)) {
-      case FolderCreation::Created:
+    switch (platform::system::CreatePrivateDir(folder)) {
+      case platform::system::TPrivateDirResult::Created:
         return folder;
-      case FolderCreation::Failed:
+      case platform::system::TPrivateDirResult::Failed:
         throw sys::Exception("Cannot create folder " + folder);
-      case FolderCreation::Taken:
+      case platform::system::TPrivateDirResult::Taken:
         break;
     }
   }

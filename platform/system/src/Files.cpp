@@ -61,4 +61,14 @@ int FileSetAttr(const std::string& path, int attr) {
   return 0;
 }
 
+TPrivateDirResult CreatePrivateDir(const std::string& path) {
+  if (path.empty() || path.find('\0') != std::string::npos) return TPrivateDirResult::Failed;
+  if (::mkdir(path.c_str(), 0700) != 0)
+    return errno == EEXIST ? TPrivateDirResult::Taken : TPrivateDirResult::Failed;
+  // The umask can only take bits away; an unusual one may have taken the
+  // owner's own, so the mode is set once more now that the folder is ours.
+  if (::chmod(path.c_str(), 0700) != 0) return TPrivateDirResult::Failed;
+  return TPrivateDirResult::Created;
+}
+
 }  // namespace platform::system

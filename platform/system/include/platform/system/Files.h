@@ -22,6 +22,17 @@ bool DirectoryExists(const std::string& path);
 // folder cannot be created or already exists.
 bool CreateDir(const std::string& path);
 
+enum class TPrivateDirResult {
+  Created,  // made by this call, readable only by the user
+  Taken,    // something of that name was already there and is left alone
+  Failed,   // it cannot be made for another reason (no parent, no access)
+};
+
+// Creates one folder level exclusively, readable only by the user: an
+// existing folder is never adopted, so nobody else can have planted
+// anything inside it.
+TPrivateDirResult CreatePrivateDir(const std::string& path);
+
 // Deletes a file (a symbolic link itself, never its target). False for a
 // folder or when the file cannot be removed. Unlike on some platforms the
 // file's own read-only attribute does not stop the deletion: removing a name
