@@ -2,21 +2,25 @@
 
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "archive/SimExe.h"
+#include "archive/StartupGuards.h"
 #include "display/eProtocol.h"
 #include "platform/browser/urlmon/UrlmonRouter.h"
 #include "platform/com/ClassTable.h"
 #include "platform/com/ComServer.h"
 #include "platform/system/ProgramFile.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Bitmap.h"
 #include "platform/ui/MessageBox.h"
 #include "reader/ReaderState.h"
 #include "reader/TForm1.h"
 #include "reader/TForm2.h"
+#include "splash/TSplashScreen.h"
 
 namespace app {
 namespace {
@@ -58,6 +62,18 @@ std::string& SplashHolder() {
   return holder;
 }
 
+// Steps 8.2 to 8.4 of the start: the window takes the picture's size (it
+// has no frame, so that is its client size too), goes to the middle of the
+// screen and in front of everything.
+void ShowSplash(Splash::TSplashScreen& splash) {
+  const ui::TBitmap& picture = splash.Image1->Picture();
+  splash.SetWidth(picture.Width());
+  splash.SetHeight(picture.Height());
+  splash.CenterOnScreen();
+  splash.Show();
+  splash.BringToFront();
+}
+
 void ReportUncaught(ui::TApplication* application, const std::exception& error) {
   if (application) {
     application->ShowLastResortError(error);
@@ -88,6 +104,13 @@ int RunProgram(const std::vector<std::string>& arguments, const TProgramParts& p
   platform::browser::urlmon::UrlmonRouter router;
   const std::string programFile =
       parts.programFile.empty() ? platform::system::ProgramFilePath() : parts.programFile;
+  const std::function<void()> loadSelfImage = [&parts] {
+    if (parts.programFile.empty()) {
+      SimExe::LoadSelfImage();
+    } else {
+      SimExe::LoadSelfImageFrom(parts.programFile);
+    }
+  };
   int exitCode = 0;
   {
     ModuleChain modules;
@@ -101,7 +124,18 @@ int RunProgram(const std::vector<std::string>& arguments, const TProgramParts& p
                      [&] { application.reset(); }});
       // The start-up guards belong first among the program's own modules;
       // their finalisation releases the self image.
-      modules.Start({"SimExe", nullptr, [] { SimExe::ReleaseSelfImage(); }});
+      modules.Start({"SimExe",
+                     [&] {
+                       SimExe::TStartupHooks guards;
+                       guards.programFile = programFile;
+                       guards.firstArgument = arguments.empty() ? std::string() : arguments.front();
+                       guards.processMessages = [&application] { application->ProcessMessages(); };
+                       guards.postQuit = [&application] { application->PostQuitMessage(); };
+                       guards.loadSelfImage = loadSelfImage;
+                       if (parts.adjustStartupGuards) parts.adjustStartupGuards(guards);
+                       SimExe::RunStartupGuards(guards);
+                     },
+                     [] { SimExe::ReleaseSelfImage(); }});
       modules.Start({"OLE",
                      [] { platform::com::CoInitialize(nullptr); },
                      [] { platform::com::CoUninitialize(); }});
@@ -122,20 +156,27 @@ int RunProgram(const std::vector<std::string>& arguments, const TProgramParts& p
                        server.OnRegistrationError = nullptr;
                      }});
       modules.Start({"eProtocol", [] { eProtocol::InitializeModule(); }, [] { eProtocol::FinalizeModule(); }});
-      modules.Start({"Splash", nullptr, [] { SplashHolder().clear(); }});
+      modules.Start({"Splash", nullptr, [] {
+                       Splash::FinalizeModule();
+                       SplashHolder().clear();
+                     }});
       modules.Start({"Unit2", nullptr, nullptr});
       modules.Start({"Unit1", nullptr, [] { Unit1::FinalizeModule(); }});
 
       // Phase B: the program body.
-      if (parts.programFile.empty()) {
-        SimExe::LoadSelfImage();
-      } else {
-        SimExe::LoadSelfImageFrom(parts.programFile);
-      }
+      loadSelfImage();
       SplashHolder() = SimExe::GetEntry("XSEI.MOXE");
-      // The splash window is made here when the splash is on.
+      Splash::TSplashScreen* splash = nullptr;
+      if (!SplashHolder().empty()) {
+        splash = application->CreateOwnedForm<Splash::TSplashScreen>(loadSelfImage);
+        ShowSplash(*splash);
+      }
 
       if (!platform::com::TComServer::Instance().Initialize(arguments, programFile)) return 0;
+
+      // Nothing is dispatched until the window loop, so the splash is drawn
+      // now and stays on screen while the main window is made.
+      if (splash && application->HasForm(splash)) splash->Repaint();
 
       application->SetTitle("");
       application->CreateForm<Unit1::TForm1>(parts.makeWebViews(router));

@@ -9,6 +9,8 @@ TReaderState& ReaderState() {
   return state;
 }
 
+bool FeatureIs(int position, char flag) { return ReaderState().bookSettings.FeatureAt(position) == flag; }
+
 void FinalizeModule() {
   ReaderState() = TReaderState{};
   eProtocol::ReleaseBookNamespace();

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <stdexcept>
 #include <string>
 
 #include "archive/FolderMode.h"
@@ -12,6 +13,7 @@
 #include "platform/ui/Application.h"
 #include "reader/DesignPictures.h"
 #include "reader/ReaderState.h"
+#include "ReaderText.h"
 #include "settings/Color.h"
 #include "settings/EntryToLines.h"
 #include "settings/Trim.h"
@@ -24,23 +26,7 @@ namespace ui = platform::ui;
 
 namespace {
 
-bool FeatureIs(int position, char flag) { return ReaderState().bookSettings.FeatureAt(position) == flag; }
-
 ui::TColor ToUiColor(const std::string& text) { return static_cast<ui::TColor>(settings::ColorFromString(text)); }
-
-// Every occurrence of what, searched left to right with the search going on
-// after each match, removed from text; an empty what removes nothing.
-std::string RemoveAll(std::string text, const std::string& what) {
-  if (what.empty()) return text;
-  std::string result;
-  std::size_t from = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, from)) {
-    result.append(text, from, at - from);
-    from = at + what.size();
-  }
-  result.append(text, from, std::string::npos);
-  return result;
-}
 
 }  // namespace
 
@@ -63,9 +49,57 @@ TForm1::TForm1(WebViewFactory makeWebView) {
   Timer1->SetInterval(5000);
   Timer1->SetEnabled(false);
 
+  ConnectHandlers();
+  SetVisible(true);
+}
+
+void TForm1::ConnectHandlers() {
   OnCreate = [this](ui::TObject* sender) { FormCreate(sender); };
   OnDestroy = [this](ui::TObject* sender) { FormDestroy(sender); };
-  SetVisible(true);
+  OnShow = [this](ui::TObject* sender) { FormShow(sender); };
+  OnClose = [this](ui::TObject* sender, ui::TCloseAction& action) { FormClose(sender, action); };
+
+  const std::array<void (TForm1::*)(ui::TObject*), 9> toolbar{
+      &TForm1::SpeedButton1Click, &TForm1::SpeedButton2Click, &TForm1::SpeedButton3Click,
+      &TForm1::SpeedButton4Click, &TForm1::SpeedButton5Click, &TForm1::SpeedButton6Click,
+      &TForm1::SpeedButton7Click, &TForm1::SpeedButton8Click, &TForm1::SpeedButton9Click};
+  for (int n = 1; n <= 9; ++n) {
+    SpeedButton(n)->OnClick = [this, click = toolbar[static_cast<std::size_t>(n - 1)]](ui::TObject* sender) {
+      (this->*click)(sender);
+    };
+  }
+  Image1->OnClick = [this](ui::TObject* sender) { Image1Click(sender); };
+  Timer1->OnTimer = [this](ui::TObject* sender) { Timer1Timer(sender); };
+
+  SpeedButton10->OnClick = [this](ui::TObject* sender) { SpeedButton10Click(sender); };
+  Splitter1->OnMoved = [this](ui::TObject* sender) { Splitter1Moved(sender); };
+  Button2->OnClick = [this](ui::TObject* sender) { Button2Click(sender); };
+  Button1->OnClick = [this](ui::TObject* sender) { Button1Click(sender); };
+  Edit1->OnKeyPress = [this](ui::TObject* sender, char& key) { Edit1KeyPress(sender, key); };
+  ListBox1->OnClick = [this](ui::TObject* sender) { ListBox1Click(sender); };
+
+  // The browser raises its events straight from its loop, so the two that
+  // may fail go through the dispatcher as every other handler does; the two
+  // hooks only read state and must answer at once.
+  m_browser->OnCommandStateChange = [this](std::int32_t command, bool enable) {
+    ui::Application().Dispatch([&] { webbrowser1CommandStateChange(command, enable); });
+  };
+  m_browser->OnDocumentComplete = [this](const void* document, const platform::system::WideString& url) {
+    ui::Application().Dispatch([&] { webbrowser1DocumentComplete(document, url); });
+  };
+  m_browser->OnShowContextMenu = [this](std::uint32_t menuId, const display::TPoint& point, const void* target,
+                                        const void* context) {
+    return webbrowser1ShowContextMenu(menuId, point, target, context);
+  };
+  m_browser->OnTranslateAccelerator = [this](const platform::browser::KeyMessage& message, const void* group,
+                                             std::uint32_t commandId) {
+    return webbrowser1TranslateAccelerator(message, group, commandId);
+  };
+}
+
+display::TEmbeddedWB& TForm1::Browser() const {
+  if (!m_browser) throw std::logic_error("the browser has been destroyed");
+  return *m_browser;
 }
 
 TForm1::~TForm1() {
@@ -212,7 +246,7 @@ void TForm1::FormCreate(ui::TObject*) {
 
   book.title = std::string(settings::Trim(book.title));
 
-  // The bookmark read comes here; until it exists the stored bookmark stays empty.
+  doregistry();
 
   if (!book.title.empty()) {
     SetCaption(book.title);

@@ -1,5 +1,9 @@
 #include "reader/TForm2.h"
 
+#include <stdexcept>
+
+#include "platform/ui/Application.h"
+
 namespace Unit2 {
 
 namespace ui = platform::ui;
@@ -39,6 +43,13 @@ TForm2::TForm2() {
   Button1->OnClick = [this](ui::TObject*) { Close(); };
 
   SetVisible(false);
+}
+
+TForm2& Form2() {
+  for (const auto& form : ui::Application().Forms()) {
+    if (auto* about = dynamic_cast<TForm2*>(form.get())) return *about;
+  }
+  throw std::logic_error("the About dialog has not been made");
 }
 
 }  // namespace Unit2

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "archive/ArchiveWriter.h"
+#include "platform/registry/Registry.h"
 #include "testsupport/TempDir.h"
 
 namespace {
@@ -134,6 +135,36 @@ TEST_F(ReaderProcessTest, SampleBookShowsItsFirstPageInProtocolMode) {
   EXPECT_TRUE(TempFolders().empty());
   reader.RequestClose();
   EXPECT_EQ(reader.WaitExit(20s), std::optional<int>(0));
+}
+
+// The bookmark the reader saved for the sample book when it closed.
+std::string SampleBookmark() {
+  platform::registry::TRegistry registry;
+  registry.SetRootKey(platform::registry::RootKey::CurrentUser);
+  if (!registry.OpenKey("\\Software\\Quillbook1.0\\The Night SkyQB-0001", false)) return "(no key)";
+  return registry.ReadString("bookmark");
+}
+
+TEST_F(ReaderProcessTest, NextButtonShowsTheNextPageOfThePageList) {
+  ReaderProcess reader(BinaryDir() + "/examples/sample-book/sample-book");
+  std::optional<std::string> window;
+  ASSERT_TRUE(WaitFor([&] { return (window = FindWindow("The Night Sky")).has_value(); }, 30s)) << "no reader window";
+  std::this_thread::sleep_for(4s);
+  ASSERT_TRUE(ScreenshotNotBlank("e2e-next-before"));
+  const std::string before = testsupport::ReadFile(ArtifactsDir() + "/e2e-next-before.png");
+
+  // Next is the second toolbar button: 57 pixels wide at a pitch of 58,
+  // 1 pixel below the top of the window's client area.
+  EXPECT_TRUE(Capture("timeout 5 xdotool mousemove --window " + *window + " 86 25 click 1"));
+  std::this_thread::sleep_for(3s);
+  ASSERT_TRUE(ScreenshotNotBlank("e2e-next-after"));
+  EXPECT_NE(testsupport::ReadFile(ArtifactsDir() + "/e2e-next-after.png"), before);
+
+  // The book keeps a bookmark: the page on screen at the close is the
+  // second line of its page list.
+  reader.RequestClose();
+  EXPECT_EQ(reader.WaitExit(20s), std::optional<int>(0));
+  EXPECT_EQ(SampleBookmark(), "http://quillbook/moon.htm");
 }
 
 TEST_F(ReaderProcessTest, FolderBookShowsItsFirstPageFromTheTemporaryFolder) {

@@ -1,5 +1,8 @@
 #include "ReaderFixture.h"
 
+#include <cstdint>
+#include <vector>
+
 #include "archive/ArchiveWriter.h"
 #include "archive/SimExe.h"
 #include "display/BookNamespace.h"
@@ -8,53 +11,33 @@
 #include "platform/com/ComServer.h"
 #include "platform/urlmon/InternetSession.h"
 #include "reader/ReaderState.h"
+#include "testsupport/Bitmap.h"
 
 namespace readertest {
 namespace {
 
-void PutLe(std::string& out, unsigned value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
+// $RRGGBB, as the reader tests write colours, to the $00BBGGRR of bitmap pixels.
+std::uint32_t BgrOf(unsigned rgb) { return ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF); }
 
 }  // namespace
 
 std::string SolidBmp(int width, int height, unsigned rgb, unsigned bottomLeftRgb) {
-  const int rowBytes = (width * 3 + 3) & ~3;
-  const unsigned imageSize = static_cast<unsigned>(rowBytes * height);
-  std::string bmp = "BM";
-  PutLe(bmp, 54 + imageSize, 4);
-  PutLe(bmp, 0, 4);
-  PutLe(bmp, 54, 4);
-  PutLe(bmp, 40, 4);
-  PutLe(bmp, static_cast<unsigned>(width), 4);
-  PutLe(bmp, static_cast<unsigned>(height), 4);
-  PutLe(bmp, 1, 2);
-  PutLe(bmp, 24, 2);
-  PutLe(bmp, 0, 4);
-  PutLe(bmp, imageSize, 4);
-  PutLe(bmp, 2835, 4);
-  PutLe(bmp, 2835, 4);
-  PutLe(bmp, 0, 4);
-  PutLe(bmp, 0, 4);
-  // Rows are stored bottom row first: the first pixel is the bottom-left one.
-  for (int y = 0; y < height; ++y) {
-    std::string row;
-    for (int x = 0; x < width; ++x) {
-      const unsigned c = (x == 0 && y == 0) ? bottomLeftRgb : rgb;
-      row.push_back(static_cast<char>(c & 0xFF));
-      row.push_back(static_cast<char>((c >> 8) & 0xFF));
-      row.push_back(static_cast<char>((c >> 16) & 0xFF));
-    }
-    row.resize(static_cast<std::size_t>(rowBytes), '\0');
-    bmp += row;
-  }
-  return bmp;
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height, BgrOf(rgb));
+  // Pixels run from the top row; the bottom-left one starts the last row.
+  if (!pixels.empty()) pixels[static_cast<std::size_t>(height - 1) * width] = BgrOf(bottomLeftRgb);
+  return testsupport::MakeBmp(width, height, pixels);
 }
 
 void LoadBook(const std::map<std::string, std::string>& entries) {
   archive::ArchiveWriter writer(std::string("reader program #1!#") + std::string(1, '\0') + "code");
   for (const auto& [name, content] : entries) writer.Add(name, content);
   SimExe::SetSelfImage(writer.Finish());
+}
+
+void LoadBookInOrder(const std::vector<std::pair<std::string, std::string>>& entries, const std::string& tail) {
+  archive::ArchiveWriter writer(std::string("reader program #1!#") + std::string(1, '\0') + "code");
+  for (const auto& [name, content] : entries) writer.Add(name, content);
+  SimExe::SetSelfImage(writer.Finish() + tail);
 }
 
 std::string Settings(const std::vector<std::string>& lines) {
@@ -103,6 +86,8 @@ Unit1::TForm1& ReaderTest::CreateReader() {
   });
   return *m_form;
 }
+
+Unit2::TForm2& ReaderTest::CreateAbout() { return *m_app->CreateForm<Unit2::TForm2>(); }
 
 void ReaderTest::DestroyReader() {
   if (m_form && m_app->HasForm(m_form)) m_app->DestroyForm(m_form);

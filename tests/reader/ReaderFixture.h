@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/browser/headless/HeadlessWebView.h"
@@ -12,6 +13,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/headless/HeadlessBackend.h"
 #include "reader/TForm1.h"
+#include "reader/TForm2.h"
 #include "testsupport/TempDir.h"
 
 namespace readertest {
@@ -23,6 +25,9 @@ std::string SolidBmp(int width, int height, unsigned rgb, unsigned bottomLeftRgb
 // A book: the given entries (name to content) after a small program part,
 // loaded as the self image.
 void LoadBook(const std::map<std::string, std::string>& entries);
+// The same with the entries in the order given, followed by raw bytes
+// (entries the writer would refuse, made with archive::RawEntry).
+void LoadBookInOrder(const std::vector<std::pair<std::string, std::string>>& entries, const std::string& tail = {});
 // The settings entry's text from INI lines.
 std::string Settings(const std::vector<std::string>& lines);
 
@@ -36,6 +41,8 @@ class ReaderTest : public ::testing::Test {
 
   // Makes the reader window over the book loaded now; FormCreate runs.
   Unit1::TForm1& CreateReader();
+  // Makes the About dialog, as the program does after the reader window.
+  Unit2::TForm2& CreateAbout();
   // Destroys the reader window: FormDestroy runs.
   void DestroyReader();
   // Runs everything pending: the browser's loads finish.

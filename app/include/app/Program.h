@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/StartupGuards.h"
 #include "platform/browser/RequestRouter.h"
 #include "platform/browser/WebViewFactory.h"
 #include "platform/ui/Backend.h"
@@ -28,6 +29,9 @@ struct TProgramParts {
   std::string programFile;
   // Called once the windows exist, right before the window loop.
   std::function<void()> beforeLoop;
+  // Given the start-up guards' services before they run; tests record what
+  // the guards would start instead of starting it.
+  std::function<void(SimExe::TStartupHooks&)> adjustStartupGuards;
 };
 
 // The whole program: module initialisation, the program body and the end.

@@ -66,10 +66,10 @@ TApplication::~TApplication() {
   g_application = nullptr;
 }
 
-void TApplication::AddForm(std::unique_ptr<TForm> form) {
+void TApplication::AddForm(std::unique_ptr<TForm> form, bool mayBeMain) {
   TForm* raw = form.get();
   m_forms.push_back(std::move(form));
-  if (!m_mainForm) m_mainForm = raw;
+  if (!m_mainForm && mayBeMain) m_mainForm = raw;
   raw->CreatePeers(*m_backend);
   // A failing creation handler still leaves a created form.
   if (raw->OnCreate) Dispatch([&] { raw->OnCreate(raw); });

@@ -21,9 +21,15 @@ struct TReaderState {
   int listCount = 0;
   // Empty unless the bookmark switch is on and a bookmark was stored.
   platform::system::AnsiString storedBookmark;
+  // Entry names of the last all-pages search, one per line of the result
+  // list, at the same index.
+  std::vector<platform::system::AnsiString> searchHits;
 };
 
 TReaderState& ReaderState();
+
+// Whether the book's feature string holds flag at position (from 1).
+bool FeatureIs(int position, char flag);
 
 // The module's finalisation: the kept texts and the references of the
 // book's namespace registration are released.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <memory>
 
 #include "display/EmbeddedWB.h"
@@ -34,6 +35,47 @@ class TForm1 : public platform::ui::TForm {
   void FormDestroy(platform::ui::TObject* sender);
   void set_toolbar();
   void extract_olista();
+
+  // Page navigation, page list and slideshow (TForm1Navigation.cpp).
+  void NavigateToEntry(const platform::system::AnsiString& name);
+  void SyncListPosition();
+  void listaNext();
+  void listaBack();
+  void SpeedButton1Click(platform::ui::TObject* sender);
+  void SpeedButton2Click(platform::ui::TObject* sender);
+  void SpeedButton3Click(platform::ui::TObject* sender);
+  void SpeedButton4Click(platform::ui::TObject* sender);
+  void SpeedButton5Click(platform::ui::TObject* sender);
+  void Timer1Timer(platform::ui::TObject* sender);
+  void webbrowser1CommandStateChange(std::int32_t command, bool enable);
+
+  // The search panel (TForm1Search.cpp).
+  void SpeedButton6Click(platform::ui::TObject* sender);
+  void SpeedButton10Click(platform::ui::TObject* sender);
+  void Splitter1Moved(platform::ui::TObject* sender);
+  void Button2Click(platform::ui::TObject* sender);
+  void Edit1KeyPress(platform::ui::TObject* sender, char& key);
+  void Button1Click(platform::ui::TObject* sender);
+  void SetScrollbar();
+  void ListBox1Click(platform::ui::TObject* sender);
+
+  // The bookmark and closing (TForm1Bookmark.cpp).
+  void doregistry();
+  void bookmarkLAST();
+  void FormClose(platform::ui::TObject* sender, platform::ui::TCloseAction& action);
+
+  // The About dialog, the logo link, printing and the browser hooks
+  // (TForm1Dialogs.cpp).
+  void SpeedButton7Click(platform::ui::TObject* sender);
+  void SpeedButton8Click(platform::ui::TObject* sender);
+  void SpeedButton9Click(platform::ui::TObject* sender);
+  void Image1Click(platform::ui::TObject* sender);
+  void FormShow(platform::ui::TObject* sender);
+  void webbrowser1DocumentComplete(const void* document, const platform::system::WideString& url);
+  display::HResult webbrowser1ShowContextMenu(std::uint32_t menuId, const display::TPoint& point,
+                                              const void* commandTarget, const void* context);
+  display::HResult webbrowser1TranslateAccelerator(const platform::browser::KeyMessage& message,
+                                                   const void* commandGroup, std::uint32_t commandId);
 
   // The toolbar.
   platform::ui::TPanel* Panel1;
@@ -70,6 +112,9 @@ class TForm1 : public platform::ui::TForm {
  private:
   void BuildToolbar();
   void BuildSearchPanel();
+  void ConnectHandlers();
+  // The browser control; raises std::logic_error once it is destroyed.
+  display::TEmbeddedWB& Browser() const;
   void ProtocolModeStart();
   void FolderModeStart();
   platform::system::WideString StartUrl() const;

@@ -19,4 +19,8 @@ class TForm2 : public platform::ui::TForm {
   platform::ui::TButton* Button1;
 };
 
+// The About dialog among the application's forms; raises std::logic_error
+// when it has not been made.
+TForm2& Form2();
+
 }  // namespace Unit2

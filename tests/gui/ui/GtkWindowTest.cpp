@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "BitmapFixture.h"
+#include "testsupport/Bitmap.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ListBox.h"
@@ -39,7 +39,7 @@ TBitmap Glyph() {
   for (int y = 4; y < 18; ++y) {
     for (int x = 4; x < 18; ++x) pixels[y * 22 + x] = kGlyphRed;
   }
-  return LoadBmp(uitest::MakeBmp(22, 22, pixels));
+  return LoadBmp(testsupport::MakeBmp(22, 22, pixels));
 }
 
 class ReaderLikeWindow : public TForm {
@@ -69,7 +69,7 @@ class ReaderLikeWindow : public TForm {
     logo->SetAlign(TAlign::alRight);
     logo->SetAutoSize(true);
     logo->SetCursor(TCursor::crHandPoint);
-    logo->SetPicture(LoadBmp(uitest::MakeSolidBmp(160, 48, kLogoBlue)));
+    logo->SetPicture(LoadBmp(testsupport::MakeSolidBmp(160, 48, kLogoBlue)));
 
     side = Add<TPanel>();
     side->SetBounds(0, 0, 185, 100);

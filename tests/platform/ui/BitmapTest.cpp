@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "BitmapFixture.h"
+#include "testsupport/Bitmap.h"
 #include "platform/system/Exception.h"
 #include "platform/system/MemoryStream.h"
 #include "platform/ui/Bitmap.h"
@@ -41,7 +41,7 @@ TEST_P(BadBitmap, RaisesTheSystemsError) {
   EXPECT_TRUE(bitmap.Empty());
 }
 
-const std::string kValid = uitest::MakeSolidBmp(4, 3, 0x00FF00);
+const std::string kValid = testsupport::MakeSolidBmp(4, 3, 0x00FF00);
 
 INSTANTIATE_TEST_SUITE_P(
     Loader, BadBitmap,
@@ -61,7 +61,7 @@ TEST(BitmapLoader, ReportsSizeAndPixelsTopRowFirst) {
   // 3 by 2: top row red, green, blue; bottom row white, black, grey.
   const std::vector<std::uint32_t> pixels = {0x0000FF, 0x00FF00, 0xFF0000, 0xFFFFFF, 0x000000, 0x808080};
   TBitmap bitmap;
-  bitmap.LoadFromBytes(uitest::MakeBmp(3, 2, pixels));
+  bitmap.LoadFromBytes(testsupport::MakeBmp(3, 2, pixels));
   ASSERT_EQ(bitmap.Width(), 3);
   ASSERT_EQ(bitmap.Height(), 2);
   for (int y = 0; y < 2; ++y) {
@@ -75,7 +75,7 @@ TEST(BitmapLoader, DesignSizesSurviveLoading) {
   };
   for (const Size s : {Size{31, 25}, Size{25, 24}, Size{22, 22}, Size{200, 48}, Size{1, 1}}) {
     TBitmap bitmap;
-    bitmap.LoadFromBytes(uitest::MakeSolidBmp(s.w, s.h, 0x123456));
+    bitmap.LoadFromBytes(testsupport::MakeSolidBmp(s.w, s.h, 0x123456));
     EXPECT_EQ(bitmap.Width(), s.w);
     EXPECT_EQ(bitmap.Height(), s.h);
   }
@@ -83,7 +83,7 @@ TEST(BitmapLoader, DesignSizesSurviveLoading) {
 
 TEST(BitmapLoader, StreamLoadReadsFromItsPosition) {
   platform::system::TMemoryStream stream;
-  const std::string bytes = "xx" + uitest::MakeSolidBmp(5, 7, 0);
+  const std::string bytes = "xx" + testsupport::MakeSolidBmp(5, 7, 0);
   stream.Write(bytes.data(), bytes.size());
   stream.SetPosition(2);
   TBitmap bitmap;
@@ -99,7 +99,7 @@ TEST(GlyphTransparency, BottomLeftColourBecomesTransparentEverywhere) {
                                              R, W, R,
                                              W, R, R};
   TBitmap glyph;
-  glyph.LoadFromBytes(uitest::MakeBmp(3, 3, pixels));
+  glyph.LoadFromBytes(testsupport::MakeBmp(3, 3, pixels));
   EXPECT_EQ(glyph.TransparentColor(), W);
   const TBitmap drawn = glyph.WithTransparentColor();
   for (int i = 0; i < 9; ++i) {
@@ -111,7 +111,7 @@ TEST(GlyphTransparency, BottomLeftColourBecomesTransparentEverywhere) {
 TEST(GlyphTransparency, KeyIsTheBottomLeftNotTheTopLeft) {
   constexpr std::uint32_t A = 0x112233, B = 0x445566;
   TBitmap glyph;
-  glyph.LoadFromBytes(uitest::MakeBmp(2, 2, {A, A, B, A}));
+  glyph.LoadFromBytes(testsupport::MakeBmp(2, 2, {A, A, B, A}));
   EXPECT_EQ(glyph.TransparentColor(), B);
   const TBitmap drawn = glyph.WithTransparentColor();
   EXPECT_EQ(drawn.Pixels()[3], 255);

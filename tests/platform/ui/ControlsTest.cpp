@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "BitmapFixture.h"
+#include "testsupport/Bitmap.h"
 #include "HeadlessApp.h"
 #include "platform/ui/Edit.h"
 #include "platform/ui/Image.h"
@@ -101,7 +101,7 @@ TEST_F(Controls, PictureWithAutoSizeTakesThePictureWidth) {
   image->SetAlign(TAlign::alRight);
   image->SetAutoSize(true);
   TBitmap logo;
-  logo.LoadFromBytes(uitest::MakeSolidBmp(120, 30, 0));
+  logo.LoadFromBytes(testsupport::MakeSolidBmp(120, 30, 0));
   image->SetPicture(logo);
   EXPECT_EQ(image->BoundsRect(), (TRect{480, 0, 600, 50})) << "its height follows the strip";
   image->SetPicture(TBitmap());

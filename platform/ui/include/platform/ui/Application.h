@@ -38,6 +38,15 @@ class TApplication {
     AddForm(std::move(owned));
     return raw;
   }
+  // Makes a form owned by the application that never becomes the main
+  // form: a window shown before the main window exists.
+  template <typename T, typename... Args>
+  T* CreateOwnedForm(Args&&... args) {
+    auto owned = std::make_unique<T>(std::forward<Args>(args)...);
+    T* raw = owned.get();
+    AddForm(std::move(owned), false);
+    return raw;
+  }
   TForm* MainForm() const { return m_mainForm; }
   const std::vector<std::unique_ptr<TForm>>& Forms() const { return m_forms; }
   bool HasForm(const TForm* form) const;
@@ -94,7 +103,7 @@ class TApplication {
   }
 
  private:
-  void AddForm(std::unique_ptr<TForm> form);
+  void AddForm(std::unique_ptr<TForm> form, bool mayBeMain = true);
 
   std::unique_ptr<Backend> m_backend;
   std::string m_title;

@@ -1,6 +1,6 @@
-#include "BitmapFixture.h"
+#include "testsupport/Bitmap.h"
 
-namespace uitest {
+namespace testsupport {
 
 namespace {
 
@@ -52,4 +52,4 @@ std::string MakeSolidBmp(int width, int height, std::uint32_t color) {
   return MakeBmp(width, height, std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height, color));
 }
 
-}  // namespace uitest
+}  // namespace testsupport

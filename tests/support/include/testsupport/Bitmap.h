@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace uitest {
+namespace testsupport {
 
 // An uncompressed 24-bit Windows bitmap file. Pixels are $00BBGGRR, rows
 // from the top; the file stores them bottom row first, as bitmaps do.
@@ -12,4 +12,4 @@ std::string MakeBmp(int width, int height, const std::vector<std::uint32_t>& pix
 // A bitmap of one colour.
 std::string MakeSolidBmp(int width, int height, std::uint32_t color);
 
-}  // namespace uitest
+}  // namespace testsupport

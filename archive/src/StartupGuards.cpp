@@ -1,0 +1,144 @@
+#include "archive/StartupGuards.h"
+
+#include <filesystem>
+
+#include "archive/SimExe.h"
+#include "platform/shell/ShellExecute.h"
+#include "platform/system/FileBytes.h"
+#include "platform/system/Files.h"
+#include "platform/system/Folders.h"
+#include "platform/system/ModuleImage.h"
+#include "platform/system/ProgramFile.h"
+#include "platform/system/TickCount.h"
+
+namespace SimExe {
+namespace {
+
+namespace sys = platform::system;
+
+constexpr std::uint32_t kRetryPauseMs = 10;
+
+// The hooks with every empty one filled with the platform's service.
+TStartupHooks Resolved(const TStartupHooks& given) {
+  TStartupHooks hooks = given;
+  if (hooks.programFile.empty()) hooks.programFile = sys::ProgramFilePath();
+  if (!hooks.processMessages) hooks.processMessages = [] {};
+  if (!hooks.postQuit) hooks.postQuit = [] {};
+  if (!hooks.loadSelfImage) hooks.loadSelfImage = [path = hooks.programFile] { LoadSelfImageFrom(path); };
+  if (!hooks.loadedImageByte) hooks.loadedImageByte = sys::LoadedImageByte;
+  if (!hooks.fileSetAttr) hooks.fileSetAttr = sys::FileSetAttr;
+  if (!hooks.deleteFile) hooks.deleteFile = sys::DeleteFile;
+  if (!hooks.shellExecute) {
+    hooks.shellExecute = [](void* owner, const std::string& operation, const std::string& file,
+                            const std::string& parameters, const std::string& directory, int showCommand) {
+      platform::shell::ShellExecute(owner, operation, file, parameters, directory, showCommand);
+    };
+  }
+  if (!hooks.tickCount) hooks.tickCount = sys::GetTickCount;
+  return hooks;
+}
+
+std::string FolderOf(const std::string& path) { return std::filesystem::path(path).parent_path().string(); }
+
+std::string FileNameOf(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+
+std::string UpperCasedAscii(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+bool HasReadOnlyAttribute(const std::string& path) {
+  const int attr = sys::FileGetAttr(path);
+  return attr != -1 && (attr & sys::faReadOnly) != 0;
+}
+
+// As the file writer of folder mode, but the new file may be started: it is
+// a copy of the program. Empty bytes write nothing.
+void SaveProgramCopy(const std::string& bytes, const std::string& path, const std::string& programFile) {
+  if (bytes.empty()) return;
+  sys::SetCurrentDir(FolderOf(programFile));
+  sys::SaveBytesToFile(path, bytes, sys::FileKind::Program);
+}
+
+void SaveSelfImageWith(const std::string& path, const TStartupHooks& hooks) {
+  if (SelfImage().empty()) hooks.loadSelfImage();
+  SaveProgramCopy(std::string(SelfImage()), path, hooks.programFile);
+}
+
+// Waits for another process to let go of the file, then deletes it. Gives
+// up after the retry limit; the caller goes on either way.
+void DeleteWhenReleased(const std::string& path, const TStartupHooks& hooks) {
+  const std::uint32_t start = hooks.tickCount();
+  while (sys::FileExists(path) && !hooks.deleteFile(path)) {
+    if (static_cast<std::uint32_t>(hooks.tickCount() - start) >= hooks.retryLimitMs) return;
+    if (HasReadOnlyAttribute(path)) hooks.fileSetAttr(path, sys::FileGetAttr(path) & ~sys::faReadOnly);
+    PauseMs(kRetryPauseMs, hooks.processMessages, hooks.tickCount);
+  }
+}
+
+void StartProgram(const std::string& path, const std::string& parameters, const TStartupHooks& hooks) {
+  hooks.shellExecute(nullptr, "open", path, parameters, "", platform::shell::SW_SHOW);
+}
+
+// Answers false when the read-only handling is switched off, which ends the
+// guards.
+bool HandleReadOnlyProgramFile(const TStartupHooks& hooks) {
+  const std::string& program = hooks.programFile;
+  const int attr = sys::FileGetAttr(program);
+  if (attr == -1 || (attr & sys::faReadOnly) == 0) return true;
+  if (hooks.loadedImageByte(3) == 0) return false;
+  hooks.fileSetAttr(program, attr & ~sys::faReadOnly);
+  if (!HasReadOnlyAttribute(program)) return true;
+
+  // The medium refuses the change: run from a writable copy instead.
+  const std::string copy = RelaunchCopyPath(program);
+  if (!sys::FileExists(copy)) {
+    sys::CreateDir(RelaunchFolder(program));
+    SaveSelfImageWith(copy, hooks);
+  }
+  StartProgram(copy, "", hooks);
+  hooks.postQuit();
+  return true;
+}
+
+void HandOff(const TStartupHooks& hooks) {
+  hooks.loadSelfImage();
+  const std::string& target = hooks.firstArgument;
+  DeleteWhenReleased(target, hooks);
+  SaveProgramCopy(std::string(SelfImage()), target, hooks.programFile);
+  StartProgram(target, "deltemp", hooks);
+  hooks.postQuit();
+}
+
+}  // namespace
+
+void PauseMs(std::uint32_t ms, const std::function<void()>& processMessages,
+             const std::function<std::uint32_t()>& tickCount) {
+  const auto now = [&tickCount] { return tickCount ? tickCount() : sys::GetTickCount(); };
+  const std::uint32_t start = now();
+  while (static_cast<std::uint32_t>(now() - start) < ms) {
+    if (processMessages) processMessages();
+  }
+}
+
+std::string RelaunchFolder(const std::string& programFile) {
+  return sys::SystemDriveRoot() + FileNameOf(programFile);
+}
+
+std::string RelaunchCopyPath(const std::string& programFile) {
+  return RelaunchFolder(programFile) + "/" + FileNameOf(programFile);
+}
+
+void SaveSelfImage(const std::string& path) { SaveSelfImageWith(path, Resolved({})); }
+
+void RunStartupGuards(const TStartupHooks& given) {
+  const TStartupHooks hooks = Resolved(given);
+  sys::SetCurrentDir(FolderOf(hooks.programFile));
+  if (!HandleReadOnlyProgramFile(hooks)) return;
+  if (hooks.firstArgument == "deltemp") DeleteWhenReleased("temp0a0.exe", hooks);
+  if (UpperCasedAscii(FileNameOf(hooks.programFile)) == "TEMP0A0.EXE") HandOff(hooks);
+}
+
+}  // namespace SimExe

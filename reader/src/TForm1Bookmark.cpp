@@ -1,0 +1,77 @@
+// The bookmark of the last page, kept per user and per book in the key
+// store, and what happens when the reader window closes.
+#include <exception>
+#include <string>
+
+#include "platform/registry/Registry.h"
+#include "platform/system/CodePage.h"
+#include "platform/ui/Application.h"
+#include "reader/BookmarkKey.h"
+#include "reader/ReaderState.h"
+#include "reader/TForm1.h"
+
+namespace Unit1 {
+
+using platform::registry::ERegistryException;
+using platform::registry::RootKey;
+using platform::registry::TRegistry;
+namespace ui = platform::ui;
+
+namespace {
+
+// Opens the reader's own key, creating what is missing.
+bool OpenReaderKey(TRegistry& registry) {
+  registry.SetRootKey(RootKey::CurrentUser);
+  return registry.OpenKey(kSoftwareKey, true) && registry.OpenKey(kReaderKey, true);
+}
+
+std::string BookKeyOfThisBook() {
+  const settings::TBookSettings& book = ReaderState().bookSettings;
+  return BookmarkKeyName(book.title, book.enumber);
+}
+
+}  // namespace
+
+void TForm1::doregistry() {
+  TRegistry registry;
+  // A key store that cannot be used reads as no bookmark: start-up opens
+  // the home page.
+  const bool open = OpenReaderKey(registry);
+  if (open && ReaderState().bookSettings.bookmark) {
+    if (registry.OpenKey(BookKeyOfThisBook(), false)) {
+      ReaderState().storedBookmark = registry.ReadString(kBookmarkValue);
+    }
+  }
+  registry.CloseKey();
+}
+
+void TForm1::bookmarkLAST() {
+  TRegistry registry;
+  // A store that cannot be used is reported with its own reason.
+  registry.OpenStore();
+  if (!OpenReaderKey(registry)) {
+    throw ERegistryException(std::string("Failed to create key ") + kReaderKey);
+  }
+  const std::string location = platform::system::WideToAnsi(Browser().LocationURL());
+  const std::string bookKey = BookKeyOfThisBook();
+  if (!registry.OpenKey(bookKey, true)) throw ERegistryException("Failed to create key " + bookKey);
+  registry.WriteString(kBookmarkValue, location);
+  registry.CloseKey();
+}
+
+void TForm1::FormClose(ui::TObject*, ui::TCloseAction&) {
+  const settings::TBookSettings& book = ReaderState().bookSettings;
+  if (FeatureIs(27, '1')) Timer1->SetEnabled(false);
+  if (book.bookmark) {
+    // A bookmark that cannot be saved is reported, and the window closes
+    // all the same: a broken key store must not keep the reader open.
+    try {
+      bookmarkLAST();
+    } catch (const std::exception& error) {
+      ui::Application().ShowException(error);
+    }
+  }
+  if (!book.close.empty()) ui::Application().ShowMessage(book.close);
+}
+
+}  // namespace Unit1

@@ -1,0 +1,124 @@
+// Back, Next, Reload, Home and Stop, the page list and the slideshow.
+#include <string>
+
+#include "ReaderText.h"
+#include "platform/system/CodePage.h"
+#include "reader/ReaderState.h"
+#include "reader/TForm1.h"
+#include "settings/Trim.h"
+
+namespace Unit1 {
+
+using platform::system::AnsiToWide;
+using platform::system::WideToAnsi;
+namespace ui = platform::ui;
+
+namespace {
+
+bool FolderMode() { return FeatureIs(18, '1'); }
+bool ListMode() { return FeatureIs(20, '1'); }
+bool Slideshow() { return FeatureIs(27, '1'); }
+
+}  // namespace
+
+void TForm1::NavigateToEntry(const platform::system::AnsiString& name) {
+  const platform::system::WideString url = ReaderState().pageUrlPrefix + AnsiToWide(std::string(settings::Trim(name)));
+  if (FolderMode()) {
+    Browser().Navigate2(WideToAnsi(url), 0, 0, 0, 0);
+  } else {
+    Browser().Navigate(url);
+  }
+}
+
+void TForm1::SyncListPosition() {
+  TReaderState& state = ReaderState();
+  const std::string location = WideToAnsi(Browser().LocationURL());
+  const std::string name = ReplaceAll(RemoveAll(location, WideToAnsi(state.locationPrefix)), "%20", " ");
+  int found = -1;
+  for (std::size_t i = 0; i < state.pageList.size(); ++i) {
+    if (SameTextLocale(state.pageList[i], name)) {
+      found = static_cast<int>(i);
+      break;
+    }
+  }
+  // The first list entry is never adopted: on it the stored position stays.
+  if (found != state.listPosition && found > 0) state.listPosition = found;
+}
+
+void TForm1::listaNext() {
+  TReaderState& state = ReaderState();
+  // Without list mode there is no page list to step through; a slideshow
+  // tick then does nothing.
+  if (state.pageList.empty() || state.listCount <= 0) return;
+  SyncListPosition();
+  if (state.listPosition < state.listCount - 1) {
+    ++state.listPosition;
+  } else {
+    state.listPosition = 0;
+  }
+  NavigateToEntry(state.pageList.at(static_cast<std::size_t>(state.listPosition)));
+}
+
+void TForm1::listaBack() {
+  TReaderState& state = ReaderState();
+  if (state.pageList.empty() || state.listCount <= 0) return;
+  SyncListPosition();
+  if (state.listPosition == 0) {
+    state.listPosition = state.listCount - 1;
+  } else {
+    --state.listPosition;
+  }
+  NavigateToEntry(state.pageList.at(static_cast<std::size_t>(state.listPosition)));
+}
+
+void TForm1::SpeedButton1Click(ui::TObject*) {
+  if (Slideshow()) {
+    Timer1->SetEnabled(true);
+  } else if (ListMode()) {
+    listaBack();
+  } else {
+    Browser().GoBack();
+  }
+}
+
+void TForm1::SpeedButton2Click(ui::TObject*) {
+  if (Slideshow()) {
+    Timer1->SetEnabled(true);
+  } else if (ListMode()) {
+    listaNext();
+  } else {
+    Browser().GoForward();
+  }
+}
+
+void TForm1::SpeedButton3Click(ui::TObject*) { Browser().Refresh(); }
+
+void TForm1::SpeedButton4Click(ui::TObject*) {
+  TReaderState& state = ReaderState();
+  const std::string prefix = WideToAnsi(state.pageUrlPrefix);
+  std::string url = prefix + state.bookSettings.home;
+  if (ListMode() && !state.pageList.empty()) {
+    state.listPosition = 0;
+    url = prefix + std::string(settings::Trim(state.pageList.front()));
+  }
+  if (FolderMode()) {
+    Browser().Navigate2(url, 0, 0, 0, 0);
+  } else {
+    Browser().Navigate(AnsiToWide(url));
+  }
+}
+
+void TForm1::SpeedButton5Click(ui::TObject*) {
+  Browser().Stop();
+  if (Slideshow()) Timer1->SetEnabled(false);
+}
+
+void TForm1::Timer1Timer(ui::TObject*) { listaNext(); }
+
+void TForm1::webbrowser1CommandStateChange(std::int32_t command, bool enable) {
+  if (!FeatureIs(20, '0')) return;
+  if (command == platform::browser::kCommandForward) SpeedButton(2)->SetEnabled(enable);
+  if (command == platform::browser::kCommandBack) SpeedButton(1)->SetEnabled(enable);
+}
+
+}  // namespace Unit1

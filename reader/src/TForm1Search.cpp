@@ -1,0 +1,144 @@
+// The search panel: find on the page on screen, or search every page of the
+// book and list the pages found by title.
+#include <algorithm>
+#include <cstddef>
+#include <exception>
+#include <string>
+
+#include "ReaderText.h"
+#include "archive/SimExe.h"
+#include "platform/ui/Application.h"
+#include "reader/ReaderState.h"
+#include "reader/TForm1.h"
+#include "settings/Trim.h"
+
+namespace Unit1 {
+
+namespace ui = platform::ui;
+
+namespace {
+
+// Bytes the all-pages search examines between two rounds of message
+// processing: small enough that the window never seems to hang, large
+// enough that the processing costs nothing next to the scan.
+constexpr std::size_t kSearchBytesPerMessagePump = 4096;
+
+constexpr char kEnter = 13;
+
+// Only pages that read as text are searched; the extension is compared
+// exactly, so ".htm" in small letters does not qualify.
+bool IsSearchedPage(const std::string& name) {
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string::npos || name.find_first_of("\\:", dot) != std::string::npos) return false;
+  const std::string extension = name.substr(dot);
+  return extension == ".HTM" || extension == ".HTML" || extension == ".TXT";
+}
+
+// The page's own title when it has a "</title>", else its entry name.
+std::string HitTitle(const std::string& name, const std::string& content, const std::string& lowered) {
+  const std::size_t open = lowered.find("<title>");
+  const std::size_t close = lowered.find("</title>");
+  if (close == std::string::npos) return name;
+  // Positions from 1, 0 for an absent "<title>", as the rule counts them.
+  const long p1 = open == std::string::npos ? 0 : static_cast<long>(open) + 1;
+  const long p2 = static_cast<long>(close) + 1;
+  const long start = p1 + 7;
+  const long length = p2 - start;
+  if (length <= 0) return "";
+  return std::string(settings::Trim(std::string_view(content).substr(static_cast<std::size_t>(start - 1),
+                                                                    static_cast<std::size_t>(length))));
+}
+
+}  // namespace
+
+void TForm1::SpeedButton6Click(ui::TObject*) {
+  Splitter1->SetVisible(true);
+  Panel2->SetVisible(true);
+}
+
+void TForm1::SpeedButton10Click(ui::TObject*) {
+  Panel2->SetVisible(false);
+  Splitter1->SetVisible(false);
+}
+
+void TForm1::Splitter1Moved(ui::TObject*) {
+  const int left = Splitter1->Left();
+  Edit1->SetWidth(left - 21);
+  Button1->SetLeft(left - 72);
+  SpeedButton10->SetLeft(left - 28);
+  Bevel1->SetWidth(left - 21);
+  Bevel2->SetWidth(left - 21);
+  Bevel3->SetWidth(left - 21);
+}
+
+void TForm1::Button2Click(ui::TObject*) { Browser().ShowFindDialog(); }
+
+void TForm1::Edit1KeyPress(ui::TObject* sender, char& key) {
+  if (key != kEnter) return;
+  // Swallowed first, so that a failing search does not leave the key to
+  // the text box either.
+  key = 0;
+  Button1Click(sender);
+}
+
+void TForm1::Button1Click(ui::TObject*) {
+  const std::string query(settings::Trim(LowerCaseAscii(Edit1->Text())));
+  if (query.empty()) return;
+
+  TReaderState& state = ReaderState();
+  state.searchHits.clear();
+  Button1->SetEnabled(false);
+  ListBox1->Clear();
+  ui::TApplication& app = ui::Application();
+  app.SetCursor(ui::TCursor::crHourGlass);
+  Label3->SetCaption("Searching...");
+
+  std::exception_ptr failure;
+  try {
+    if (SimExe::SelfImage().empty()) SimExe::LoadSelfImage();
+    // The walk processes the window's messages as it goes, so other
+    // handlers (a nested search among them) run in the middle of it; hits
+    // go to whatever lists are current when they are found. Processing them
+    // at literally every byte would make a search of a book of hundreds of
+    // megabytes take minutes, so they are processed at the first byte and
+    // then once per block of bytes: the window still answers at once.
+    std::size_t untilNextPump = 1;
+    SimExe::ScanEntryNames(
+        [&](const std::string& name) {
+          if (!IsSearchedPage(name)) return;
+          const std::string content = SimExe::GetEntry(name);
+          const std::string lowered = LowerCaseAscii(content);
+          if (lowered.find(query) == std::string::npos) return;
+          ListBox1->Add(HitTitle(name, content, lowered));
+          ReaderState().searchHits.push_back(name);
+        },
+        [&app, &untilNextPump] {
+          if (--untilNextPump != 0) return;
+          untilNextPump = kSearchBytesPerMessagePump;
+          app.ProcessMessages();
+        });
+  } catch (...) {
+    failure = std::current_exception();
+  }
+
+  Button1->SetEnabled(true);
+  app.SetCursor(ui::TCursor::crDefault);
+  Label3->SetCaption(std::to_string(ListBox1->Count()) + " Pages found");
+  SetScrollbar();
+  if (failure) std::rethrow_exception(failure);
+}
+
+void TForm1::SetScrollbar() {
+  int widest = 0;
+  for (const std::string& line : ListBox1->Items()) widest = std::max(widest, ListBox1->TextWidth(line + "x"));
+  ListBox1->SetScrollWidth(widest);
+}
+
+void TForm1::ListBox1Click(ui::TObject*) {
+  const int index = ListBox1->ItemIndex();
+  const auto& hits = ReaderState().searchHits;
+  if (index < 0 || index >= static_cast<int>(hits.size())) return;
+  NavigateToEntry(hits[static_cast<std::size_t>(index)]);
+}
+
+}  // namespace Unit1

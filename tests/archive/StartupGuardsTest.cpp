@@ -1,0 +1,414 @@
+// The start-up guards in a temporary folder: the program file is a file of
+// the test's own, and starting programs, the quit request, the tick counter
+// and the attribute change that a read-only medium refuses are recorded or
+// played by the test.
+#include "archive/StartupGuards.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "archive/ArchiveWriter.h"
+#include "archive/SimExe.h"
+#include "platform/system/Exception.h"
+#include "platform/system/Files.h"
+#include "platform/system/Folders.h"
+#include "testsupport/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using SimExe::TStartupHooks;
+
+struct Started {
+  std::string operation;
+  std::string file;
+  std::string parameters;
+  std::string directory;
+  int showCommand;
+  bool operator==(const Started&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Started& s) {
+  return out << s.operation << " " << s.file << " [" << s.parameters << "] in [" << s.directory << "] show "
+             << s.showCommand;
+}
+
+bool IsExecutable(const std::string& path) {
+  return (fs::status(path).permissions() & fs::perms::owner_exec) != fs::perms::none;
+}
+
+void SetMode(const std::string& path, fs::perms mode) { fs::permissions(path, mode, fs::perm_options::replace); }
+
+constexpr fs::perms kReadOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+constexpr fs::perms kWritable = kReadOnly | fs::perms::owner_write;
+
+class StartupGuardsTest : public ::testing::Test {
+ protected:
+  StartupGuardsTest()
+      : m_driveEnv("XDG_DATA_HOME", (m_dir.Path() / "drive").string()), m_savedDir(platform::system::GetCurrentDir()) {
+    fs::create_directories(m_dir.Path() / "drive");
+    fs::create_directories(m_dir.Path() / "elsewhere");
+    // Started from another folder: the guards move to the program's own.
+    platform::system::SetCurrentDir(m_dir / "elsewhere");
+    SimExe::ReleaseSelfImage();
+  }
+  ~StartupGuardsTest() override {
+    platform::system::SetCurrentDir(m_savedDir);
+    SimExe::ReleaseSelfImage();
+  }
+
+  // A program file of that name whose byte at file offset 2 is byte2.
+  std::string WriteProgram(const std::string& name, char byte2 = 'P') {
+    archive::ArchiveWriter writer(std::string("MZ") + byte2 + std::string("\x90\x00 program #1!#", 14));
+    writer.Add("XSE1.MOXE", "[cSettings]\r\n" + name + "\r\n");
+    m_programBytes = writer.Finish();
+    const std::string path = m_dir / name;
+    testsupport::WriteFile(path, m_programBytes);
+    return path;
+  }
+
+  // Hooks that record what the guards start and post. The module image
+  // byte is read from the program file, as the loaded image mirrors it; the
+  // clock moves one millisecond for every round of message processing.
+  TStartupHooks Hooks(const std::string& programFile, const std::string& firstArgument = {}) {
+    TStartupHooks hooks;
+    hooks.programFile = programFile;
+    hooks.firstArgument = firstArgument;
+    hooks.processMessages = [this] {
+      ++m_processed;
+      ++m_clock;
+      if (m_processed > 1000000) throw std::logic_error("the wait does not end");
+    };
+    hooks.postQuit = [this] { ++m_quits; };
+    hooks.loadedImageByte = [programFile](std::int64_t n) {
+      return static_cast<std::uint8_t>(testsupport::ReadFile(programFile).at(static_cast<std::size_t>(n - 1)));
+    };
+    hooks.shellExecute = [this](void* owner, const std::string& operation, const std::string& file,
+                                const std::string& parameters, const std::string& directory, int showCommand) {
+      EXPECT_EQ(owner, nullptr);
+      m_started.push_back({operation, file, parameters, directory, showCommand});
+    };
+    hooks.tickCount = [this] { return m_clock; };
+    return hooks;
+  }
+
+  std::string LeftoverPath() const { return m_dir / "temp0a0.exe"; }
+
+  testsupport::TempDir m_dir;
+  testsupport::ScopedEnv m_driveEnv;
+  std::string m_savedDir;
+  std::string m_programBytes;
+  std::vector<Started> m_started;
+  int m_quits = 0;
+  int m_processed = 0;
+  std::uint32_t m_clock = 1000;
+};
+
+// --- The read-only program file, and whether the later steps run after it.
+
+struct ReadOnlyCase {
+  const char* name;
+  bool readOnly;
+  char byte2;
+  bool mediumRefusesChange;
+  bool copyThereBefore;
+  bool expectStillReadOnly;
+  bool expectCopyStarted;
+  bool expectLeftoverDeleted;
+};
+
+void PrintTo(const ReadOnlyCase& c, std::ostream* out) { *out << c.name; }
+
+class ReadOnlyProgramTest : public StartupGuardsTest, public ::testing::WithParamInterface<ReadOnlyCase> {};
+
+TEST_P(ReadOnlyProgramTest, ClearsTheAttributeOrRelaunchesFromACopy) {
+  const ReadOnlyCase& c = GetParam();
+  const std::string program = WriteProgram("book.exe", c.byte2);
+  SetMode(program, c.readOnly ? kReadOnly : kWritable);
+  testsupport::WriteFile(LeftoverPath(), "left over");
+  const std::string copy = SimExe::RelaunchCopyPath(program);
+  ASSERT_EQ(copy, (m_dir.Path() / "drive" / "book.exe" / "book.exe").string());
+  const std::string otherBook = "another book of the same name";
+  if (c.copyThereBefore) testsupport::WriteFile(copy, otherBook);
+
+  TStartupHooks hooks = Hooks(program, "deltemp");
+  std::vector<std::string> attributeChanges;
+  if (c.mediumRefusesChange) {
+    hooks.fileSetAttr = [&attributeChanges](const std::string& path, int) {
+      attributeChanges.push_back(path);
+      return EROFS;
+    };
+  }
+  SimExe::RunStartupGuards(hooks);
+
+  EXPECT_EQ(platform::system::GetCurrentDir(), m_dir.Path().string());
+  EXPECT_EQ(platform::system::FileIsReadOnly(program), c.expectStillReadOnly);
+  EXPECT_EQ(testsupport::ReadFile(program), m_programBytes);
+  if (c.mediumRefusesChange) {
+    EXPECT_EQ(attributeChanges, std::vector<std::string>{program});
+  }
+  EXPECT_EQ(platform::system::FileExists(LeftoverPath()), !c.expectLeftoverDeleted);
+  if (c.expectCopyStarted) {
+    EXPECT_EQ(m_started, (std::vector<Started>{{"open", copy, "", "", 5}}));
+    EXPECT_EQ(m_quits, 1);
+    EXPECT_EQ(testsupport::ReadFile(copy), c.copyThereBefore ? otherBook : m_programBytes);
+    if (!c.copyThereBefore) {
+      EXPECT_TRUE(IsExecutable(copy));
+    }
+  } else {
+    EXPECT_TRUE(m_started.empty()) << m_started.front();
+    EXPECT_EQ(m_quits, 0);
+    EXPECT_FALSE(fs::exists(fs::path(copy).parent_path()));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Guards, ReadOnlyProgramTest,
+    ::testing::Values(
+        ReadOnlyCase{"WritableProgram", false, 'P', false, false, false, false, true},
+        // The switch byte only matters for a read-only file.
+        ReadOnlyCase{"WritableProgramWithSwitchOff", false, '\0', false, false, false, false, true},
+        ReadOnlyCase{"ReadOnlyOnAWritableDisk", true, 'P', false, false, false, false, true},
+        // Switched off: the attribute stays and the later steps are skipped.
+        ReadOnlyCase{"ReadOnlyWithSwitchOff", true, '\0', false, false, true, false, false},
+        ReadOnlyCase{"ReadOnlyMediumFirstStart", true, 'P', true, false, true, true, true},
+        // A copy already there is started as it is, whatever it holds.
+        ReadOnlyCase{"ReadOnlyMediumLaterStart", true, 'P', true, true, true, true, true}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(StartupGuardsTest, RelaunchCopyThatCannotBeWrittenRaisesCannotCreateFile) {
+  const std::string program = WriteProgram("book.exe");
+  SetMode(program, kReadOnly);
+  // A file where the relaunch folder should go: the folder cannot be made.
+  testsupport::WriteFile(m_dir.Path() / "drive" / "book.exe", "in the way");
+  TStartupHooks hooks = Hooks(program);
+  hooks.fileSetAttr = [](const std::string&, int) { return EROFS; };
+  try {
+    SimExe::RunStartupGuards(hooks);
+    FAIL() << "no error";
+  } catch (const platform::system::EFCreateError& error) {
+    EXPECT_EQ(std::string(error.what()), "Cannot create file " + SimExe::RelaunchCopyPath(program));
+  }
+  EXPECT_TRUE(m_started.empty());
+  EXPECT_EQ(m_quits, 0);
+}
+
+// --- The leftover hand-off file.
+
+struct LeftoverCase {
+  const char* name;
+  std::string argument;
+  bool leftoverThere;
+  bool expectDeleted;
+};
+
+void PrintTo(const LeftoverCase& c, std::ostream* out) { *out << c.name; }
+
+class LeftoverTest : public StartupGuardsTest, public ::testing::WithParamInterface<LeftoverCase> {};
+
+TEST_P(LeftoverTest, DeltempRemovesTheLeftoverInTheProgramsFolder) {
+  const LeftoverCase& c = GetParam();
+  const std::string program = WriteProgram("book.exe");
+  if (c.leftoverThere) testsupport::WriteFile(LeftoverPath(), "left over");
+  // One in the folder the program was started from is none of its business.
+  const std::string elsewhere = m_dir / "elsewhere/temp0a0.exe";
+  testsupport::WriteFile(elsewhere, "not ours");
+
+  SimExe::RunStartupGuards(Hooks(program, c.argument));
+
+  EXPECT_EQ(platform::system::FileExists(LeftoverPath()), c.leftoverThere && !c.expectDeleted);
+  EXPECT_TRUE(platform::system::FileExists(elsewhere));
+  EXPECT_TRUE(m_started.empty());
+  EXPECT_EQ(m_quits, 0);
+  EXPECT_EQ(m_processed, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Guards, LeftoverTest,
+                         ::testing::Values(LeftoverCase{"Deltemp", "deltemp", true, true},
+                                           LeftoverCase{"DeltempWithNothingThere", "deltemp", false, false},
+                                           LeftoverCase{"AllCapitals", "DELTEMP", true, false},
+                                           LeftoverCase{"MixedCase", "Deltemp", true, false},
+                                           LeftoverCase{"LongerArgument", "deltemp2", true, false},
+                                           LeftoverCase{"NoArgument", "", true, false}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_F(StartupGuardsTest, DeltempRetriesEveryTenMillisecondsAndClearsTheAttribute) {
+  const std::string program = WriteProgram("book.exe");
+  testsupport::WriteFile(LeftoverPath(), "left over");
+  SetMode(LeftoverPath(), kReadOnly);
+  TStartupHooks hooks = Hooks(program, "deltemp");
+  // The other copy of the program ends after three attempts.
+  int attempts = 0;
+  std::vector<std::uint32_t> attemptTimes;
+  hooks.deleteFile = [&](const std::string& path) {
+    attemptTimes.push_back(m_clock);
+    return ++attempts > 3 && platform::system::DeleteFile(path);
+  };
+  std::vector<int> attributes;
+  hooks.fileSetAttr = [&attributes](const std::string& path, int attr) {
+    attributes.push_back(attr);
+    return platform::system::FileSetAttr(path, attr);
+  };
+  SimExe::RunStartupGuards(hooks);
+
+  EXPECT_FALSE(platform::system::FileExists(LeftoverPath()));
+  ASSERT_EQ(attemptTimes.size(), 4u);
+  for (std::size_t i = 1; i < attemptTimes.size(); ++i) EXPECT_GE(attemptTimes[i] - attemptTimes[i - 1], 10u);
+  // Cleared once: after that the file no longer has the attribute.
+  ASSERT_EQ(attributes.size(), 1u);
+  EXPECT_EQ(attributes[0] & platform::system::faReadOnly, 0);
+}
+
+TEST_F(StartupGuardsTest, AFileThatStaysUndeletableIsGivenUpAfterTheRetryLimit) {
+  const std::string program = WriteProgram("book.exe");
+  testsupport::WriteFile(LeftoverPath(), "held by a running program");
+  TStartupHooks hooks = Hooks(program, "deltemp");
+  hooks.retryLimitMs = 500;
+  hooks.deleteFile = [](const std::string&) { return false; };
+  const std::uint32_t start = m_clock;
+  SimExe::RunStartupGuards(hooks);
+  EXPECT_TRUE(platform::system::FileExists(LeftoverPath()));
+  EXPECT_GE(m_clock - start, 500u);
+  EXPECT_LT(m_clock - start, 500u + 20u);
+}
+
+// --- The hand-off.
+
+enum class Target { Absent, Present, ReadOnly };
+
+struct HandOffCase {
+  const char* name;
+  std::string programName;
+  std::string argument;  // "<dir>/" stands for the test folder
+  Target target;
+  bool expectHandOff;
+};
+
+void PrintTo(const HandOffCase& c, std::ostream* out) { *out << c.name; }
+
+class HandOffTest : public StartupGuardsTest, public ::testing::WithParamInterface<HandOffCase> {};
+
+TEST_P(HandOffTest, ReplacesTheTargetWithItsOwnBytesAndStartsIt) {
+  const HandOffCase& c = GetParam();
+  const std::string program = WriteProgram(c.programName);
+  std::string argument = c.argument;
+  if (argument.rfind("<dir>/", 0) == 0) argument = m_dir / argument.substr(6);
+  const std::string targetPath = m_dir / "reader.exe";
+  const std::string oldBook = "the old book";
+  if (c.target != Target::Absent) testsupport::WriteFile(targetPath, oldBook);
+  if (c.target == Target::ReadOnly) SetMode(targetPath, kReadOnly);
+  // Whatever was in memory before, the hand-off reads its own file afresh.
+  SimExe::SetSelfImage("an outdated image");
+
+  SimExe::RunStartupGuards(Hooks(program, argument));
+
+  if (!c.expectHandOff) {
+    EXPECT_TRUE(m_started.empty()) << m_started.front();
+    EXPECT_EQ(m_quits, 0);
+    if (c.target != Target::Absent) {
+      EXPECT_EQ(testsupport::ReadFile(targetPath), oldBook);
+    }
+    return;
+  }
+  EXPECT_EQ(testsupport::ReadFile(targetPath), m_programBytes);
+  EXPECT_TRUE(IsExecutable(targetPath));
+  EXPECT_FALSE(platform::system::FileIsReadOnly(targetPath));
+  EXPECT_EQ(m_started, (std::vector<Started>{{"open", argument, "deltemp", "", 5}}));
+  EXPECT_EQ(m_quits, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Guards, HandOffTest,
+    ::testing::Values(HandOffCase{"LowerCaseName", "temp0a0.exe", "<dir>/reader.exe", Target::Present, true},
+                      HandOffCase{"CapitalName", "TEMP0A0.EXE", "<dir>/reader.exe", Target::Present, true},
+                      HandOffCase{"MixedCaseName", "Temp0A0.Exe", "<dir>/reader.exe", Target::Absent, true},
+                      HandOffCase{"ReadOnlyTarget", "temp0a0.exe", "<dir>/reader.exe", Target::ReadOnly, true},
+                      // A relative target lies in the program's folder.
+                      HandOffCase{"RelativeTarget", "temp0a0.exe", "reader.exe", Target::Present, true},
+                      HandOffCase{"OtherName", "temp0a0.exe.old", "<dir>/reader.exe", Target::Present, false},
+                      HandOffCase{"NameWithPrefix", "xtemp0a0.exe", "<dir>/reader.exe", Target::Present, false}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(StartupGuardsTest, HandOffWaitsForTheTargetsProgramToEnd) {
+  const std::string program = WriteProgram("temp0a0.exe");
+  const std::string target = m_dir / "reader.exe";
+  testsupport::WriteFile(target, "the running reader");
+  TStartupHooks hooks = Hooks(program, target);
+  int attempts = 0;
+  hooks.deleteFile = [&](const std::string& path) {
+    // Still running: nothing is started before it has ended.
+    EXPECT_TRUE(m_started.empty());
+    return ++attempts > 5 && platform::system::DeleteFile(path);
+  };
+  const std::uint32_t start = m_clock;
+  SimExe::RunStartupGuards(hooks);
+  EXPECT_EQ(attempts, 6);
+  EXPECT_GE(m_clock - start, 50u);
+  EXPECT_EQ(testsupport::ReadFile(target), m_programBytes);
+  EXPECT_EQ(m_started.size(), 1u);
+  EXPECT_EQ(m_quits, 1);
+}
+
+TEST_F(StartupGuardsTest, HandOffWithoutATargetRaisesCannotCreateFile) {
+  const std::string program = WriteProgram("TEMP0A0.EXE");
+  try {
+    SimExe::RunStartupGuards(Hooks(program));
+    FAIL() << "no error";
+  } catch (const platform::system::EFCreateError& error) {
+    EXPECT_EQ(std::string(error.what()), "Cannot create file ");
+  }
+  EXPECT_TRUE(m_started.empty());
+  EXPECT_EQ(m_quits, 0);
+}
+
+TEST_F(StartupGuardsTest, HandOffFromAnUnreadableProgramFileRaisesCannotOpenFile) {
+  const std::string program = m_dir / "TEMP0A0.EXE";
+  try {
+    SimExe::RunStartupGuards(Hooks(program, m_dir / "reader.exe"));
+    FAIL() << "no error";
+  } catch (const platform::system::EFOpenError& error) {
+    EXPECT_EQ(std::string(error.what()), "Cannot open file " + program);
+  }
+  EXPECT_TRUE(m_started.empty());
+}
+
+// --- PauseMs.
+
+struct PauseCase {
+  const char* name;
+  std::uint32_t start;
+  std::uint32_t ms;
+};
+
+void PrintTo(const PauseCase& c, std::ostream* out) { *out << c.name; }
+
+class PauseTest : public ::testing::TestWithParam<PauseCase> {};
+
+TEST_P(PauseTest, ProcessesMessagesUntilTheTimeHasPassed) {
+  const PauseCase& c = GetParam();
+  std::uint32_t clock = c.start;
+  std::uint32_t rounds = 0;
+  // Each round of message processing takes a millisecond.
+  SimExe::PauseMs(
+      c.ms,
+      [&] {
+        ++clock;
+        if (++rounds > 1000000) throw std::logic_error("the pause does not end");
+      },
+      [&] { return clock; });
+  EXPECT_EQ(rounds, c.ms);
+}
+
+INSTANTIATE_TEST_SUITE_P(Guards, PauseTest,
+                         ::testing::Values(PauseCase{"Zero", 5000, 0}, PauseCase{"TenMilliseconds", 5000, 10},
+                                           PauseCase{"AcrossTheCountersWrap", 0xFFFFFFFAu, 10},
+                                           PauseCase{"FromTheTopValue", 0xFFFFFFFFu, 3}),
+                         [](const auto& info) { return info.param.name; });
+
+}  // namespace

@@ -1,0 +1,309 @@
+// The search panel: its layout, opening and closing, find on the page, and
+// the all-pages search with its list of hits.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ReaderFixture.h"
+#include "archive/ArchiveWriter.h"
+#include "archive/SimExe.h"
+#include "platform/system/CodePage.h"
+#include "reader/ReaderState.h"
+
+namespace readertest {
+namespace {
+
+using platform::system::WideToAnsi;
+
+// A book whose pages exercise every rule of the all-pages search, in this
+// archive order.
+void LoadSearchBook() {
+  LoadBookInOrder(
+      {// An internal entry is never searched, whatever it holds.
+       {"XSE1.MOXE", Settings({"[cSettings]", "DATA=000001", "home=a.htm", "[cInfo]", "title=Milky Book"})},
+       {"A.HTM", "<html><head><TITLE>  Stars Above \t</TITLE></head><body><p>The Milky Way</p></body></html>"},
+       {"B.HTML", "<html><body>no title here, just the milky way</body></html>"},
+       {"C.TXT", "plain text: milky  way, \xC3\x9Cmlaut"},
+       // "</title>" before "<title>": an empty title.
+       {"D.HTM", "</title> comes first <title>milky"},
+       // No "<title>": the title is the text from the seventh byte on.
+       {"E.HTM", "abcdefgh</title><a href='secret-word.htm'>x</a>"},
+       {"PIC.PNG", "milky way picture"},
+       {"F.HTM", "<title>Zebra</title> \xC3\x9Cmlaut"}},
+      // An entry in small letters that GetEntry would read as A.HTM: listing
+      // it would show the first page twice.
+      archive::RawEntry("a.htm", archive::Compress("milky")));
+}
+
+struct SearchCase {
+  const char* name;
+  std::string query;
+  std::vector<std::string> titles;
+  std::vector<std::string> hits;
+};
+
+void PrintTo(const SearchCase& c, std::ostream* out) { *out << c.name; }
+
+class AllPagesSearchTest : public ReaderTest, public ::testing::WithParamInterface<SearchCase> {};
+
+TEST_P(AllPagesSearchTest, ListsTheMatchingPagesByTitle) {
+  const SearchCase& c = GetParam();
+  LoadSearchBook();
+  auto& form = CreateReader();
+  Settle();
+  form.Edit1->SetText(c.query);
+  form.Button1->Click();
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_EQ(form.ListBox1->Items(), c.titles);
+  EXPECT_EQ(Unit1::ReaderState().searchHits, c.hits);
+  EXPECT_EQ(form.Label3->Caption(), std::to_string(c.titles.size()) + " Pages found");
+  EXPECT_TRUE(form.Button1->Enabled());
+  EXPECT_EQ(m_app->Cursor(), platform::ui::TCursor::crDefault);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Search, AllPagesSearchTest,
+    ::testing::Values(
+        // A to Z fold on both sides; tags are searched as text.
+        SearchCase{"CapitalsFindAnyCase",
+                   "  MILKY ",
+                   {"Stars Above", "B.HTML", "C.TXT", ""},
+                   {"A.HTM", "B.HTML", "C.TXT", "D.HTM"}},
+        // Two words match only with the same spacing.
+        SearchCase{"TwoWords", "milky way", {"Stars Above", "B.HTML"}, {"A.HTM", "B.HTML"}},
+        SearchCase{"InsideAnAttribute", "secret-WORD", {"gh"}, {"E.HTM"}},
+        // Letters outside A to Z match only in the case typed.
+        SearchCase{"OtherLetterAsTyped", "\xC3\x9Cmlaut", {"C.TXT", "Zebra"}, {"C.TXT", "F.HTM"}},
+        SearchCase{"OtherLetterOtherCase", "\xC3\xBCmlaut", {}, {}},
+        SearchCase{"NoHit", "andromeda", {}, {}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(ReaderTest, BlankQueryLeavesThePanelAsItWas) {
+  LoadSearchBook();
+  auto& form = CreateReader();
+  Settle();
+  form.Edit1->SetText("way");
+  form.Button1->Click();
+  const auto titles = form.ListBox1->Items();
+  ASSERT_FALSE(titles.empty());
+  form.Edit1->SetText(" \t ");
+  form.Button1->Click();
+  EXPECT_EQ(form.ListBox1->Items(), titles);
+  EXPECT_EQ(Unit1::ReaderState().searchHits.size(), titles.size());
+  EXPECT_EQ(form.Label3->Caption(), std::to_string(titles.size()) + " Pages found");
+}
+
+TEST_F(ReaderTest, ScanShowsTheHourglassAndKeepsTheWindowResponsive) {
+  LoadSearchBook();
+  auto& form = CreateReader();
+  Settle();
+  struct Seen {
+    bool ran = false;
+    platform::ui::TCursor cursor = platform::ui::TCursor::crDefault;
+    std::string status;
+    bool buttonEnabled = true;
+  } seen;
+  // Runs from the scan's message processing.
+  Backend().Post([&] {
+    seen.ran = true;
+    seen.cursor = Backend().CurrentCursor();
+    seen.status = form.Label3->Caption();
+    seen.buttonEnabled = form.Button1->Enabled();
+  });
+  form.Edit1->SetText("milky");
+  form.Button1->Click();
+  ASSERT_TRUE(seen.ran);
+  EXPECT_EQ(seen.cursor, platform::ui::TCursor::crHourGlass);
+  EXPECT_EQ(seen.status, "Searching...");
+  EXPECT_FALSE(seen.buttonEnabled);
+  EXPECT_EQ(Backend().CurrentCursor(), platform::ui::TCursor::crDefault);
+  EXPECT_TRUE(form.Button1->Enabled());
+}
+
+TEST_F(ReaderTest, EntryThatDoesNotInflateEndsTheScanWithTheHitsSoFar) {
+  LoadBookInOrder({{"XSE1.MOXE", Settings({"[cSettings]", "DATA=000001", "[cInfo]", "title=Stars"})},
+                   {"GOOD.HTM", "<title>Good</title>comet"}},
+                  archive::RawEntry("BAD.HTM", "not zlib data") +
+                      archive::RawEntry("LATER.HTM", archive::Compress("comet")));
+  auto& form = CreateReader();
+  Settle();
+  form.Edit1->SetText("comet");
+  form.Button1->Click();
+  EXPECT_EQ(form.ListBox1->Items(), std::vector<std::string>{"Good"});
+  EXPECT_EQ(form.Label3->Caption(), "1 Pages found");
+  EXPECT_TRUE(form.Button1->Enabled());
+  EXPECT_EQ(Backend().CurrentCursor(), platform::ui::TCursor::crDefault);
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].Kind, platform::ui::TMsgKind::Error);
+  EXPECT_EQ(Boxes()[0].Caption, "Stars");
+}
+
+struct KeyCase {
+  const char* name;
+  char key;
+  char left;  // what the text box is left with
+  bool searched;
+};
+
+void PrintTo(const KeyCase& c, std::ostream* out) { *out << c.name; }
+
+class QueryKeyTest : public ReaderTest, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(QueryKeyTest, EnterSearchesAndIsSwallowed) {
+  const KeyCase& c = GetParam();
+  LoadSearchBook();
+  auto& form = CreateReader();
+  Settle();
+  form.Edit1->SetText("zebra");
+  EXPECT_EQ(form.Edit1->KeyPress(c.key), c.left);
+  EXPECT_EQ(form.ListBox1->Count(), c.searched ? 1 : 0);
+  EXPECT_EQ(form.Label3->Caption(), c.searched ? "1 Pages found" : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Search, QueryKeyTest,
+                         ::testing::Values(KeyCase{"Enter", 13, 0, true}, KeyCase{"Letter", 'a', 'a', false},
+                                           KeyCase{"LineFeed", 10, 10, false}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_F(ReaderTest, SelectingAHitOpensItsPage) {
+  LoadSearchBook();
+  auto& form = CreateReader();
+  Settle();
+  form.Edit1->SetText("way");
+  form.Button1->Click();
+  ASSERT_EQ(form.ListBox1->Items().at(1), "B.HTML");
+  form.ListBox1->UserSelect(1);
+  Settle();
+  EXPECT_EQ(WideToAnsi(View().LocationURL()), "http://quillbook/B.HTML");
+  EXPECT_EQ(View().DocumentBody(), "<html><body>no title here, just the milky way</body></html>");
+
+  // With no line selected a click does nothing.
+  form.ListBox1->UserSelect(-1);
+  Settle();
+  EXPECT_EQ(WideToAnsi(View().LocationURL()), "http://quillbook/B.HTML");
+  EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(ReaderTest, ScrollExtentFitsTheWidestTitle) {
+  LoadSearchBook();
+  auto& form = CreateReader();
+  Settle();
+  ASSERT_EQ(form.ListBox1->ScrollWidth(), 150);
+  form.Edit1->SetText("milky");
+  form.Button1->Click();
+  const int charWidth = platform::ui::headless::HeadlessBackend::CharWidth(form.ListBox1->Font());
+  // "Stars Above" and an "x".
+  EXPECT_EQ(form.ListBox1->ScrollWidth(), 12 * charWidth);
+  form.Edit1->SetText("andromeda");
+  form.Button1->Click();
+  EXPECT_EQ(form.ListBox1->ScrollWidth(), 0);
+}
+
+TEST_F(ReaderTest, FindOnThisPageOpensTheBrowsersFindDialog) {
+  LoadSearchBook();
+  auto& form = CreateReader();
+  Settle();
+  form.Button2->Click();
+  EXPECT_EQ(View().FindDialogsShown(), 1);
+}
+
+TEST_F(ReaderTest, SearchButtonOpensThePanelAndXClosesIt) {
+  LoadSearchBook();
+  auto& form = CreateReader();
+  Settle();
+  ASSERT_FALSE(form.Panel2->Visible());
+  ASSERT_FALSE(form.Splitter1->Visible());
+  form.SpeedButton(6)->Click();
+  EXPECT_TRUE(form.Panel2->Visible());
+  EXPECT_TRUE(form.Splitter1->Visible());
+  EXPECT_EQ(form.Panel2->Left(), 0);
+  EXPECT_EQ(form.Splitter1->Left(), form.Panel2->Width());
+  EXPECT_EQ(form.WebBrowserArea->Left(), form.Panel2->Width() + 7);
+
+  form.Edit1->SetText("zebra");
+  form.Button1->Click();
+  form.SpeedButton10->Click();
+  EXPECT_FALSE(form.Panel2->Visible());
+  EXPECT_FALSE(form.Splitter1->Visible());
+  EXPECT_EQ(form.WebBrowserArea->Left(), 0);
+  // The query, the results and the status survive closing and opening.
+  form.SpeedButton(6)->Click();
+  EXPECT_EQ(form.Edit1->Text(), "zebra");
+  EXPECT_EQ(form.ListBox1->Items(), std::vector<std::string>{"Zebra"});
+  EXPECT_EQ(form.Label3->Caption(), "1 Pages found");
+}
+
+TEST_F(ReaderTest, DraggingTheSplitterRelaysThePanelTop) {
+  LoadSearchBook();
+  auto& form = CreateReader();
+  Settle();
+  form.SpeedButton(6)->Click();
+  form.Splitter1->MoveTo(250);
+  ASSERT_EQ(form.Panel2->Width(), 250);
+  EXPECT_EQ(form.Splitter1->Left(), 250);
+  EXPECT_EQ(form.Edit1->Width(), 229);
+  EXPECT_EQ(form.Button1->Left(), 178);
+  EXPECT_EQ(form.SpeedButton10->Left(), 222);
+  for (auto* bevel : {form.Bevel1, form.Bevel2, form.Bevel3}) EXPECT_EQ(bevel->Width(), 229) << bevel->Name();
+}
+
+struct PlaceCase {
+  const char* control;
+  int left;
+  int top;
+  int width;   // -1: not checked
+  int height;  // -1: not checked
+};
+
+class PanelLayoutTest : public ReaderTest, public ::testing::WithParamInterface<PlaceCase> {};
+
+void PrintTo(const PlaceCase& c, std::ostream* out) { *out << c.control; }
+
+TEST_P(PanelLayoutTest, ControlsStandWhereThePanelPutsThem) {
+  const PlaceCase& c = GetParam();
+  LoadSearchBook();
+  auto& form = CreateReader();
+  form.SpeedButton(6)->Click();
+  const platform::ui::TControl* control = form.FindControl(c.control);
+  ASSERT_NE(control, nullptr);
+  EXPECT_EQ(control->Left(), c.left);
+  EXPECT_EQ(control->Top(), c.top);
+  if (c.width >= 0) {
+    EXPECT_EQ(control->Width(), c.width);
+  }
+  if (c.height >= 0) {
+    EXPECT_EQ(control->Height(), c.height);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Search, PanelLayoutTest,
+    ::testing::Values(PlaceCase{"SpeedButton10", 157, 2, 20, 17}, PlaceCase{"Bevel3", 8, 24, 161, 9},
+                      PlaceCase{"Label4", 8, 32, -1, -1}, PlaceCase{"Button2", 8, 56, 105, 17},
+                      PlaceCase{"Bevel1", 8, 80, 161, 9}, PlaceCase{"Label1", 8, 88, -1, -1},
+                      PlaceCase{"Edit1", 8, 104, 164, 21}, PlaceCase{"Button1", 113, 128, 59, 17},
+                      PlaceCase{"Bevel2", 8, 152, 161, 9}, PlaceCase{"Label2", 8, 166, -1, -1},
+                      PlaceCase{"Label3", 8, 3, -1, -1}, PlaceCase{"Panel3", 2, 2, 181, 182},
+                      PlaceCase{"Panel2", 0, 50, 185, -1}),
+    [](const auto& info) { return std::string(info.param.control); });
+
+TEST_F(ReaderTest, AllPagesSearchProcessesMessagesWhileItScans) {
+  LoadBook({{"XSE1.MOXE", Settings({"[cSettings]", "DATA=000001", "home=A.HTM"})},
+            {"A.HTM", "<title>A</title> needle"},
+            {"B.HTM", "<title>B</title> needle"}});
+  auto& form = CreateReader();
+  Settle();
+  // Work waiting in the queue runs inside the search, before any hit is
+  // listed: the window stays responsive while the book is scanned.
+  int hitsWhenRun = -1;
+  Backend().Post([&] { hitsWhenRun = static_cast<int>(form.ListBox1->Count()); });
+  form.Edit1->SetText("needle");
+  form.Button1->Click();
+  EXPECT_EQ(hitsWhenRun, 0);
+  EXPECT_EQ(form.ListBox1->Items(), (std::vector<std::string>{"A", "B"}));
+}
+
+}  // namespace
+}  // namespace readertest
