@@ -97,6 +97,7 @@ class FormPeer : public GtkWidgetPeer {
         const TBorderStyle border = Form().BorderStyle();
         gtk_window_set_decorated(window, border != TBorderStyle::bsNone);
         gtk_window_set_resizable(window, border == TBorderStyle::bsSizeable);
+        if (!Form().UpdatingFromBackend()) Resize();
         gtk_window_set_keep_above(window, Form().FormStyle() == TFormStyle::fsStayOnTop);
         gtk_window_set_type_hint(window, border == TBorderStyle::bsDialog ? GDK_WINDOW_TYPE_HINT_DIALOG
                                                                          : GDK_WINDOW_TYPE_HINT_NORMAL);
@@ -118,6 +119,9 @@ class FormPeer : public GtkWidgetPeer {
         break;
       case TChange::ZOrder: gtk_window_present(window); break;
       case TChange::Repaint: PaintNow(); break;
+      case TChange::Visible:
+        if (Form().Visible()) RaiseStayOnTopForms();
+        break;
       default: break;
     }
   }
@@ -125,8 +129,16 @@ class FormPeer : public GtkWidgetPeer {
  private:
   void Resize() {
     const TRect client = Form().ClientRect();
-    gtk_window_set_default_size(GTK_WINDOW(Widget()), std::max(1, client.Width()), std::max(1, client.Height()));
-    gtk_window_resize(GTK_WINDOW(Widget()), std::max(1, client.Width()), std::max(1, client.Height()));
+    const int width = std::max(1, client.Width());
+    const int height = std::max(1, client.Height());
+    // A window that may not be resized takes the size its content asks
+    // for and ignores size requests, so the content asks for the form's.
+    if (gtk_window_get_resizable(GTK_WINDOW(Widget())))
+      gtk_widget_set_size_request(m_layout, -1, -1);
+    else
+      gtk_widget_set_size_request(m_layout, width, height);
+    gtk_window_set_default_size(GTK_WINDOW(Widget()), width, height);
+    gtk_window_resize(GTK_WINDOW(Widget()), width, height);
     gtk_window_move(GTK_WINDOW(Widget()), Form().Left(), Form().Top());
   }
 
@@ -141,11 +153,30 @@ class FormPeer : public GtkWidgetPeer {
     Form().BackendMoved(x, y, sameSize ? Form().Width() : outerWidth, sameSize ? Form().Height() : outerHeight);
   }
 
+  // A window manager keeps stay-on-top windows above the others; without
+  // one (a bare X server) a window shown later would cover them, so they
+  // are raised again whenever a form is shown.
+  static void RaiseStayOnTopForms() {
+    for (const auto& form : Application().Forms()) {
+      if (form->FormStyle() != TFormStyle::fsStayOnTop || !form->Visible()) continue;
+      GtkWidget* widget = ControlWidget(*form);
+      GdkWindow* gdkWindow = widget ? gtk_widget_get_window(widget) : nullptr;
+      if (gdkWindow) gdk_window_raise(gdkWindow);
+    }
+  }
+
   // Draws the window into its own surface now, without the loop, for a
   // window that must be on screen while no messages are handled.
   void PaintNow() {
     GdkWindow* gdkWindow = gtk_widget_get_window(Widget());
     if (!gdkWindow || !gtk_widget_get_mapped(Widget())) return;
+    // The loop has not run since the window was shown, so its size has not
+    // been handed to its children yet; a widget draws only once it has.
+    GtkRequisition natural{};
+    gtk_widget_get_preferred_size(Widget(), nullptr, &natural);
+    GtkAllocation allocation{0, 0, std::max(natural.width, gdk_window_get_width(gdkWindow)),
+                             std::max(natural.height, gdk_window_get_height(gdkWindow))};
+    gtk_widget_size_allocate(Widget(), &allocation);
     cairo_region_t* region = gdk_window_get_visible_region(gdkWindow);
     GdkDrawingContext* context = gdk_window_begin_draw_frame(gdkWindow, region);
     gtk_widget_draw(Widget(), gdk_drawing_context_get_cairo_context(context));
@@ -200,7 +231,14 @@ class SpeedButtonPeer : public GtkWidgetPeer {
         gtk_orientable_set_orientation(GTK_ORIENTABLE(m_box), button.Layout() == TButtonLayout::blGlyphTop
                                                                   ? GTK_ORIENTATION_VERTICAL
                                                                   : GTK_ORIENTATION_HORIZONTAL);
-        const std::string css = std::string("* {") + kCompact + " border-width: 0; }";
+        std::string css = std::string("* {") + kCompact + " border-width: 0; }";
+        // A flat button lights up under the pointer without covering the
+        // toolbar's own colour, so a book's caption colour stays readable.
+        if (button.Flat())
+          css +=
+              " button:hover { background-image: none; background-color: rgba(255, 255, 255, 0.18);"
+              " box-shadow: inset 0 0 0 1px rgba(255, 255, 255, 0.35); }"
+              " button:active { background-image: none; background-color: rgba(0, 0, 0, 0.15); }";
         gtk_css_provider_load_from_data(m_buttonCss.Get(), css.c_str(), -1, nullptr);
         break;
       }
