@@ -281,3 +281,48 @@ TEST_F(GtkWindow, ScreenshotShowsGlyphsAndLogo) {
 }
 
 }  // namespace
+
+namespace {
+
+// A borderless window above the others, like a splash picture.
+class TopWindow : public TForm {
+ public:
+  TopWindow() {
+    SetBorderStyle(TBorderStyle::bsNone);
+    SetFormStyle(TFormStyle::fsStayOnTop);
+    SetClientWidth(320);
+    SetClientHeight(160);
+    SetLeft(40);
+    SetTop(40);
+    SetColor(clFuchsia);
+  }
+};
+
+TEST_F(GtkWindow, BorderlessWindowTakesItsSizeAndStaysAboveWindowsShownLater) {
+  // The fixture's window is the main form; this one comes on top of it.
+  auto* top = app->CreateForm<TopWindow>();
+  top->Show();
+  Settle();
+  // A window that cannot be resized still gets exactly the form's size.
+  GtkAllocation size;
+  gtk_widget_get_allocation(ControlWidget(*top), &size);
+  EXPECT_EQ(size.width, 320);
+  EXPECT_EQ(size.height, 160);
+
+  // Showing another window again must not cover the stay-on-top one, with
+  // or without a window manager to keep it there.
+  form->Hide();
+  Settle();
+  form->Show();
+  Settle();
+  // What the screen shows inside the stay-on-top window is that window.
+  GdkPixbuf* pixel = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), 60, 60, 1, 1);
+  ASSERT_NE(pixel, nullptr);
+  const guchar* rgb = gdk_pixbuf_get_pixels(pixel);
+  EXPECT_EQ(rgb[0], 0xFF);
+  EXPECT_EQ(rgb[1], 0x00);
+  EXPECT_EQ(rgb[2], 0xFF);
+  g_object_unref(pixel);
+}
+
+}  // namespace
