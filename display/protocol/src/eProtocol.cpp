@@ -41,10 +41,15 @@ class EBodyStreamError {
   HRESULT m_result;
 };
 
-ComPtr<IStream> NewBodyStream() {
+// A body stream on the given memory block (owned by the stream from here
+// on), or an empty one.
+ComPtr<IStream> NewBodyStream(platform::com::HGLOBAL memory = nullptr) {
   ComPtr<IStream> stream;
-  const HRESULT result = CreateStreamOnHGlobal(nullptr, true, &stream);
-  if (FAILED(result) || !stream) throw EBodyStreamError(FAILED(result) ? result : E_FAIL);
+  const HRESULT result = CreateStreamOnHGlobal(memory, true, &stream);
+  if (FAILED(result) || !stream) {
+    if (memory) platform::com::GlobalFree(memory);
+    throw EBodyStreamError(FAILED(result) ? result : E_FAIL);
+  }
   return stream;
 }
 
@@ -115,13 +120,12 @@ HRESULT TeProtocol::Start(const char16_t* url, platform::urlmon::IInternetProtoc
 }
 
 void TeProtocol::ServeEntry(const AnsiString& url) {
-  const std::string bytes = SimExe::GetEntry(EntryNameFromUrl(url));
+  std::string bytes = SimExe::GetEntry(EntryNameFromUrl(url));
   if (bytes.size() > std::numeric_limits<ULONG>::max()) throw EBodyStreamError(E_OUTOFMEMORY);
-  ComPtr<IStream> body = NewBodyStream();
   const auto size = static_cast<ULONG>(bytes.size());
-  ULONG written = 0;
-  const HRESULT result = body->Write(bytes.data(), size, &written);
-  if (FAILED(result) || written != size) throw EBodyStreamError(FAILED(result) ? result : E_OUTOFMEMORY);
+  // The decoded bytes become the body stream's memory block: a page of
+  // several megabytes is handed over, not copied once more.
+  ComPtr<IStream> body = NewBodyStream(platform::com::GlobalAllocBytes(std::move(bytes)));
   body->Seek(0, STREAM_SEEK_SET, nullptr);
   m_bodyStream = std::move(body);
   m_bodySize = size;

@@ -5,7 +5,8 @@
 #include <limits>
 #include <new>
 #include <stdexcept>
-#include <vector>
+#include <string>
+#include <utility>
 
 #include "platform/com/ComPtr.h"
 #include "platform/com/InterfacedObject.h"
@@ -15,6 +16,15 @@ namespace {
 
 class TMemoryStreamObject final : public TInterfacedObject<IStream> {
  public:
+  // Without a block the stream keeps its own bytes.
+  TMemoryStreamObject(HGLOBAL memory, bool ownsMemory)
+      : m_memory(memory ? memory : &m_ownMemory), m_ownsMemory(memory && ownsMemory), m_bytes(m_memory->bytes) {}
+  ~TMemoryStreamObject() {
+    if (m_ownsMemory) GlobalFree(m_memory);
+  }
+  TMemoryStreamObject(const TMemoryStreamObject&) = delete;
+  TMemoryStreamObject& operator=(const TMemoryStreamObject&) = delete;
+
   HRESULT Read(void* buffer, ULONG count, ULONG* read) override {
     if (read) *read = 0;
     if (count > 0 && !buffer) return E_POINTER;
@@ -34,7 +44,7 @@ class TMemoryStreamObject final : public TInterfacedObject<IStream> {
     if (count == 0) return S_OK;
     if (!buffer) return E_POINTER;
     const std::uint64_t end = m_position + count;
-    const auto* bytes = static_cast<const unsigned char*>(buffer);
+    const auto* bytes = static_cast<const char*>(buffer);
     try {
       // A write past the end appends its tail instead of growing the buffer
       // first: a large body is then copied once, never zero-filled before.
@@ -42,7 +52,7 @@ class TMemoryStreamObject final : public TInterfacedObject<IStream> {
       const std::size_t overlap =
           static_cast<std::size_t>(std::min<std::uint64_t>(count, m_bytes.size() - m_position));
       if (overlap > 0) std::memcpy(m_bytes.data() + m_position, bytes, overlap);
-      m_bytes.insert(m_bytes.end(), bytes + overlap, bytes + count);
+      m_bytes.append(bytes + overlap, count - overlap);
     } catch (const std::bad_alloc&) {
       return E_OUTOFMEMORY;
     } catch (const std::length_error&) {
@@ -88,17 +98,23 @@ class TMemoryStreamObject final : public TInterfacedObject<IStream> {
   }
 
  private:
-  std::vector<unsigned char> m_bytes;
+  TGlobalMemory m_ownMemory;
+  HGLOBAL m_memory;
+  bool m_ownsMemory;
+  std::string& m_bytes;
   std::uint64_t m_position = 0;
 };
 
 }  // namespace
 
-HRESULT CreateStreamOnHGlobal(void* memory, bool, IStream** stream) {
+HGLOBAL GlobalAllocBytes(std::string bytes) { return new TGlobalMemory{std::move(bytes)}; }
+
+void GlobalFree(HGLOBAL memory) { delete memory; }
+
+HRESULT CreateStreamOnHGlobal(HGLOBAL memory, bool deleteOnRelease, IStream** stream) {
   if (!stream) return E_POINTER;
   *stream = nullptr;
-  if (memory) return E_INVALIDARG;
-  ComPtr<IStream> created(new TMemoryStreamObject);
+  ComPtr<IStream> created(new TMemoryStreamObject(memory, deleteOnRelease));
   *stream = created.Detach();
   return S_OK;
 }

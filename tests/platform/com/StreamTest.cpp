@@ -103,12 +103,34 @@ TEST(MemoryStream, SetSizeCutsAndExtendsWithoutMoving) {
   EXPECT_EQ(ReadAll(stream.Get(), 10), std::string("abc\0\0", 5));
 }
 
-TEST(MemoryStream, RefusesMemoryOfTheCallerAndMissingOut) {
-  IStream* stream = nullptr;
-  char memory[4];
-  EXPECT_EQ(CreateStreamOnHGlobal(memory, true, &stream), E_INVALIDARG);
-  EXPECT_EQ(stream, nullptr);
+TEST(MemoryStream, MissingOutIsRefused) {
   EXPECT_EQ(CreateStreamOnHGlobal(nullptr, true, nullptr), E_POINTER);
+}
+
+TEST(MemoryStream, OwnedBlockIsReadFromTheStartAndGoesWithTheStream) {
+  const std::string text(100000, 'q');
+  IStream* raw = nullptr;
+  ASSERT_EQ(CreateStreamOnHGlobal(GlobalAllocBytes(text + "end"), true, &raw), S_OK);
+  ComPtr<IStream> stream;
+  stream.Attach(raw);
+  STATSTG stat;
+  ASSERT_EQ(stream->Stat(&stat, STATFLAG_NONAME), S_OK);
+  EXPECT_EQ(stat.cbSize, text.size() + 3);
+  EXPECT_EQ(ReadAll(stream.Get(), static_cast<ULONG>(text.size() + 10)), text + "end");
+}
+
+TEST(MemoryStream, BorrowedBlockTakesTheWritesAndStaysWithTheCaller) {
+  HGLOBAL block = GlobalAllocBytes("abcdef");
+  {
+    ComPtr<IStream> stream;
+    ASSERT_EQ(CreateStreamOnHGlobal(block, false, &stream), S_OK);
+    ASSERT_EQ(stream->Seek(4, STREAM_SEEK_SET, nullptr), S_OK);
+    ULONG written = 0;
+    ASSERT_EQ(stream->Write("XYZ", 3, &written), S_OK);
+    EXPECT_EQ(written, 3u);
+  }
+  EXPECT_EQ(block->bytes, "abcdXYZ");
+  GlobalFree(block);
 }
 
 TEST(MemoryStream, AnswersIUnknownAndIStreamOnly) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/com/Unknown.h"
 
@@ -45,10 +46,24 @@ class IStream : public IUnknown {
 
 inline constexpr IID IID_IStream = IStream::kIid;
 
-// A new, empty memory stream. There are no global memory handles here, so
-// memory must be nullptr (anything else is E_INVALIDARG), and since no one
-// else can reach the memory, it always goes with the stream's last release,
-// whatever deleteOnRelease says.
-HRESULT CreateStreamOnHGlobal(void* memory, bool deleteOnRelease, IStream** stream);
+// A block of memory that a memory stream can be made on. The block holds
+// its bytes by value, so handing a large buffer to a stream moves it
+// instead of copying it.
+struct TGlobalMemory {
+  std::string bytes;
+};
+using HGLOBAL = TGlobalMemory*;
+
+// A new block holding the given bytes (moved in).
+HGLOBAL GlobalAllocBytes(std::string bytes);
+// Frees a block that no stream owns.
+void GlobalFree(HGLOBAL memory);
+
+// A memory stream at position 0. With memory null it starts empty and its
+// memory goes with its last release. With a block it reads and writes that
+// block's bytes; deleteOnRelease makes the stream the block's owner (it is
+// freed with the stream's last release), otherwise the caller keeps the
+// block and must keep it alive for as long as the stream lives.
+HRESULT CreateStreamOnHGlobal(HGLOBAL memory, bool deleteOnRelease, IStream** stream);
 
 }  // namespace platform::com
