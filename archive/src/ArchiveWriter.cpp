@@ -113,6 +113,25 @@ std::optional<std::size_t> EntryHoldingData(const std::vector<Placed>& placed, s
   return std::nullopt;
 }
 
+// The reader's entry scan takes every opening text after its own copy for
+// an entry marker. Compressed data are checked for it already; a name can
+// still make one, alone or together with the marker text around it
+// ("X#1!#Y", a name ending in "#1!" before the next entry, one beginning
+// with "1!#" after "!2!#"), and no compression setting mends that.
+void RefuseStrayOpenings(std::string_view book, const std::vector<Placed>& placed,
+                         const std::vector<std::string>& names) {
+  const std::size_t programEnd = placed.empty() ? book.size() : placed.front().opening;
+  std::size_t next = 0;
+  for (std::size_t at = book.find(kOpening); at != std::string_view::npos; at = book.find(kOpening, at + 1)) {
+    if (at + kOpening.size() <= programEnd) continue;  // the program's own bytes
+    while (next < placed.size() && placed[next].end <= at) ++next;
+    if (next < placed.size() && placed[next].opening == at) continue;
+    const std::size_t holder = std::min(next, placed.size() - 1);
+    throw EArchiveWriteError("Entry " + Quoted(names[holder]) +
+                             ": its name makes the reader see an entry marker that is not one");
+  }
+}
+
 }  // namespace
 
 std::string StoredName(const std::string& name) {
@@ -193,7 +212,12 @@ std::string ArchiveWriter::Finish() const {
                           "the first end marker for the name is not its own"});
       }
     }
-    if (faults.empty()) return book;
+    if (faults.empty()) {
+      std::vector<std::string> names;
+      for (const Entry& entry : m_entries) names.push_back(entry.name);
+      RefuseStrayOpenings(book, placed, names);
+      return book;
+    }
 
     std::set<std::size_t> recompressed;
     for (const Fault& fault : faults) {

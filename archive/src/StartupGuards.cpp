@@ -27,7 +27,12 @@ TStartupHooks Resolved(const TStartupHooks& given) {
   if (!hooks.loadSelfImage) hooks.loadSelfImage = [path = hooks.programFile] { LoadSelfImageFrom(path); };
   if (!hooks.loadedImageByte) hooks.loadedImageByte = sys::LoadedImageByte;
   if (!hooks.fileSetAttr) hooks.fileSetAttr = sys::FileSetAttr;
-  if (!hooks.deleteFile) hooks.deleteFile = sys::DeleteFile;
+  // A program file still running cannot be deleted, as on the platform the
+  // reader was made for: the retry loops wait for that program to end.
+  if (!hooks.deleteFile)
+    hooks.deleteFile = [](const std::string& path) {
+      return !sys::FileIsRunningProgram(path) && sys::DeleteFile(path);
+    };
   if (!hooks.shellExecute) {
     hooks.shellExecute = [](void* owner, const std::string& operation, const std::string& file,
                             const std::string& parameters, const std::string& directory, int showCommand) {
@@ -76,6 +81,18 @@ void DeleteWhenReleased(const std::string& path, const TStartupHooks& hooks) {
     if (HasReadOnlyAttribute(path)) hooks.fileSetAttr(path, sys::FileGetAttr(path) & ~sys::faReadOnly);
     PauseMs(kRetryPauseMs, hooks.processMessages, hooks.tickCount);
   }
+}
+
+// The leftover hand-off program in the working folder. The hand-off runs
+// under that name in any letter case, and file names elsewhere ignore case,
+// so any spelling of it is found; "temp0a0.exe" when there is none.
+std::string LeftoverHandOffFile() {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(".", error)) {
+    const std::string name = entry.path().filename().string();
+    if (UpperCasedAscii(name) == "TEMP0A0.EXE" && entry.is_regular_file(error)) return name;
+  }
+  return "temp0a0.exe";
 }
 
 void StartProgram(const std::string& path, const std::string& parameters, const TStartupHooks& hooks) {
@@ -137,7 +154,7 @@ void RunStartupGuards(const TStartupHooks& given) {
   const TStartupHooks hooks = Resolved(given);
   sys::SetCurrentDir(FolderOf(hooks.programFile));
   if (!HandleReadOnlyProgramFile(hooks)) return;
-  if (hooks.firstArgument == "deltemp") DeleteWhenReleased("temp0a0.exe", hooks);
+  if (hooks.firstArgument == "deltemp") DeleteWhenReleased(LeftoverHandOffFile(), hooks);
   if (UpperCasedAscii(FileNameOf(hooks.programFile)) == "TEMP0A0.EXE") HandOff(hooks);
 }
 

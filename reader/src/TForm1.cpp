@@ -384,6 +384,10 @@ void TForm1::FormDestroy(ui::TObject*) {
     if (FeatureIs(18, '0')) {
       eProtocol::UnregisterBookNamespace();
     } else if (FeatureIs(18, '1')) {
+      // Only folder mode has a folder to remove. With any other value the
+      // prefix is the protocol-mode "http://quillbook/", which names no
+      // folder of ours; read as a path here it would be a relative folder
+      // under the working folder, which must never be deleted.
       std::string folder = WideToAnsi(state.pageUrlPrefix);
       if (!folder.empty() && folder.back() == '/') folder.pop_back();
       if (!folder.empty()) SimExe::DeleteFolder(folder);

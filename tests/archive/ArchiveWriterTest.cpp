@@ -119,6 +119,10 @@ TEST_F(ArchiveWriterTest, RefusesBooksNoCompressionCanMend) {
       {"program holds an end marker for the name", kProgram + "!2!#A.HTM", {"A.HTM"}, "\"A.HTM\""},
       {"program holds an entry marker for the name", kProgram + "#1!#A.HTM\xB6", {"A.HTM"}, "\"A.HTM\""},
       {"an earlier name holds this entry's marker", kProgram, {"X#1!#B", "B"}, "\"B\""},
+      // Names that make the entry scan see markers that are none.
+      {"a name holds the opening text", kProgram, {"X#1!#Y.HTM", "Z.HTM"}, "\"X#1!#Y.HTM\""},
+      {"a name ends where the next opening completes it", kProgram, {"A#1!", "B.HTM"}, "\"A#1!\""},
+      {"a name begins where its end marker completes it", kProgram, {"1!#B.HTM"}, "\"1!#B.HTM\""},
   };
   for (const auto& c : cases) {
     ArchiveWriter writer(c.program);

@@ -337,8 +337,18 @@ INSTANTIATE_TEST_SUITE_P(Window, UnregisterTest,
                                            UnregisterCase{"OtherCharacter", "00000000000000000x", true}),
                          [](const auto& info) { return info.param.name; });
 
-TEST_F(ReaderTest, DestroyReleasesTheBrowser) {
-  LoadBook({{"XSE1.MOXE", Settings({"[cSettings]", "DATA=1"})}});
+struct DestroyCase {
+  const char* name;
+  std::map<std::string, std::string> book;
+  bool namespaceStays;  // registered at the start and kept to the process's end
+};
+
+void PrintTo(const DestroyCase& c, std::ostream* out) { *out << c.name; }
+
+class DestroyTest : public ReaderTest, public ::testing::WithParamInterface<DestroyCase> {};
+
+TEST_P(DestroyTest, DestroyReleasesTheBrowserAndAsksNothing) {
+  LoadBook(GetParam().book);
   auto& form = CreateReader();
   ASSERT_NE(form.webbrowser1(), nullptr);
   ASSERT_EQ(form.WebBrowserArea->Browser(), form.webbrowser1());
@@ -346,7 +356,18 @@ TEST_F(ReaderTest, DestroyReleasesTheBrowser) {
   EXPECT_EQ(form.webbrowser1(), nullptr);
   EXPECT_EQ(form.WebBrowserArea->Browser(), nullptr);
   EXPECT_TRUE(Boxes().empty());
+  EXPECT_EQ(NamespaceRegistered(), GetParam().namespaceStays);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Reader, DestroyTest,
+    // A feature string shorter than 18 characters starts in protocol mode,
+    // and only '0' at position 18 removes the registration.
+    ::testing::Values(DestroyCase{"ShortFeatureString", {{"XSE1.MOXE", Settings({"[cSettings]", "DATA=1"})}}, true},
+                      // No settings at all: an empty feature string, so the
+                      // start set nothing up and the end only drops the browser.
+                      DestroyCase{"NoSettings", {{"INDEX.HTM", "<p>x</p>"}}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace readertest

@@ -1,6 +1,7 @@
 #include "platform/system/Files.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,6 +33,16 @@ bool DeleteFile(const std::string& path) {
   struct stat info {};
   if (path.empty() || ::lstat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return false;
   return ::unlink(path.c_str()) == 0;
+}
+
+bool FileIsRunningProgram(const std::string& path) {
+  // The kernel refuses to open a running program for writing.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd >= 0) {
+    ::close(fd);
+    return false;
+  }
+  return errno == ETXTBSY;
 }
 
 bool FileIsReadOnly(const std::string& path) {

@@ -290,7 +290,8 @@ TEST_F(TeProtocolTest, AnswersItsOwnInterfacesOnly) {
   } cases[] = {
       {"IUnknown", platform::com::IID_IUnknown, true},
       {"IInternetProtocol", platform::urlmon::IID_IInternetProtocol, true},
-      {"IInternetProtocolRoot", platform::urlmon::IID_IInternetProtocolRoot, true},
+      // The handler answers the interfaces it declares, not the ones they extend.
+      {"IInternetProtocolRoot", platform::urlmon::IID_IInternetProtocolRoot, false},
       {"ISupportErrorInfo", platform::com::IID_ISupportErrorInfo, true},
       {"IInternetProtocolSink", platform::urlmon::IID_IInternetProtocolSink, false},
       {"IClassFactory", platform::com::IID_IClassFactory, false},

@@ -114,7 +114,9 @@ TMsgResult GtkBackend::RunMessageBox(const TMessageBoxRequest& request) {
   GtkWidget* dialog = gtk_message_dialog_new(parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), type,
                                              yesNo ? GTK_BUTTONS_YES_NO : GTK_BUTTONS_OK, "%s", request.Text.c_str());
   gtk_window_set_title(GTK_WINDOW(dialog), request.Caption.c_str());
-  if (!parent) gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
+  // Message boxes stand in the middle of the screen, wherever the window
+  // that owns them is.
+  gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
   gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
   if (yesNo) {
     gtk_dialog_set_default_response(GTK_DIALOG(dialog),

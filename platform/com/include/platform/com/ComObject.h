@@ -71,7 +71,7 @@ class TComObjectImpl : public TComObject, public Interfaces... {
  protected:
   explicit TComObjectImpl(IUnknown* outer = nullptr) : TComObject(outer) {}
 
-  void* FindOwnInterface(const IID& iid) override { return FindAnyInterface<Interfaces...>(this, iid); }
+  void* FindOwnInterface(const IID& iid) override { return FindDeclaredInterface<Interfaces...>(this, iid); }
 };
 
 }  // namespace platform::com

@@ -27,4 +27,13 @@ void* FindAnyInterface(Object* object, const IID& iid) {
   return found;
 }
 
+// Finds the interface iid among the listed interfaces themselves, not the
+// ones they extend: a COM class answers exactly what it declares.
+template <class... Interfaces, class Object>
+void* FindDeclaredInterface(Object* object, const IID& iid) {
+  void* found = nullptr;
+  ((found = found ? found : (iid == Interfaces::kIid ? static_cast<Interfaces*>(object) : nullptr)), ...);
+  return found;
+}
+
 }  // namespace platform::com

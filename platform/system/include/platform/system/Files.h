@@ -39,6 +39,12 @@ TPrivateDirResult CreatePrivateDir(const std::string& path);
 // is governed by the folder's permissions.
 bool DeleteFile(const std::string& path);
 
+// True while some process runs the file as its program. Linux lets such a
+// file be deleted (the process keeps its copy), where the platform the
+// reader was made for refuses; code that deletes a file to learn that its
+// program has ended asks this first.
+bool FileIsRunningProgram(const std::string& path);
+
 // The attributes of path, or -1 when nothing is there. faReadOnly is set
 // when this process has no write access to it (see FileIsReadOnly),
 // faDirectory for a folder, faHidden for a name starting with ".", faArchive
