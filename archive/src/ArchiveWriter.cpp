@@ -120,12 +120,17 @@ std::optional<std::size_t> EntryHoldingData(const std::vector<Placed>& placed, s
 // with "1!#" after "!2!#"), and no compression setting mends that.
 void RefuseStrayOpenings(std::string_view book, const std::vector<Placed>& placed,
                          const std::vector<std::string>& names) {
-  const std::size_t programEnd = placed.empty() ? book.size() : placed.front().opening;
+  if (placed.empty()) return;
   std::size_t next = 0;
+  bool first = true;
   for (std::size_t at = book.find(kOpening); at != std::string_view::npos; at = book.find(kOpening, at + 1)) {
-    if (at + kOpening.size() <= programEnd) continue;  // the program's own bytes
     while (next < placed.size() && placed[next].end <= at) ++next;
-    if (next < placed.size() && placed[next].opening == at) continue;
+    const bool entryOpening = next < placed.size() && placed[next].opening == at;
+    // The scan passes over the first occurrence: the program's own copy of
+    // the text, wherever it ends.
+    const bool programCopy = first && !entryOpening;
+    first = false;
+    if (entryOpening || programCopy) continue;
     const std::size_t holder = std::min(next, placed.size() - 1);
     throw EArchiveWriteError("Entry " + Quoted(names[holder]) +
                              ": its name makes the reader see an entry marker that is not one");

@@ -206,6 +206,7 @@ struct LeftoverCase {
   std::string argument;
   bool leftoverThere;
   bool expectDeleted;
+  std::string leftoverName = "temp0a0.exe";  // the hand-off runs under any letter case
 };
 
 void PrintTo(const LeftoverCase& c, std::ostream* out) { *out << c.name; }
@@ -215,14 +216,15 @@ class LeftoverTest : public StartupGuardsTest, public ::testing::WithParamInterf
 TEST_P(LeftoverTest, DeltempRemovesTheLeftoverInTheProgramsFolder) {
   const LeftoverCase& c = GetParam();
   const std::string program = WriteProgram("book.exe");
-  if (c.leftoverThere) testsupport::WriteFile(LeftoverPath(), "left over");
+  const std::string leftover = m_dir / c.leftoverName;
+  if (c.leftoverThere) testsupport::WriteFile(leftover, "left over");
   // One in the folder the program was started from is none of its business.
   const std::string elsewhere = m_dir / "elsewhere/temp0a0.exe";
   testsupport::WriteFile(elsewhere, "not ours");
 
   SimExe::RunStartupGuards(Hooks(program, c.argument));
 
-  EXPECT_EQ(platform::system::FileExists(LeftoverPath()), c.leftoverThere && !c.expectDeleted);
+  EXPECT_EQ(platform::system::FileExists(leftover), c.leftoverThere && !c.expectDeleted);
   EXPECT_TRUE(platform::system::FileExists(elsewhere));
   EXPECT_TRUE(m_started.empty());
   EXPECT_EQ(m_quits, 0);
@@ -235,7 +237,9 @@ INSTANTIATE_TEST_SUITE_P(Guards, LeftoverTest,
                                            LeftoverCase{"AllCapitals", "DELTEMP", true, false},
                                            LeftoverCase{"MixedCase", "Deltemp", true, false},
                                            LeftoverCase{"LongerArgument", "deltemp2", true, false},
-                                           LeftoverCase{"NoArgument", "", true, false}),
+                                           LeftoverCase{"NoArgument", "", true, false},
+                                           LeftoverCase{"CapitalisedLeftover", "deltemp", true, true, "TEMP0A0.EXE"},
+                                           LeftoverCase{"MixedCaseLeftover", "deltemp", true, true, "Temp0A0.exe"}),
                          [](const auto& info) { return info.param.name; });
 
 TEST_F(StartupGuardsTest, DeltempRetriesEveryTenMillisecondsAndClearsTheAttribute) {

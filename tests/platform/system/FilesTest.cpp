@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <sys/wait.h>
+
+#include <csignal>
+
 #include <filesystem>
 #include <sys/stat.h>
 
@@ -136,4 +142,32 @@ TEST(Files, AttributesOfMissingFile) {
   EXPECT_FALSE(FileIsReadOnly(dir / "missing"));
   EXPECT_NE(FileSetAttr(dir / "missing", 0), 0);
   EXPECT_FALSE(fs::exists(dir / "missing"));
+}
+
+TEST(Files, ARunningProgramFileIsKnownAsSuchUntilItsProcessEnds) {
+  testsupport::TempDir dir;
+  const std::string program = dir / "waiter";
+  // A copy of a small program of the system, so the test owns the file.
+  std::filesystem::copy_file("/bin/sleep", program);
+  EXPECT_FALSE(platform::system::FileIsRunningProgram(program));
+
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    execl(program.c_str(), "waiter", "30", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // The child runs the copy once its exec is done; give it a bounded time.
+  bool running = false;
+  for (int i = 0; i < 200 && !running; ++i) {
+    running = platform::system::FileIsRunningProgram(program);
+    if (!running) usleep(10000);
+  }
+  EXPECT_TRUE(running);
+  kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_FALSE(platform::system::FileIsRunningProgram(program));
+  // Nothing about the file itself changed.
+  EXPECT_TRUE(platform::system::FileExists(program));
 }
