@@ -38,6 +38,7 @@ struct Started {
 struct RunRecord {
   int exitCode = -1;
   std::vector<TMessageBoxRequest> boxes;
+  std::vector<bool> mainWindowAtBox;  // whether the main window existed when each box came
   bool loopReached = false;
   bool mainShown = false;  // the main window is on screen as the loop starts
   std::vector<Started> started;
@@ -72,6 +73,7 @@ class ProgramStartTest : public ::testing::Test {
       auto made = std::make_unique<ui::headless::HeadlessBackend>();
       made->SetMessageBoxAnswer([&record](const TMessageBoxRequest& request) {
         record.boxes.push_back(request);
+        record.mainWindowAtBox.push_back(ui::HasApplication() && ui::Application().MainForm() != nullptr);
         return request.Default;
       });
       backend = made.get();
@@ -167,6 +169,8 @@ TEST_P(ProgramSplashTest, ShowsTheSplashCentredAtThePicturesSizeUntilItsTime) {
     ASSERT_EQ(record.boxes.size(), 1u);
     EXPECT_EQ(record.boxes[0].Text, c.box);
     EXPECT_EQ(record.boxes[0].Kind, ui::TMsgKind::Error);
+    // The splash is made before the main window, so its error comes first.
+    EXPECT_FALSE(record.mainWindowAtBox[0]);
   }
 }
 

@@ -182,6 +182,18 @@ INSTANTIATE_TEST_SUITE_P(
         ReadOnlyCase{"ReadOnlyMediumLaterStart", true, 'P', true, true, true, true, true}),
     [](const auto& info) { return info.param.name; });
 
+TEST_F(StartupGuardsTest, ReadOnlyHandOffProgramWithSwitchOffDoesNotHandOff) {
+  const std::string program = WriteProgram("temp0a0.exe", '\0');
+  SetMode(program, kReadOnly);
+  const std::string target = m_dir / "book.exe";
+  testsupport::WriteFile(target, "the book as it was");
+  SimExe::RunStartupGuards(Hooks(program, target));
+  EXPECT_TRUE(platform::system::FileIsReadOnly(program));
+  EXPECT_EQ(testsupport::ReadFile(target), "the book as it was");
+  EXPECT_TRUE(m_started.empty());
+  EXPECT_EQ(m_quits, 0);
+}
+
 TEST_F(StartupGuardsTest, RelaunchCopyThatCannotBeWrittenRaisesCannotCreateFile) {
   const std::string program = WriteProgram("book.exe");
   SetMode(program, kReadOnly);
