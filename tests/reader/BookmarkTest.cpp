@@ -1,6 +1,7 @@
 // The bookmark kept in the key store, and the close sequence.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 
 #include "ReaderFixture.h"
@@ -129,6 +130,36 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SwitchCase{"On", "bookmark=1", "page 2", "http://quillbook/p1.htm"},
                       SwitchCase{"Off", "bookmark=0", "page 0", "http://quillbook/P2.HTM"}),
     [](const auto& info) { return info.param.name; });
+
+TEST_F(BookmarkTest, FolderModeBookmarkNamesAFolderThatTheCloseRemoved) {
+  // Folder mode and list mode.
+  LoadPages({"[cEve]", "bookmark=1", "[cInfo]", "title=Stars"}, "00000000000000000101");
+  auto& form = CreateReader();
+  Settle();
+  const std::string folder = WideToAnsi(Unit1::ReaderState().pageUrlPrefix);
+  form.SpeedButton(2)->Click();
+  Settle();
+  ASSERT_EQ(View().DocumentBody(), "page 1");
+  // The close handler alone: the application goes on for the next run.
+  platform::ui::TCloseAction action = platform::ui::TCloseAction::caHide;
+  form.FormClose(&form, action);
+  const std::optional<std::string> stored = StoredBookmark("Stars");
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_NE(stored->find(folder + "p1.htm"), std::string::npos) << *stored;
+  DestroyReader();
+  EXPECT_FALSE(std::filesystem::exists(folder));
+
+  // The next run opens the stored location, a file of a folder that is gone:
+  // an empty page, no error, and a location prefix from what the browser says.
+  Unit1::FinalizeModule();
+  CreateReader();
+  Settle();
+  EXPECT_EQ(View().DocumentBody(), "");
+  // The file asked for is not there any more.
+  EXPECT_EQ(View().Source(), platform::browser::headless::DocumentSource::Missing);
+  EXPECT_NE(WideToAnsi(Unit1::ReaderState().pageUrlPrefix), folder);
+  EXPECT_TRUE(Boxes().empty());
+}
 
 TEST_F(BookmarkTest, NoStoredBookmarkOpensTheHomePage) {
   LoadPages({"[cEve]", "bookmark=1", "[cInfo]", "title=Stars"});
