@@ -81,7 +81,9 @@ class BookRouter : public pb::HttpRequestRouter {
 // A one-page web server on the loopback, standing for the network.
 class LoopbackServer {
  public:
-  LoopbackServer() {
+  explicit LoopbackServer(
+      std::string body = "<html><head><title>from the network</title></head><body>net</body></html>")
+      : m_body(std::move(body)) {
     m_socket = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -116,13 +118,14 @@ class LoopbackServer {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_requests.append(buffer, static_cast<size_t>(got));
       }
-      const std::string body = "<html><head><title>from the network</title></head><body>net</body></html>";
+      const std::string& body = m_body;
       const std::string reply = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: " +
                                 std::to_string(body.size()) + "\r\n\r\n" + body;
       send(client, reply.data(), reply.size(), 0);
       close(client);
     }
   }
+  std::string m_body;
   int m_socket = -1;
   int m_port = 0;
   std::atomic<bool> m_stop{false};
@@ -320,6 +323,21 @@ TEST_F(WebKitViewTest, ADeclinedUrlGoesToTheNetworkWithTheUserAgentAddition) {
   const std::string requests = server.Requests();
   EXPECT_NE(requests.find("GET /net.html"), std::string::npos);
   EXPECT_NE(requests.find(" eBook\r\n"), std::string::npos) << requests;
+}
+
+TEST_F(WebKitViewTest, APageFromTheNetworkCannotOpenLocalFilesThroughThePrivateScheme) {
+  testsupport::TempDir dir;
+  testsupport::WriteFile(dir.Path() / "secret.html", "<html><head><title>local secret</title></head></html>");
+  const std::string fileUrl = "file://" + (dir.Path() / "secret.html").string();
+  // Web pages may not open file: URLs; the private file scheme must not be
+  // a way round that.
+  LoopbackServer server("<html><head><title>net</title></head><body><script>location.href='qb" + fileUrl +
+                        "';</script></body></html>");
+  const std::string url = server.Url();
+  view->Navigate(url);
+  EXPECT_TRUE(SpinUntil([this] { return Title() == "net"; }, 5)) << Title();
+  EXPECT_FALSE(SpinUntil([this] { return Title() == "local secret"; }, 3));
+  EXPECT_EQ(Location(), url);
 }
 
 TEST_F(WebKitViewTest, ABarePathLoadsTheLocalFile) {

@@ -28,7 +28,7 @@ void FindDialog::Show() {
 }
 
 void FindDialog::Build() {
-  m_dialog = gtk_dialog_new_with_buttons("Find", nullptr, GTK_DIALOG_DESTROY_WITH_PARENT, "_Find Next",
+  m_dialog = gtk_dialog_new_with_buttons("Find", nullptr, static_cast<GtkDialogFlags>(0), "_Find Next",
                                          kResponseFindNext, "_Close", GTK_RESPONSE_CLOSE, nullptr);
   gtk_window_set_resizable(GTK_WINDOW(m_dialog), FALSE);
   gtk_dialog_set_default_response(GTK_DIALOG(m_dialog), kResponseFindNext);

@@ -178,6 +178,10 @@ void WebKitView::Impl::ServeHttp(WebKitURISchemeRequest* request) {
 bool WebKitView::Impl::DecideNavigation(WebKitNavigationPolicyDecision* decision) {
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(decision);
   const std::string url = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  // A jump to an anchor of the page on screen loads nothing.
+  if (const char* current = webkit_web_view_get_uri(m_webView.Get());
+      current && url.find('#') != std::string::npos && WithoutFragment(url) == WithoutFragment(current))
+    return false;
   if (HasScheme(url, "http")) {
     if (m_toNetwork.erase(WithoutFragment(url)) > 0) return false;
     RoutedResponse response = Route(url);
@@ -215,9 +219,14 @@ bool WebKitView::Impl::DecideNavigation(WebKitNavigationPolicyDecision* decision
   if (HasScheme(url, kPrivateFileScheme)) {
     const std::string publicUrl = m_schemes.Public(url);
     if (!PathUnderRoot(publicUrl).empty()) return false;
-    // A link that leaves the root is an ordinary file again.
     webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
-    webkit_web_view_load_uri(m_webView.Get(), publicUrl.c_str());
+    // A link of a book page that leaves the root is an ordinary file again.
+    // Any other page that names the private scheme gets nothing: loaded by
+    // us, the file would pass the engine's rule that web pages may not open
+    // local files.
+    const char* current = webkit_web_view_get_uri(m_webView.Get());
+    if (current && HasScheme(current, kPrivateFileScheme))
+      webkit_web_view_load_uri(m_webView.Get(), publicUrl.c_str());
     return true;
   }
   return false;
@@ -261,7 +270,9 @@ gboolean WebKitView::Impl::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* 
 void WebKitView::Impl::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
   if (event != WEBKIT_LOAD_FINISHED) return;
   auto* impl = static_cast<Impl*>(self);
-  impl->Defer([impl] { impl->m_owner.RaiseDocumentComplete(impl->m_owner.LocationURL()); });
+  // The event names the document that finished, even when another load has
+  // begun by the time it is raised.
+  impl->Defer([impl, location = impl->m_owner.LocationURL()] { impl->m_owner.RaiseDocumentComplete(location); });
 }
 
 void WebKitView::Impl::OnBackForwardChanged(WebKitBackForwardList*, WebKitBackForwardListItem*, gpointer,

@@ -111,7 +111,7 @@ TMsgResult GtkBackend::RunMessageBox(const TMessageBoxRequest& request) {
     case TMsgKind::Information: break;
   }
   const bool yesNo = request.Buttons == TMsgButtons::YesNo;
-  GtkWidget* dialog = gtk_message_dialog_new(parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), type,
+  GtkWidget* dialog = gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, type,
                                              yesNo ? GTK_BUTTONS_YES_NO : GTK_BUTTONS_OK, "%s", request.Text.c_str());
   gtk_window_set_title(GTK_WINDOW(dialog), request.Caption.c_str());
   // Message boxes stand in the middle of the screen, wherever the window

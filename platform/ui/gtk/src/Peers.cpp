@@ -470,7 +470,10 @@ class SplitterPeer : public GtkWidgetPeer {
     gtk_widget_add_events(Widget(), GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK);
     g_signal_connect_swapped(Widget(), "button-press-event",
                              G_CALLBACK(+[](SplitterPeer* self, GdkEventButton* event) -> gboolean {
-                               self->m_dragFrom = event->x_root;
+                               auto& splitter = static_cast<TSplitter&>(self->Control());
+                               const bool horizontal =
+                                   splitter.Align() == TAlign::alLeft || splitter.Align() == TAlign::alRight;
+                               self->m_dragFrom = horizontal ? event->x_root : event->y_root;
                                self->m_dragging = event->button == 1;
                                return TRUE;
                              }),
@@ -482,11 +485,11 @@ class SplitterPeer : public GtkWidgetPeer {
                                if (!self->m_dragging) return TRUE;
                                self->m_dragging = false;
                                auto& splitter = static_cast<TSplitter&>(self->Control());
-                               const int delta = static_cast<int>(event->x_root - self->m_dragFrom);
                                const bool horizontal =
                                    splitter.Align() == TAlign::alLeft || splitter.Align() == TAlign::alRight;
-                               const int delta2 = horizontal ? delta : static_cast<int>(event->y_root - self->m_dragFrom);
-                               splitter.MoveTo((horizontal ? splitter.Left() : splitter.Top()) + delta2);
+                               const int delta =
+                                   static_cast<int>((horizontal ? event->x_root : event->y_root) - self->m_dragFrom);
+                               splitter.MoveTo((horizontal ? splitter.Left() : splitter.Top()) + delta);
                                return TRUE;
                              }),
                              this);

@@ -24,6 +24,10 @@ namespace platform::browser::webkit {
 // navigation, and from then on the handler decides every request of it, so
 // a resource of that origin the handler declines fails instead of going to
 // the network.
+// FIXME: the navigation policy cannot tell a frame's navigation from the
+// page's, so a frame whose http document the handler serves (or a frame
+// under the private scheme that it declines) is loaded as the whole page
+// instead of inside its frame.
 class WebKitView : public WebView {
  public:
   // The router may be null: then every http URL goes to the network.
