@@ -168,7 +168,12 @@ int RunProgram(const std::vector<std::string>& arguments, const TProgramParts& p
       SplashHolder() = SimExe::GetEntry("XSEI.MOXE");
       Splash::TSplashScreen* splash = nullptr;
       if (!SplashHolder().empty()) {
-        splash = application->CreateOwnedForm<Splash::TSplashScreen>(loadSelfImage);
+        // The body has just read the program file; the splash would read
+        // the same bytes again (hundreds of megabytes for a large book) and
+        // drop the entry index with them, so it reloads only an empty image.
+        splash = application->CreateOwnedForm<Splash::TSplashScreen>([&loadSelfImage] {
+          if (SimExe::SelfImage().empty()) loadSelfImage();
+        });
         ShowSplash(*splash);
       }
 

@@ -12,6 +12,7 @@
 #include "archive/EntryMarkers.h"
 #include "archive/Inflate.h"
 #include "archive/SimExe.h"
+#include "platform/system/Text.h"
 
 namespace archive {
 namespace {
@@ -140,11 +141,7 @@ void RefuseStrayOpenings(std::string_view book, const std::vector<Placed>& place
 }  // namespace
 
 std::string StoredName(const std::string& name) {
-  std::string stored = name;
-  for (char& c : stored) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return stored;
+  return platform::system::UpperCaseAscii(name);
 }
 
 std::string Compress(const std::string& content, int level, int strategy) {

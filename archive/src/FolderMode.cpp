@@ -18,6 +18,7 @@
 #include "platform/system/Folders.h"
 #include "platform/system/ProgramFile.h"
 #include "platform/system/TimeOfDay.h"
+#include "platform/system/Text.h"
 
 namespace SimExe {
 
@@ -45,10 +46,7 @@ bool FillPathBuffer(PathBuffer& buffer, const std::string& path) {
 }
 
 std::uint32_t OperationOf(const std::string& verb) {
-  std::string upper = verb;
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  const std::string upper = platform::system::UpperCaseAscii(verb);
   if (upper == "MOVE") return shell::FO_MOVE;
   if (upper == "COPY") return shell::FO_COPY;
   if (upper == "DELETE") return shell::FO_DELETE;

@@ -14,6 +14,7 @@
 #include "archive/EntryMarkers.h"
 #include "archive/Inflate.h"
 #include "platform/system/ProgramFile.h"
+#include "platform/system/Text.h"
 
 namespace SimExe {
 namespace {
@@ -61,14 +62,6 @@ std::size_t ReadFully(int fd, char* buffer, std::size_t count) {
     done += static_cast<std::size_t>(got);
   }
   return done;
-}
-
-std::string UpperCased(std::string_view name) {
-  std::string upper(name);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return upper;
 }
 
 void EnsureLoaded() {
@@ -132,7 +125,7 @@ std::string GetEntry(std::string_view name) {
   EnsureLoaded();
   SelfImageState& state = State();
   if (!state.index) state.index = std::make_unique<EntryIndex>(state.view);
-  const std::optional<EntryLocation> location = state.index->Locate(UpperCased(name));
+  const std::optional<EntryLocation> location = state.index->Locate(platform::system::UpperCaseAscii(name));
   if (!location) return {};
   return Inflate(state.view.substr(location->dataStart, location->dataEnd - location->dataStart));
 }

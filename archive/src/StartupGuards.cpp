@@ -10,6 +10,7 @@
 #include "platform/system/ModuleImage.h"
 #include "platform/system/ProgramFile.h"
 #include "platform/system/TickCount.h"
+#include "platform/system/Text.h"
 
 namespace SimExe {
 namespace {
@@ -47,13 +48,6 @@ std::string FolderOf(const std::string& path) { return std::filesystem::path(pat
 
 std::string FileNameOf(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
-std::string UpperCasedAscii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
-
 bool HasReadOnlyAttribute(const std::string& path) {
   const int attr = sys::FileGetAttr(path);
   return attr != -1 && (attr & sys::faReadOnly) != 0;
@@ -90,7 +84,7 @@ std::string LeftoverHandOffFile() {
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(".", error)) {
     const std::string name = entry.path().filename().string();
-    if (UpperCasedAscii(name) == "TEMP0A0.EXE" && entry.is_regular_file(error)) return name;
+    if (sys::UpperCaseAscii(name) == "TEMP0A0.EXE" && entry.is_regular_file(error)) return name;
   }
   return "temp0a0.exe";
 }
@@ -155,7 +149,7 @@ void RunStartupGuards(const TStartupHooks& given) {
   sys::SetCurrentDir(FolderOf(hooks.programFile));
   if (!HandleReadOnlyProgramFile(hooks)) return;
   if (hooks.firstArgument == "deltemp") DeleteWhenReleased(LeftoverHandOffFile(), hooks);
-  if (UpperCasedAscii(FileNameOf(hooks.programFile)) == "TEMP0A0.EXE") HandOff(hooks);
+  if (sys::UpperCaseAscii(FileNameOf(hooks.programFile)) == "TEMP0A0.EXE") HandOff(hooks);
 }
 
 }  // namespace SimExe

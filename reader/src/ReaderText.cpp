@@ -57,14 +57,6 @@ std::string ReplaceAll(std::string_view text, std::string_view what, std::string
   return result;
 }
 
-std::string LowerCaseAscii(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return result;
-}
-
 bool SameTextLocale(const std::string& a, const std::string& b) {
   if (a == b) return true;
   const std::u32string left = CodePoints(platform::system::AnsiToWide(a));

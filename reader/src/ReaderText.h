@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include "platform/system/Text.h"
 
 // The text rules that the reader window's page operations share.
 namespace Unit1 {
@@ -13,8 +14,7 @@ std::string RemoveAll(std::string_view text, std::string_view what);
 // Every occurrence of what replaced by with, left to right.
 std::string ReplaceAll(std::string_view text, std::string_view what, std::string_view with);
 
-// A to Z become a to z; every other byte stays as it is.
-std::string LowerCaseAscii(std::string_view text);
+using platform::system::LowerCaseAscii;
 
 // Equal when the texts differ only in letter case, as the user's locale
 // folds it; 8-bit text in the system code page.

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "pack/BookBuilder.h"
-#include "pack/BookInspector.h"
+#include "pack/BookReading.h"
 #include "pack/CommandLine.h"
 #include "pack/PackError.h"
 #include "platform/system/ProgramFile.h"

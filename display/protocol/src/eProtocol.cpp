@@ -9,6 +9,7 @@
 #include "platform/com/ComServer.h"
 #include "platform/system/CodePage.h"
 #include "platform/system/MemoryStream.h"
+#include "platform/system/Text.h"
 
 namespace eProtocol {
 namespace {
@@ -29,7 +30,7 @@ using platform::com::TComServer;
 using platform::system::AnsiString;
 using platform::urlmon::INET_E_USE_DEFAULT_PROTOCOLHANDLER;
 
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+using platform::system::LowerAscii;
 
 // A failure to make the body stream; Start turns it into its result code.
 class EBodyStreamError {

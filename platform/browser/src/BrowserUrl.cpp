@@ -1,6 +1,7 @@
 #include "platform/browser/BrowserUrl.h"
 
 #include <cstdint>
+#include "platform/system/Text.h"
 
 namespace platform::browser {
 
@@ -23,8 +24,6 @@ int HexValue(char c) {
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
 }
-
-char ToLowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 }  // namespace
 
@@ -120,7 +119,7 @@ std::string UrlFromText(const std::string& text) {
 bool HasScheme(const std::string& url, const std::string& scheme) {
   if (url.size() <= scheme.size() || url[scheme.size()] != ':') return false;
   for (size_t i = 0; i < scheme.size(); ++i)
-    if (ToLowerAscii(url[i]) != ToLowerAscii(scheme[i])) return false;
+    if (platform::system::LowerAscii(url[i]) != platform::system::LowerAscii(scheme[i])) return false;
   return true;
 }
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 #include <vector>
+#include "platform/system/Text.h"
 
 namespace platform::browser {
 
@@ -14,11 +15,9 @@ std::string WithoutClosingSeparator(std::string path) {
   return path;
 }
 
-char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool EqualIgnoringCase(const std::string& a, const std::string& b) {
   return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return FoldAscii(x) == FoldAscii(y); });
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return platform::system::LowerAscii(x) == platform::system::LowerAscii(y); });
 }
 
 // The entry of folder named like name; sorted so that the choice among

@@ -1,24 +1,17 @@
 #include "platform/com/ComServer.h"
 
 #include "platform/com/ClassTable.h"
+#include "platform/system/Text.h"
 
 namespace platform::com {
 namespace {
 
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameTextIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-  return true;
-}
 
 }  // namespace
 
 bool IsCommandLineSwitch(std::string_view argument, std::string_view name) {
   if (argument.empty() || (argument.front() != '/' && argument.front() != '-')) return false;
-  return SameTextIgnoringCase(argument.substr(1), name);
+  return platform::system::SameTextAscii(argument.substr(1), name);
 }
 
 StartMode ParseStartMode(std::span<const std::string> arguments) {

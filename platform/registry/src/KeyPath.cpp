@@ -1,4 +1,5 @@
 #include "KeyPath.h"
+#include "platform/system/Text.h"
 
 namespace platform::registry {
 
@@ -26,10 +27,7 @@ std::string JoinKeyPath(const std::vector<std::string>& names) {
 }
 
 std::string FoldName(const std::string& name) {
-  std::string folded = name;
-  for (char& c : folded)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return folded;
+  return platform::system::LowerCaseAscii(name);
 }
 
 }  // namespace platform::registry

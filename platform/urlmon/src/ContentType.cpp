@@ -2,20 +2,13 @@
 
 #include <array>
 #include <utility>
+#include "platform/system/Text.h"
 
 namespace platform::urlmon {
 namespace {
 
 // How far into the body the text checks look.
 constexpr std::size_t kSniffLength = 1024;
-
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string Lowered(std::string_view text) {
-  std::string lowered(text);
-  for (char& c : lowered) c = LowerAscii(c);
-  return lowered;
-}
 
 bool StartsWith(std::string_view bytes, std::string_view prefix) { return bytes.substr(0, prefix.size()) == prefix; }
 
@@ -43,7 +36,7 @@ std::string Extension(std::string_view name) {
   if (slash != std::string_view::npos) name = name.substr(slash + 1);
   const std::size_t dot = name.rfind('.');
   if (dot == std::string_view::npos) return {};
-  return Lowered(name.substr(dot + 1));
+  return platform::system::LowerCaseAscii(name.substr(dot + 1));
 }
 
 const char* TypeOfExtension(const std::string& extension) {
@@ -80,7 +73,7 @@ std::string OpeningText(std::string_view bytes, bool& isText) {
     const std::size_t low = bytes[0] == '\xFF' ? 0 : 1;
     std::string text;
     for (std::size_t i = 2 + low; i < bytes.size() && text.size() < kSniffLength; i += 2) text.push_back(bytes[i]);
-    return Lowered(text);
+    return platform::system::LowerCaseAscii(text);
   }
   bytes = bytes.substr(0, kSniffLength);
   for (unsigned char c : bytes) {
@@ -90,7 +83,7 @@ std::string OpeningText(std::string_view bytes, bool& isText) {
       break;
     }
   }
-  return Lowered(bytes);
+  return platform::system::LowerCaseAscii(bytes);
 }
 
 // Markup that opens an HTML page, after leading blanks; each is followed by

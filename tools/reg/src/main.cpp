@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/registry/Registry.h"
+#include "platform/system/Text.h"
 
 namespace {
 
@@ -47,15 +48,9 @@ struct KeyArgument {
   std::string Display() const { return path.empty() ? rootName : rootName + "\\" + path; }
 };
 
-std::string Upper(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
-
 KeyArgument ParseKey(const std::string& text) {
   const std::string::size_type slash = text.find('\\');
-  const std::string root = Upper(text.substr(0, slash));
+  const std::string root = platform::system::UpperCaseAscii(text.substr(0, slash));
   const std::string path = slash == std::string::npos ? "" : text.substr(slash + 1);
   if (root == "HKCU" || root == "HKEY_CURRENT_USER") return {RootKey::CurrentUser, "HKEY_CURRENT_USER", path};
   if (root == "HKCR" || root == "HKEY_CLASSES_ROOT") return {RootKey::ClassesRoot, "HKEY_CLASSES_ROOT", path};

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-// The book builder and inspector behind quillbook-pack.
+// The book builder and checker behind quillbook-pack.
 namespace pack {
 
 // Anything that stops a command: the message is shown as it is, after the

@@ -1,18 +1,18 @@
 #pragma once
 
-#include <cstdint>
+#include "platform/com/Result.h"
 
 namespace platform::browser {
 
-// The result codes the browser's host speaks: 0 is success, 1 is "not
-// handled, go on as usual", negative values are failures.
-using HResult = std::int32_t;
+// The result codes the browser's host speaks are the COM layer's: 0 is
+// success, 1 is "not handled, go on as usual", negative values are failures.
+using HResult = platform::com::HRESULT;
 
-inline constexpr HResult kOk = 0;
-inline constexpr HResult kFalse = 1;
-inline constexpr HResult kFail = static_cast<HResult>(0x80004005u);
-inline constexpr HResult kInvalidArg = static_cast<HResult>(0x80070057u);
+inline constexpr HResult kOk = platform::com::S_OK;
+inline constexpr HResult kFalse = platform::com::S_FALSE;
+inline constexpr HResult kFail = platform::com::E_FAIL;
+inline constexpr HResult kInvalidArg = platform::com::E_INVALIDARG;
 
-inline constexpr bool Failed(HResult result) { return result < 0; }
+inline constexpr bool Failed(HResult result) { return platform::com::FAILED(result); }
 
 }  // namespace platform::browser

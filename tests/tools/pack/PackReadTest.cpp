@@ -17,7 +17,7 @@ using ::testing::HasSubstr;
 using testsupport::ReadFile;
 using testsupport::WriteFile;
 
-class PackInspectTest : public ::testing::Test {
+class PackReadTest : public ::testing::Test {
  protected:
   // Writes the reader program followed by the given raw entries.
   std::string RawBook(const std::vector<std::string>& entries) {
@@ -31,7 +31,7 @@ class PackInspectTest : public ::testing::Test {
   testsupport::TempDir m_dir;
 };
 
-TEST_F(PackInspectTest, CatOfAnAbsentEntryPrintsNothing) {
+TEST_F(PackReadTest, CatOfAnAbsentEntryPrintsNothing) {
   const std::string book = RawBook({archive::RawEntry("INDEX.HTM", archive::Compress("home"))});
   for (const char* name : {"MISSING.HTM", "INDEX", "INDEX.HTM ", "XSE1.MOXE"}) {
     SCOPED_TRACE(name);
@@ -43,7 +43,7 @@ TEST_F(PackInspectTest, CatOfAnAbsentEntryPrintsNothing) {
   EXPECT_EQ(Pack({"cat", book, "index.htm"}).out, "home");
 }
 
-TEST_F(PackInspectTest, CatOfADamagedEntryFailsWithTheReadersMessage) {
+TEST_F(PackReadTest, CatOfADamagedEntryFailsWithTheReadersMessage) {
   std::string wrongTrailer = archive::Compress("some page text");
   wrongTrailer.back() = static_cast<char>(wrongTrailer.back() ^ 0x01);
   const std::string whole = archive::Compress("some page text that is long enough to cut");
@@ -69,7 +69,7 @@ TEST_F(PackInspectTest, CatOfADamagedEntryFailsWithTheReadersMessage) {
   }
 }
 
-TEST_F(PackInspectTest, ListReportsWhatTheReadersScanReports) {
+TEST_F(PackReadTest, ListReportsWhatTheReadersScanReports) {
   struct Case {
     const char* what;
     std::vector<std::string> entries;
@@ -97,7 +97,7 @@ TEST_F(PackInspectTest, ListReportsWhatTheReadersScanReports) {
   }
 }
 
-TEST_F(PackInspectTest, CheckReportsEntriesTheReaderWouldReadWrongly) {
+TEST_F(PackReadTest, CheckReportsEntriesTheReaderWouldReadWrongly) {
   const std::string htm = archive::Compress("<p>short name</p>");
   const std::string html = archive::Compress("<p>long name</p>");
   struct Case {
@@ -123,7 +123,7 @@ TEST_F(PackInspectTest, CheckReportsEntriesTheReaderWouldReadWrongly) {
   }
 }
 
-TEST_F(PackInspectTest, BooksThatCannotBeOpened) {
+TEST_F(PackReadTest, BooksThatCannotBeOpened) {
   const std::string missing = m_dir / "no-such-book";
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
            {"list", missing}, {"cat", missing, "INDEX.HTM"}, {"check", missing}}) {

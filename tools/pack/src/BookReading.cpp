@@ -1,4 +1,4 @@
-#include "pack/BookInspector.h"
+#include "pack/BookReading.h"
 
 #include <exception>
 #include <vector>
