@@ -151,6 +151,8 @@ TEST_F(ShellOperationsTest, DeleteFolderOnALongPathIsRefusedAndLeavesIt) {
 TEST_F(ShellOperationsTest, SaveStringToFileWritesFromTheProgramsFolder) {
   const fs::path programFolder = fs::path(platform::system::ProgramFilePath()).parent_path();
   const std::string name = "folder-mode-test-" + std::to_string(::getpid()) + ".txt";
+  // The file is removed afterwards, so it must be the test's own.
+  ASSERT_FALSE(fs::exists(programFolder / name));
   ASSERT_TRUE(platform::system::SetCurrentDir(m_tmp.Path().string()));
 
   SimExe::SaveStringToFile("relative", name);

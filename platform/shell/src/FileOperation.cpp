@@ -5,14 +5,22 @@
 #include <set>
 #include <system_error>
 
+#include "platform/system/Folders.h"
+#include "platform/system/ProgramFile.h"
+
 namespace platform::shell {
 
 namespace fs = std::filesystem;
+namespace sys = platform::system;
 
 namespace {
 
 // Failure of one step once the work has begun.
 struct StepFailed {};
+
+void Check(const std::error_code& ec) {
+  if (ec) throw StepFailed{};
+}
 
 bool Exists(const fs::path& path) {
   std::error_code ec;
@@ -24,12 +32,25 @@ bool IsRealFolder(const fs::path& path) {
   return fs::is_directory(fs::symlink_status(path, ec));
 }
 
-// Absolute, without "." and "..", and without a closing "/", so that the
-// last component is the name. Symbolic links are left as they are.
-fs::path Clean(const fs::path& path) {
-  fs::path clean = fs::absolute(path).lexically_normal();
-  while (!clean.has_filename() && clean != clean.root_path()) clean = clean.parent_path();
-  return clean;
+// The entry a path names, as the system finds it: absolute, with the folders
+// that lead to it resolved (links, "." and ".."), so that no spelling of a
+// path can reach another entry than the one the checks below look at. A
+// closing "/" or "." names the same entry; a closing ".." is resolved like
+// every other step. The last name itself is kept, so a link is acted on as a
+// link. Raises StepFailed when the folders cannot be resolved.
+fs::path Resolve(const fs::path& path) {
+  fs::path absolute = fs::absolute(path);
+  while (absolute != absolute.root_path() && (absolute.filename().empty() || absolute.filename() == "."))
+    absolute = absolute.parent_path();
+  std::error_code ec;
+  if (absolute == absolute.root_path() || absolute.filename() == "..") {
+    fs::path real = fs::weakly_canonical(absolute, ec);
+    Check(ec);
+    return real;
+  }
+  const fs::path folder = fs::weakly_canonical(absolute.parent_path(), ec);
+  Check(ec);
+  return folder / absolute.filename();
 }
 
 // Where a path really leads, links resolved as far as the path exists.
@@ -56,10 +77,6 @@ fs::path FreeName(const fs::path& taken, bool folder, const std::set<fs::path>& 
     fs::path candidate = parent / (stem + " (" + std::to_string(n) + ")" + extension);
     if (!Exists(candidate) && !planned.count(candidate)) return candidate;
   }
-}
-
-void Check(const std::error_code& ec) {
-  if (ec) throw StepFailed{};
 }
 
 // Copies one file, link or folder to its final path. Links are copied as
@@ -138,7 +155,7 @@ struct Step {
 int PlanCopyOrMove(const std::vector<fs::path>& sources, const std::vector<std::string>& targets,
                    FILEOP_FLAGS flags, std::vector<Step>& plan) {
   if (targets.size() != 1 || targets.front().empty()) return ERROR_INVALID_PARAMETER;
-  const fs::path destination = Clean(targets.front());
+  const fs::path destination = Resolve(targets.front());
   std::error_code ec;
   const bool destinationIsFolder = fs::is_directory(destination, ec);
   if (sources.size() > 1 && !destinationIsFolder && Exists(destination)) return ERROR_INVALID_PARAMETER;
@@ -171,7 +188,7 @@ int PlanCopyOrMove(const std::vector<fs::path>& sources, const std::vector<std::
 int PlanRename(const std::vector<fs::path>& sources, const std::vector<std::string>& targets, FILEOP_FLAGS flags,
                std::vector<Step>& plan) {
   if (sources.size() != 1 || targets.size() != 1 || targets.front().empty()) return ERROR_INVALID_PARAMETER;
-  Step step{sources.front(), Clean(targets.front())};
+  Step step{sources.front(), Resolve(targets.front())};
   if (step.target.parent_path() != step.source.parent_path()) return ERROR_INVALID_PARAMETER;
   if (step.target == step.source) return DE_SAMEFILE;
   if (Exists(step.target)) {
@@ -182,16 +199,56 @@ int PlanRename(const std::vector<fs::path>& sources, const std::vector<std::stri
   return 0;
 }
 
-int Run(const SHFILEOPSTRUCT& request) {
+// The folders whose loss would take the user's files or the program with
+// them: the home folder and the program's own folder, each with every folder
+// above it (the root among them). A folder that cannot be resolved is left
+// out; the root is refused on its own.
+std::vector<fs::path> ProtectedFolders() {
+  std::vector<fs::path> folders;
+  const auto add = [&folders](const std::string& path) {
+    std::error_code ec;
+    if (path.empty()) return;
+    const fs::path real = fs::weakly_canonical(path, ec);
+    if (!ec) folders.push_back(real);
+  };
+  for (const auto& home : sys::HomeFolders()) add(home);
+  add(fs::path(sys::ProgramFilePath()).parent_path().string());
+  return folders;
+}
+
+bool IsProtected(const fs::path& source, const std::vector<fs::path>& protectedFolders) {
+  if (source == source.root_path()) return true;
+  for (const auto& folder : protectedFolders) {
+    if (IsInside(folder, source)) return true;
+  }
+  return false;
+}
+
+// Checks the request and plans its work without touching anything. Answers
+// 0 with the plan filled when the request may go ahead.
+int Plan(const SHFILEOPSTRUCT& request, std::vector<fs::path>& sources, std::vector<Step>& plan) {
   if (request.wFunc < FO_MOVE || request.wFunc > FO_RENAME) return ERROR_INVALID_PARAMETER;
-  std::vector<fs::path> sources;
+  const bool removesSource = request.wFunc != FO_COPY;
+  const std::vector<fs::path> protectedFolders = removesSource ? ProtectedFolders() : std::vector<fs::path>{};
   for (const auto& path : ParsePathList(request.pFrom)) {
-    const fs::path source = Clean(path);
-    if (source == source.root_path()) return DE_ROOTDIR;
+    const fs::path source = Resolve(path);
+    if (IsProtected(source, protectedFolders)) return DE_ROOTDIR;
     if (!Exists(source)) return DE_INVALIDFILES;
     sources.push_back(source);
   }
   if (sources.empty()) return DE_INVALIDFILES;
+  if (request.wFunc == FO_DELETE) return 0;
+
+  const auto targets = ParsePathList(request.pTo);
+  return request.wFunc == FO_RENAME ? PlanRename(sources, targets, request.fFlags, plan)
+                                    : PlanCopyOrMove(sources, targets, request.fFlags, plan);
+}
+
+int Run(const SHFILEOPSTRUCT& request) {
+  std::vector<fs::path> sources;
+  std::vector<Step> plan;
+  const int refused = Plan(request, sources, plan);
+  if (refused != 0) return refused;
 
   if (request.wFunc == FO_DELETE) {
     for (const auto& source : sources) {
@@ -202,12 +259,6 @@ int Run(const SHFILEOPSTRUCT& request) {
     }
     return 0;
   }
-
-  const auto targets = ParsePathList(request.pTo);
-  std::vector<Step> plan;
-  const int refused = request.wFunc == FO_RENAME ? PlanRename(sources, targets, request.fFlags, plan)
-                                                 : PlanCopyOrMove(sources, targets, request.fFlags, plan);
-  if (refused != 0) return refused;
   for (const auto& step : plan) {
     std::error_code ec;
     fs::create_directories(step.target.parent_path(), ec);
@@ -241,6 +292,16 @@ std::vector<std::string> ParsePathList(const char* list) {
     list += paths.back().size() + 1;
   }
   return paths;
+}
+
+int CheckFileOperation(const SHFILEOPSTRUCT& request) {
+  try {
+    std::vector<fs::path> sources;
+    std::vector<Step> plan;
+    return Plan(request, sources, plan);
+  } catch (...) {
+    return DE_FAILED;
+  }
 }
 
 int SHFileOperation(SHFILEOPSTRUCT* operation) {

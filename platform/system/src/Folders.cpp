@@ -18,14 +18,17 @@ std::string WithClosingSlash(std::string path) {
   return path;
 }
 
-std::string HomeFolder() {
-  const char* home = std::getenv("HOME");
-  if (home != nullptr && home[0] == '/') return home;
-  if (const passwd* entry = ::getpwuid(::getuid()); entry != nullptr && entry->pw_dir != nullptr) return entry->pw_dir;
-  return "/";
-}
-
 }  // namespace
+
+std::vector<std::string> HomeFolders() {
+  std::vector<std::string> homes;
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && home[0] == '/') homes.emplace_back(home);
+  if (const passwd* entry = ::getpwuid(::getuid()); entry != nullptr && entry->pw_dir != nullptr &&
+                                                      entry->pw_dir[0] == '/' && (homes.empty() || homes[0] != entry->pw_dir))
+    homes.emplace_back(entry->pw_dir);
+  return homes;
+}
 
 std::string GetCurrentDir() {
   std::vector<char> buffer(PATH_MAX);
@@ -47,9 +50,11 @@ std::string GetTempPath() {
 }
 
 std::string SystemDriveRoot() {
+  const std::vector<std::string> homes = HomeFolders();
+  const std::string home = homes.empty() ? std::string("/") : homes.front();
   const char* data = std::getenv("XDG_DATA_HOME");
   // A relative value is invalid and ignored, as the base-directory rules say.
-  std::string root = (data != nullptr && data[0] == '/') ? std::string(data) : HomeFolder() + "/.local/share";
+  std::string root = (data != nullptr && data[0] == '/') ? std::string(data) : home + "/.local/share";
   std::error_code ignored;
   if (!std::filesystem::is_directory(root, ignored)) {
     std::filesystem::create_directories(root, ignored);

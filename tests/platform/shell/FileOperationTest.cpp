@@ -3,6 +3,8 @@
 #include <filesystem>
 
 #include "platform/shell/FileOperation.h"
+#include "platform/system/Folders.h"
+#include "platform/system/ProgramFile.h"
 #include "testsupport/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -12,8 +14,13 @@ using testsupport::WriteFile;
 
 namespace {
 
-// Runs one request built from single paths, as the reader fills it.
-int RunOperation(std::uint32_t operation, const std::string& source, const std::string& target, FILEOP_FLAGS flags) {
+constexpr FILEOP_FLAGS kQuietDelete = FOF_SILENT | FOF_NOCONFIRMATION;
+
+// One request built from single paths, as the reader fills it, handed to
+// answer (SHFileOperation or CheckFileOperation).
+template <typename Answer>
+int Ask(Answer answer, std::uint32_t operation, const std::string& source, const std::string& target,
+        FILEOP_FLAGS flags) {
   const std::string from = PathList({source});
   const std::string to = target.empty() ? PathList({}) : PathList({target});
   SHFILEOPSTRUCT request;
@@ -21,10 +28,19 @@ int RunOperation(std::uint32_t operation, const std::string& source, const std::
   request.pFrom = from.c_str();
   request.pTo = to.c_str();
   request.fFlags = flags;
-  return SHFileOperation(&request);
+  return answer(request);
 }
 
-constexpr FILEOP_FLAGS kQuietDelete = FOF_SILENT | FOF_NOCONFIRMATION;
+int RunOperation(std::uint32_t operation, const std::string& source, const std::string& target, FILEOP_FLAGS flags) {
+  return Ask([](SHFILEOPSTRUCT& request) { return SHFileOperation(&request); }, operation, source, target, flags);
+}
+
+// The answer the operation would give, without running it: the only safe
+// way to ask about the root, the home folder or the program's folder.
+int Decision(std::uint32_t operation, const std::string& source, const std::string& target = "") {
+  return Ask([](const SHFILEOPSTRUCT& request) { return CheckFileOperation(request); }, operation, source, target,
+             kQuietDelete);
+}
 
 // A book folder with pages, a sub-folder and links that lead out of it.
 struct Tree {
@@ -96,8 +112,6 @@ TEST(FileOperation, RefusedRequestsChangeNothing) {
       {"operation past the table", 5, tree.book, "", ERROR_INVALID_PARAMETER},
       {"delete of a missing folder", FO_DELETE, tree.dir / "TMP1-2", "", DE_INVALIDFILES},
       {"empty source list", FO_DELETE, "", "", DE_INVALIDFILES},
-      {"the root", FO_DELETE, "/", "", DE_ROOTDIR},
-      {"the root spelt otherwise", FO_DELETE, tree.dir / "../../../../../../../../..", "", DE_ROOTDIR},
       {"copy without a target", FO_COPY, tree.book, "", ERROR_INVALID_PARAMETER},
       {"copy into its own sub-folder", FO_COPY, tree.book, tree.book + "/IMG", DE_DESTSUBTREE},
       {"move into its own sub-folder", FO_MOVE, tree.book, tree.book + "/IMG/new", DE_DESTSUBTREE},
@@ -111,6 +125,70 @@ TEST(FileOperation, RefusedRequestsChangeNothing) {
     EXPECT_FALSE(fs::exists(tree.book + "/IMG/TMP1234-567")) << c.what;
     EXPECT_FALSE(fs::exists(tree.outside + "/moved")) << c.what;
   }
+}
+
+// Enough ".." steps from inside folder to reach the root, however deep it lies.
+std::string RootFrom(const fs::path& folder) {
+  std::string path = folder.string();
+  for (auto it = folder.begin(); it != folder.end(); ++it) path += "/..";
+  return path + "/..";
+}
+
+TEST(FileOperation, TheRootHomeAndProgramFoldersAreRefusedHoweverSpelt) {
+  Tree tree;
+  const fs::path home = fs::weakly_canonical(platform::system::HomeFolders().at(0));
+  const fs::path programFolder = fs::path(platform::system::ProgramFilePath()).parent_path();
+  fs::create_directory_symlink("/", tree.dir / "root-link");
+  fs::create_directory_symlink(programFolder, tree.dir / "program-link");
+  struct Case {
+    const char* what;
+    std::uint32_t operation;
+    std::string source;
+    int expected;
+  };
+  const Case cases[] = {
+      {"the root", FO_DELETE, "/", DE_ROOTDIR},
+      {"the root with a closing dot", FO_DELETE, "/./.", DE_ROOTDIR},
+      {"the root by \"..\" steps", FO_DELETE, RootFrom(tree.dir.Path()), DE_ROOTDIR},
+      {"one step above the program's folder", FO_DELETE, programFolder.string() + "/..", DE_ROOTDIR},
+      {"the root through a link", FO_DELETE, tree.dir / "root-link/..", DE_ROOTDIR},
+      {"a copy of the root", FO_COPY, RootFrom(tree.dir.Path()), DE_ROOTDIR},
+      {"the home folder", FO_DELETE, home.string() + "/missing/../.", DE_ROOTDIR},
+      {"a folder above the home folder", FO_MOVE, home.string() + "/..", DE_ROOTDIR},
+      {"the program's folder", FO_DELETE, programFolder.string() + "/", DE_ROOTDIR},
+      {"the program's folder renamed", FO_RENAME, programFolder.string(), DE_ROOTDIR},
+      {"a folder above the program's folder", FO_DELETE, tree.dir / "program-link/..", DE_ROOTDIR},
+      {"a link to the program's folder goes as a link", FO_DELETE, tree.dir / "program-link/.", 0},
+      {"a link to the root goes as a link", FO_DELETE, tree.dir / "root-link", 0},
+      {"a copy of the program's folder", FO_COPY, programFolder.string(), 0},
+      {"a folder of our own", FO_DELETE, tree.book, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Decision(c.operation, c.source, c.operation == FO_DELETE ? "" : tree.dir / "elsewhere"), c.expected)
+        << c.what;
+  }
+}
+
+TEST(FileOperation, ARefusedHomeFolderKeepsItsFiles) {
+  // A home folder of the test's own, so that a regression could only cost
+  // the test its fixture.
+  Tree tree;
+  WriteFile(tree.dir / "home/notes.txt", "notes");
+  testsupport::ScopedEnv home("HOME", tree.dir / "home");
+  EXPECT_EQ(RunOperation(FO_DELETE, tree.dir / "home/sub/..", "", kQuietDelete), DE_ROOTDIR);
+  EXPECT_EQ(RunOperation(FO_DELETE, tree.dir.Path().string(), "", kQuietDelete), DE_ROOTDIR);
+  EXPECT_EQ(ReadFile(tree.dir / "home/notes.txt"), "notes");
+}
+
+TEST(FileOperation, TheFolderWeWorkInCanBeRemoved) {
+  Tree tree;
+  const fs::path before = fs::current_path();
+  fs::current_path(tree.book + "/IMG");
+  const int result = RunOperation(FO_DELETE, tree.book, "", kQuietDelete);
+  fs::current_path(before);
+  EXPECT_EQ(result, 0);
+  EXPECT_FALSE(fs::exists(tree.book));
+  EXPECT_EQ(ReadFile(tree.outside + "/keep.txt"), "keep");
 }
 
 TEST(FileOperation, CopyOfAFolderCopiesLinksAsLinks) {

@@ -52,9 +52,21 @@ std::string PathList(std::initializer_list<std::string> paths);
 // The paths of a list buffer, up to the empty one; none for a null pointer.
 std::vector<std::string> ParsePathList(const char* list);
 
+// What SHFileOperation answers for the request before it does anything: 0
+// when nothing refuses it, the refusal otherwise. Runs nothing and changes
+// nothing, so a refusal can be checked without risking what it protects.
+int CheckFileOperation(const SHFILEOPSTRUCT& request);
+
 // Performs the request on the file system and answers 0 on success, one of
 // the codes above otherwise. Sources are checked before anything is done:
 // a missing source, an empty list or an unknown operation change nothing.
+//
+// Paths are taken as the system resolves them (links, "." and ".." in the
+// folders leading to an entry), never by their text alone. The root is never
+// a source (DE_ROOTDIR), whatever the spelling. Neither is, for a delete,
+// move or rename, the user's home folder, the folder holding the program
+// file, or any folder above either of them. The working folder plays no part:
+// a folder the process works in can still be removed.
 //
 // - FO_DELETE removes every source for good; a folder goes with everything
 //   in it. A symbolic link is removed as a link: nothing it points to is

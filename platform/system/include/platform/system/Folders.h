@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace platform::system {
 
@@ -15,6 +16,10 @@ bool SetCurrentDir(const std::string& path);
 // not empty, otherwise /tmp. The environment is read on every call, so a
 // change of TMPDIR is seen at once.
 std::string GetTempPath();
+
+// The user's home folder as the environment ($HOME) and the user database
+// name it: one or two paths, never empty ones.
+std::vector<std::string> HomeFolders();
 
 // The per-user writable root that stands for the system drive's root, with
 // a closing "/": $XDG_DATA_HOME when it is an absolute path, otherwise
