@@ -9,6 +9,7 @@
 
 #include "archive/ArchiveWriter.h"
 #include "archive/SimExe.h"
+#include "testsupport/ChildMemory.h"
 
 namespace {
 
@@ -94,13 +95,29 @@ TEST(InflateTest, AgreesWithZlibOnDamagedStreams) {
   int failures = 0;
   constexpr int kRounds = 20000;
   for (int round = 0; round < kRounds; ++round) {
+    // One draw per statement: the order in which a call's arguments are
+    // evaluated is the compiler's choice, and the rounds must not depend on it.
     const std::string content = HtmlLike(random, random() % 3000);
-    std::string data = archive::Compress(content, static_cast<int>(random() % 10), strategies[random() % 5]);
+    const int level = static_cast<int>(random() % 10);
+    const int strategy = strategies[random() % 5];
+    std::string data = archive::Compress(content, level, strategy);
     switch (random() % 5) {
-      case 0: data[random() % data.size()] ^= static_cast<char>(1 << (random() % 8)); break;
+      case 0: {
+        const std::size_t at = random() % data.size();
+        data[at] ^= static_cast<char>(1 << (random() % 8));
+        break;
+      }
       case 1: data.resize(random() % data.size()); break;
-      case 2: data[2 + random() % (data.size() - 2)] = static_cast<char>(random()); break;
-      case 3: data += std::string(random() % 5, static_cast<char>(random())); break;
+      case 2: {
+        const std::size_t at = 2 + random() % (data.size() - 2);
+        data[at] = static_cast<char>(random());
+        break;
+      }
+      case 3: {
+        const std::size_t count = random() % 5;
+        data += std::string(count, static_cast<char>(random()));
+        break;
+      }
       default: break;
     }
     const std::string expected = PlainZlib(data);
@@ -108,6 +125,77 @@ TEST(InflateTest, AgreesWithZlibOnDamagedStreams) {
     ASSERT_EQ(Outcome(SimExe::Inflate, data), expected) << "round " << round;
   }
   EXPECT_GT(failures, kRounds / 4);
+}
+
+// A zlib stream of count zero bytes, written by hand so that a gigabyte
+// needs no compressor's time: one block of fixed codes holding a literal 0
+// and then copies of 258 bytes at distance 1. cinfo is the window size the
+// header declares.
+std::string ZerosStream(std::size_t copies, int cinfo = 7) {
+  std::string out;
+  unsigned bits = 0;
+  int used = 0;
+  const auto put = [&](unsigned value, int count, bool codeOrder) {
+    // Huffman codes go out from their highest bit, other fields from their lowest.
+    for (int i = 0; i < count; ++i) {
+      const unsigned bit = codeOrder ? (value >> (count - 1 - i)) & 1 : (value >> i) & 1;
+      bits |= bit << used;
+      if (++used == 8) {
+        out.push_back(static_cast<char>(bits));
+        bits = 0;
+        used = 0;
+      }
+    }
+  };
+  put(1, 1, false);           // the last block
+  put(1, 2, false);           // fixed codes
+  put(0x30, 8, true);         // literal 0
+  for (std::size_t i = 0; i < copies; ++i) {
+    put(0xC5, 8, true);       // length 258
+    put(0, 5, true);          // distance 1
+  }
+  put(0, 7, true);            // end of block
+  if (used > 0) out.push_back(static_cast<char>(bits));
+  const std::size_t count = 1 + copies * 258;
+  // Adler-32 of zeros: the first sum stays 1, the second adds 1 per byte.
+  const std::uint32_t adler = (static_cast<std::uint32_t>(count % 65521) << 16) | 1;
+  std::string header = WithWindowBits(std::string("\x78\x9c", 2), cinfo);
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>(adler >> shift));
+  return header + out;
+}
+
+TEST(InflateTest, LargeEntriesNeedOneCopyAndHugeOnesAreRefused) {
+  constexpr std::size_t kMiB = std::size_t{1} << 20;
+  const std::size_t large = 1 + (256 * kMiB / 258) * 258;  // a real if unusual entry
+  const std::size_t huge = 1 + ((1024 + 16) * kMiB / 258) * 258;  // past the largest entry
+  struct Case {
+    const char* label;
+    int cinfo;  // 7: the fast decoder's way; 6: zlib's alone
+    std::size_t size;
+  };
+  const Case cases[] = {
+      {"large, fast way", 7, large},
+      {"large, zlib's way", 6, large},
+      {"huge, fast way", 7, huge},
+      {"huge, zlib's way", 6, huge},
+  };
+  for (const auto& c : cases) {
+    const std::string stream = ZerosStream((c.size - 1) / 258, c.cinfo);
+    const auto outcome = testsupport::RunInChild([&stream] {
+      const std::string content = SimExe::Inflate(stream);
+      const bool zeros = content.find_first_not_of('\0') == std::string::npos;
+      return std::to_string(content.size()) + (zeros ? " zeros" : " other bytes");
+    });
+    ASSERT_TRUE(outcome.finished) << c.label;
+    if (c.size == large) {
+      EXPECT_EQ(outcome.answer, std::to_string(c.size) + " zeros") << c.label;
+      // The content itself, not a second copy of it.
+      EXPECT_LT(outcome.peakGrowthBytes, c.size + c.size / 2) << c.label;
+    } else {
+      EXPECT_EQ(outcome.answer, "exception: insufficient memory") << c.label;
+      EXPECT_LT(outcome.peakGrowthBytes, 256 * kMiB) << c.label;
+    }
+  }
 }
 
 }  // namespace

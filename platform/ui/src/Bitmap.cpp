@@ -2,6 +2,7 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -11,6 +12,44 @@ namespace platform::ui {
 namespace {
 
 constexpr std::size_t kFileHeaderSize = 14;
+
+// Sizes no picture of a book comes near. The decoder makes room for the
+// declared size before it reads a pixel, so a few bytes declaring more
+// would take gigabytes.
+constexpr std::int64_t kLargestSide = 16384;
+constexpr std::int64_t kMostPixels = std::int64_t{64} << 20;
+
+std::int64_t LittleEndian(const std::string& bytes, std::size_t at, int count) {
+  std::uint64_t value = 0;
+  for (int i = count - 1; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+  return static_cast<std::int64_t>(value);
+}
+
+// The width and height the information header declares (the height's
+// sign only says which row comes first); false when the header is too
+// short to say, which the decoder then refuses.
+bool DeclaredSize(const std::string& bytes, std::int64_t& width, std::int64_t& height) {
+  if (bytes.size() < kFileHeaderSize + 4) return false;
+  const std::int64_t headerSize = LittleEndian(bytes, kFileHeaderSize, 4);
+  const bool core = headerSize == 12;  // the oldest header: 16-bit sizes
+  const int field = core ? 2 : 4;
+  if (bytes.size() < kFileHeaderSize + 4 + 2 * static_cast<std::size_t>(field)) return false;
+  width = LittleEndian(bytes, kFileHeaderSize + 4, field);
+  height = LittleEndian(bytes, kFileHeaderSize + 4 + field, field);
+  if (!core) {
+    width = static_cast<std::int32_t>(width);
+    height = static_cast<std::int32_t>(height);
+  }
+  if (height < 0) height = -height;
+  return true;
+}
+
+void RefuseAbsurdSize(const std::string& bytes) {
+  std::int64_t width = 0;
+  std::int64_t height = 0;
+  if (!DeclaredSize(bytes, width, height)) return;
+  if (width > kLargestSide || height > kLargestSide || width * height > kMostPixels) throw EInvalidGraphic();
+}
 
 struct GObjectUnref {
   void operator()(void* object) const { g_object_unref(object); }
@@ -42,6 +81,7 @@ PixbufPtr DecodeBitmap(const std::string& bytes) {
 void TBitmap::LoadFromBytes(const std::string& bytes) {
   if (bytes.size() < kFileHeaderSize) throw platform::system::EReadError();
   if (bytes[0] != 'B' || bytes[1] != 'M') throw EInvalidGraphic();
+  RefuseAbsurdSize(bytes);
   const PixbufPtr decoded = DecodeBitmap(bytes);
   const PixbufPtr rgba(gdk_pixbuf_add_alpha(decoded.get(), FALSE, 0, 0, 0));
   if (!rgba) throw EInvalidGraphic();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "testsupport/Bitmap.h"
+#include "testsupport/ChildMemory.h"
 #include "platform/system/Exception.h"
 #include "platform/system/MemoryStream.h"
 #include "platform/ui/Bitmap.h"
@@ -43,6 +44,17 @@ TEST_P(BadBitmap, RaisesTheSystemsError) {
 
 const std::string kValid = testsupport::MakeSolidBmp(4, 3, 0x00FF00);
 
+// A small bitmap whose information header declares another size; its pixel
+// data stay those of a 4 by 3 picture.
+std::string Declaring(std::int64_t width, std::int64_t height) {
+  std::string bytes = kValid;
+  for (int i = 0; i < 4; ++i) {
+    bytes[18 + i] = static_cast<char>(static_cast<std::uint64_t>(width) >> (8 * i));
+    bytes[22 + i] = static_cast<char>(static_cast<std::uint64_t>(height) >> (8 * i));
+  }
+  return bytes;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Loader, BadBitmap,
     testing::Values(
@@ -54,7 +66,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadBitmapCase{"PngSignature", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), Expect::InvalidGraphic},
         BadBitmapCase{"LowerCaseBm", "bm" + kValid.substr(2), Expect::InvalidGraphic},
         BadBitmapCase{"HeaderOnly", kValid.substr(0, 14), Expect::InvalidGraphic},
-        BadBitmapCase{"GarbageAfterBm", "BM" + std::string(40, '\x7f'), Expect::InvalidGraphic}),
+        BadBitmapCase{"GarbageAfterBm", "BM" + std::string(40, '\x7f'), Expect::InvalidGraphic},
+        // Absurd declared sizes are refused before the decoder makes room for them.
+        BadBitmapCase{"SixteenMillionPixelsWide", Declaring(16777240, 24), Expect::InvalidGraphic},
+        BadBitmapCase{"WiderThan16384", Declaring(16385, 1), Expect::InvalidGraphic},
+        BadBitmapCase{"TallerThan16384TopRowFirst", Declaring(1, -16385), Expect::InvalidGraphic},
+        BadBitmapCase{"MoreThan64MPixels", Declaring(8192, 8193), Expect::InvalidGraphic}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BitmapLoader, ReportsSizeAndPixelsTopRowFirst) {
@@ -67,6 +84,29 @@ TEST(BitmapLoader, ReportsSizeAndPixelsTopRowFirst) {
   for (int y = 0; y < 2; ++y) {
     for (int x = 0; x < 3; ++x) EXPECT_EQ(bitmap.PixelColor(x, y), pixels[y * 3 + x]) << x << "," << y;
   }
+}
+
+TEST(BitmapLoader, TheLargestSidesStillLoad) {
+  for (const auto& [w, h] : {std::pair{16384, 1}, std::pair{1, 16384}}) {
+    TBitmap bitmap;
+    bitmap.LoadFromBytes(testsupport::MakeSolidBmp(w, h, 0x123456));
+    EXPECT_EQ(bitmap.Width(), w);
+    EXPECT_EQ(bitmap.Height(), h);
+  }
+}
+
+TEST(BitmapLoader, AnAbsurdSizeIsRefusedWithoutTheMemoryItDeclares) {
+  // 1,782 bytes declaring 16,777,240 by 24 pixels: 1.6 GB of pixels.
+  std::string bytes = Declaring(16777240, 24);
+  bytes.resize(1782, '\0');
+  const auto outcome = testsupport::RunInChild([&bytes] {
+    TBitmap bitmap;
+    bitmap.LoadFromBytes(bytes);
+    return std::string("loaded");
+  });
+  ASSERT_TRUE(outcome.finished);
+  EXPECT_EQ(outcome.answer, "exception: Bitmap image is not valid");
+  EXPECT_LT(outcome.peakGrowthBytes, std::size_t{64} << 20);
 }
 
 TEST(BitmapLoader, DesignSizesSurviveLoading) {
