@@ -16,6 +16,8 @@
 #include "WindowManagerDisplay.h"
 #include "archive/ArchiveWriter.h"
 #include "archive/SimExe.h"
+#include "platform/browser/RequestRouter.h"
+#include "platform/browser/webkit/WebKitView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Panel.h"
 #include "platform/ui/gtk/GtkBackend.h"
@@ -418,6 +420,77 @@ TEST_P(SplashWindow, IsMappedOnlyWithASize) {
 INSTANTIATE_TEST_SUITE_P(WindowManager, SplashWindow,
                          testing::Values(SplashCase{"NoPicture", 0, 0}, SplashCase{"Picture", 40, 30}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// --- The find dialog.
+
+// Declines every request: the find dialog needs no page.
+class NoPages : public platform::browser::HttpRequestRouter {
+ public:
+  platform::browser::RoutedResponse Route(const std::string&) override { return {}; }
+};
+
+TEST_F(WindowManager, FindDialogOpensAtTheTopRightWithTheGivenText) {
+  NoPages router;
+  platform::browser::webkit::WebKitView view(&router);
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_default_size(GTK_WINDOW(window), 800, 600);
+  gtk_window_move(GTK_WINDOW(window), 200, 150);
+  gtk_container_add(GTK_CONTAINER(window), view.Widget());
+  gtk_widget_show_all(window);
+  ASSERT_TRUE(SpinUntil([&] { return uitest::HasFrameExtents(uitest::WidgetWindowId(window)); }, 10));
+  Settle();
+  auto findDialog = [] {
+    GtkWidget* found = nullptr;
+    GList* toplevels = gtk_window_list_toplevels();
+    for (GList* l = toplevels; l; l = l->next) {
+      if (GTK_IS_DIALOG(l->data) && g_strcmp0(gtk_window_get_title(GTK_WINDOW(l->data)), "Find") == 0)
+        found = GTK_WIDGET(l->data);
+    }
+    g_list_free(toplevels);
+    return found;
+  };
+  auto entryText = [](GtkWidget* dialog) {
+    std::string text;
+    std::function<void(GtkWidget*)> visit = [&](GtkWidget* widget) {
+      if (GTK_IS_ENTRY(widget)) text = gtk_entry_get_text(GTK_ENTRY(widget));
+      if (GTK_IS_CONTAINER(widget)) gtk_container_foreach(GTK_CONTAINER(widget), [](GtkWidget* child, gpointer v) {
+        (*static_cast<std::function<void(GtkWidget*)>*>(v))(child);
+      }, &visit);
+    };
+    visit(dialog);
+    return text;
+  };
+
+  view.ShowFind("moon and stars");
+  GtkWidget* dialog = nullptr;
+  ASSERT_TRUE(SpinUntil(
+      [&] {
+        dialog = findDialog();
+        return dialog && gtk_widget_get_mapped(dialog) && uitest::HasFrameExtents(uitest::WidgetWindowId(dialog));
+      },
+      10));
+  Settle();
+  EXPECT_EQ(entryText(dialog), "moon and stars");
+  const TRect owner = OuterRect(uitest::WidgetWindowId(window));
+  TFrameExtents ownerFrame;
+  OuterRect(uitest::WidgetWindowId(window), &ownerFrame);
+  const TRect box = OuterRect(uitest::WidgetWindowId(dialog));
+  SaveScreen("gui-wm-find-dialog.png");
+  std::cout << "owner " << owner.Left << "," << owner.Top << " " << owner.Width() << " x " << owner.Height()
+            << "; find dialog " << box.Left << "," << box.Top << " " << box.Width() << " x " << box.Height() << "\n";
+  // Inside the owner's top right corner, clear of the page's middle.
+  EXPECT_LE(box.Right, owner.Right);
+  EXPECT_GE(box.Right, owner.Right - 20);
+  EXPECT_GE(box.Top, owner.Top + ownerFrame.Top);
+  EXPECT_LE(box.Top, owner.Top + ownerFrame.Top + 20);
+  EXPECT_GT(box.Left, owner.Left + owner.Width() / 2);
+
+  // Opened again without text, it keeps the text it had.
+  gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CLOSE);
+  view.ShowFind();
+  EXPECT_EQ(entryText(dialog), "moon and stars");
+  gtk_widget_destroy(window);
+}
 
 }  // namespace
 
