@@ -52,8 +52,8 @@ std::vector<unsigned long> Property(Display* display, Window window, const char*
   unsigned long after = 0;
   unsigned char* data = nullptr;
   std::vector<unsigned long> items;
-  if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1024, False, type, &actual, &format,
-                         &count, &after, &data) == Success &&
+  if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1024, False, type, &actual,
+                         &format, &count, &after, &data) == Success &&
       data && format == 32) {
     const auto* values = reinterpret_cast<const unsigned long*>(data);
     items.assign(values, values + count);
@@ -67,9 +67,9 @@ std::vector<unsigned long> Property(Display* display, Window window, const char*
 WindowManagerDisplay::WindowManagerDisplay() {
   int pipeFds[2];
   if (pipe(pipeFds) != 0) throw std::runtime_error("pipe failed");
-  m_server = Start({"Xvfb", "-displayfd", std::to_string(pipeFds[1]), "-screen", "0", "1280x1024x24", "-nolisten",
-                    "tcp"},
-                   pipeFds[1]);
+  m_server = Start(
+      {"Xvfb", "-displayfd", std::to_string(pipeFds[1]), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
+      pipeFds[1]);
   close(pipeFds[1]);
   // Xvfb writes its display number once it accepts clients.
   std::string number;

@@ -44,7 +44,10 @@ uitest::WindowManagerDisplay* g_display = nullptr;
 
 class WindowManagerEnvironment : public testing::Environment {
  public:
-  void SetUp() override { m_display = std::make_unique<uitest::WindowManagerDisplay>(); g_display = m_display.get(); }
+  void SetUp() override {
+    m_display = std::make_unique<uitest::WindowManagerDisplay>();
+    g_display = m_display.get();
+  }
   void TearDown() override {
     g_display = nullptr;
     m_display.reset();
@@ -144,8 +147,8 @@ class OuterSize : public WindowManager, public testing::WithParamInterface<Frame
 
 TEST_P(OuterSize, IsTheFormsSizeCentredOnTheScreen) {
   const FrameCase& c = GetParam();
-  auto* form = app->CreateForm<FramedWindow>(c.border, TBorderIcons{true, true, c.border == TBorderStyle::bsSizeable},
-                                             c.width, c.height);
+  auto* form = app->CreateForm<FramedWindow>(
+      c.border, TBorderIcons{true, true, c.border == TBorderStyle::bsSizeable}, c.width, c.height);
   ShowFramed(*form);
   TFrameExtents frame;
   const TRect outer = OuterRect(XidOf(*form), &frame);
@@ -213,7 +216,8 @@ INSTANTIATE_TEST_SUITE_P(
                     // The reader's fixed border: system menu and minimise box only.
                     ActionCase{"Fixed", TBorderStyle::bsSingle, {true, true, false}, false, true},
                     // A fixed border cannot be maximised, whatever its icons say.
-                    ActionCase{"FixedWithMaximiseIcon", TBorderStyle::bsSingle, {true, true, true}, false, true},
+                    ActionCase{
+                        "FixedWithMaximiseIcon", TBorderStyle::bsSingle, {true, true, true}, false, true},
                     ActionCase{"Dialog", TBorderStyle::bsDialog, {true, true, true}, false, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -303,7 +307,8 @@ TEST_P(BoxIcon, IsTheIconOfTheBoxsKind) {
   bool iconMapped = false;
   int colouredPixels = 0;
   TTimer* timer = nullptr;
-  auto* owner = app->CreateForm<FramedWindow>(TBorderStyle::bsSingle, TBorderIcons{true, true, false}, 500, 300);
+  auto* owner =
+      app->CreateForm<FramedWindow>(TBorderStyle::bsSingle, TBorderIcons{true, true, false}, 500, 300);
   timer = owner->Add<TTimer>();
   timer->SetInterval(100);
   timer->OnTimer = [&](TObject*) {
@@ -453,9 +458,11 @@ TEST_F(WindowManager, FindDialogOpensAtTheTopRightWithTheGivenText) {
     std::string text;
     std::function<void(GtkWidget*)> visit = [&](GtkWidget* widget) {
       if (GTK_IS_ENTRY(widget)) text = gtk_entry_get_text(GTK_ENTRY(widget));
-      if (GTK_IS_CONTAINER(widget)) gtk_container_foreach(GTK_CONTAINER(widget), [](GtkWidget* child, gpointer v) {
-        (*static_cast<std::function<void(GtkWidget*)>*>(v))(child);
-      }, &visit);
+      if (GTK_IS_CONTAINER(widget))
+        gtk_container_foreach(
+            GTK_CONTAINER(widget),
+            [](GtkWidget* child, gpointer v) { (*static_cast<std::function<void(GtkWidget*)>*>(v))(child); },
+            &visit);
     };
     visit(dialog);
     return text;
@@ -466,7 +473,8 @@ TEST_F(WindowManager, FindDialogOpensAtTheTopRightWithTheGivenText) {
   ASSERT_TRUE(SpinUntil(
       [&] {
         dialog = findDialog();
-        return dialog && gtk_widget_get_mapped(dialog) && uitest::HasFrameExtents(uitest::WidgetWindowId(dialog));
+        return dialog && gtk_widget_get_mapped(dialog) &&
+               uitest::HasFrameExtents(uitest::WidgetWindowId(dialog));
       },
       10));
   Settle();
@@ -477,7 +485,8 @@ TEST_F(WindowManager, FindDialogOpensAtTheTopRightWithTheGivenText) {
   const TRect box = OuterRect(uitest::WidgetWindowId(dialog));
   SaveScreen("gui-wm-find-dialog.png");
   std::cout << "owner " << owner.Left << "," << owner.Top << " " << owner.Width() << " x " << owner.Height()
-            << "; find dialog " << box.Left << "," << box.Top << " " << box.Width() << " x " << box.Height() << "\n";
+            << "; find dialog " << box.Left << "," << box.Top << " " << box.Width() << " x " << box.Height()
+            << "\n";
   // Inside the owner's top right corner, clear of the page's middle.
   EXPECT_LE(box.Right, owner.Right);
   EXPECT_GE(box.Right, owner.Right - 20);

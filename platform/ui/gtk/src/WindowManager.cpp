@@ -55,15 +55,15 @@ std::optional<TFrameExtents> ReadFrameExtents(GdkWindow* window) {
   unsigned char* data = nullptr;
   gdk_x11_display_error_trap_push(display);
   const int status = XGetWindowProperty(xdisplay, GDK_WINDOW_XID(window),
-                                        gdk_x11_get_xatom_by_name_for_display(display, "_NET_FRAME_EXTENTS"), 0, 4,
-                                        False, XA_CARDINAL, &type, &format, &count, &after, &data);
+                                        gdk_x11_get_xatom_by_name_for_display(display, "_NET_FRAME_EXTENTS"),
+                                        0, 4, False, XA_CARDINAL, &type, &format, &count, &after, &data);
   const bool failed = gdk_x11_display_error_trap_pop(display) != 0 || status != Success;
   std::optional<TFrameExtents> frame;
   if (!failed && type == XA_CARDINAL && format == 32 && count == 4 && data) {
     // 32-bit properties come as longs: left, right, top, bottom.
     const auto* values = reinterpret_cast<const long*>(data);
-    frame = TFrameExtents{static_cast<int>(values[0]), static_cast<int>(values[2]), static_cast<int>(values[1]),
-                          static_cast<int>(values[3])};
+    frame = TFrameExtents{static_cast<int>(values[0]), static_cast<int>(values[2]),
+                          static_cast<int>(values[1]), static_cast<int>(values[3])};
   }
   if (data) XFree(data);
   return frame;
@@ -74,7 +74,8 @@ TFrameExtents RequestFrameExtents(TBorderStyle border) {
   GdkDisplay* display = gdk_display_get_default();
   if (!display || !GDK_IS_X11_DISPLAY(display)) return {};
   GdkScreen* screen = gdk_display_get_default_screen(display);
-  if (!gdk_x11_screen_supports_net_wm_hint(screen, gdk_atom_intern_static_string("_NET_REQUEST_FRAME_EXTENTS")))
+  if (!gdk_x11_screen_supports_net_wm_hint(screen,
+                                           gdk_atom_intern_static_string("_NET_REQUEST_FRAME_EXTENTS")))
     return {};
 
   GdkWindowAttr attributes{};
@@ -84,8 +85,8 @@ TFrameExtents RequestFrameExtents(TBorderStyle border) {
   attributes.height = 100;
   attributes.event_mask = GDK_PROPERTY_CHANGE_MASK;
   GdkWindow* probe = gdk_window_new(nullptr, &attributes, 0);
-  gdk_window_set_type_hint(probe, border == TBorderStyle::bsDialog ? GDK_WINDOW_TYPE_HINT_DIALOG
-                                                                   : GDK_WINDOW_TYPE_HINT_NORMAL);
+  gdk_window_set_type_hint(
+      probe, border == TBorderStyle::bsDialog ? GDK_WINDOW_TYPE_HINT_DIALOG : GDK_WINDOW_TYPE_HINT_NORMAL);
   ApplyWindowFunctions(probe, border, TBorderIcons{});
 
   Display* xdisplay = GDK_DISPLAY_XDISPLAY(display);
