@@ -253,9 +253,12 @@ TEST_F(GtkWindow, ClickOnTheSelectedLineClicksAgain) {
   std::vector<int> clicked;
   form->list->OnClick = [&](TObject*) { clicked.push_back(form->list->ItemIndex()); };
   GtkListBox* inner = InnerList(*form->list);
+  // Each click lands on another spot of its line: a pointer asked to move
+  // where it already is would keep the synchronous move waiting.
+  int spot = 10;
   auto clickRow = [&](int index) {
     GtkWidget* row = GTK_WIDGET(gtk_list_box_get_row_at_index(inner, index));
-    ClickAt(row, 20, gtk_widget_get_allocated_height(row) / 2);
+    ClickAt(row, spot += 10, gtk_widget_get_allocated_height(row) / 2);
     Settle();
   };
   clickRow(0);

@@ -143,6 +143,8 @@ struct FrameCase {
   int height;
 };
 
+void PrintTo(const FrameCase& c, std::ostream* out) { *out << c.name; }
+
 class OuterSize : public WindowManager, public testing::WithParamInterface<FrameCase> {};
 
 TEST_P(OuterSize, IsTheFormsSizeCentredOnTheScreen) {
@@ -185,6 +187,8 @@ struct ActionCase {
   bool maximise;
   bool minimise;
 };
+
+void PrintTo(const ActionCase& c, std::ostream* out) { *out << c.name; }
 
 class OfferedActions : public WindowManager, public testing::WithParamInterface<ActionCase> {};
 
@@ -298,6 +302,8 @@ struct IconCase {
   const char* icon;
 };
 
+void PrintTo(const IconCase& c, std::ostream* out) { *out << c.name; }
+
 class BoxIcon : public WindowManager, public testing::WithParamInterface<IconCase> {};
 
 TEST_P(BoxIcon, IsTheIconOfTheBoxsKind) {
@@ -375,6 +381,8 @@ struct SplashCase {
   int pictureWidth;  // 0: the book has no picture
   int pictureHeight;
 };
+
+void PrintTo(const SplashCase& c, std::ostream* out) { *out << c.name; }
 
 class SplashWindow : public WindowManager, public testing::WithParamInterface<SplashCase> {
  protected:
