@@ -58,7 +58,13 @@ void TEmbeddedWB::SetFocusToDoc() { m_view->FocusDocument(); }
 
 void TEmbeddedWB::SetCaseInsensitiveRoot(const std::string& folder) { m_view->SetCaseInsensitiveRoot(folder); }
 
-void TEmbeddedWB::ShowFindDialog() { m_view->ShowFind(); }
+void TEmbeddedWB::ShowFindDialog(const std::string& initialText) {
+  if (initialText.empty()) {
+    m_view->ShowFind();
+  } else {
+    m_view->ShowFind(initialText);
+  }
+}
 
 void TEmbeddedWB::Print() { m_view->Print({m_printOptions.Header, m_printOptions.Footer}); }
 

@@ -71,7 +71,8 @@ void TForm1::Splitter1Moved(ui::TObject*) {
   Bevel3->SetWidth(left - 21);
 }
 
-void TForm1::Button2Click(ui::TObject*) { Browser().ShowFindDialog(); }
+// The find dialog starts with the words typed for the all-pages search.
+void TForm1::Button2Click(ui::TObject*) { Browser().ShowFindDialog(std::string(settings::Trim(Edit1->Text()))); }
 
 void TForm1::Edit1KeyPress(ui::TObject* sender, char& key) {
   if (key != kEnter) return;

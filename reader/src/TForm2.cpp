@@ -40,6 +40,9 @@ TForm2::TForm2() {
   Button1 = Add<ui::TButton>();
   Button1->SetName("Button1");
   Button1->SetBounds(139, 280, 57, 25);
+  // The one button answers Enter and Esc, as a dialog's OK and Cancel do.
+  Button1->SetDefault(true);
+  Button1->SetCancel(true);
   Button1->OnClick = [this](ui::TObject*) { Close(); };
 
   SetVisible(false);

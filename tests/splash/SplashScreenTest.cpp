@@ -32,8 +32,8 @@ class SplashTest : public ::testing::Test {
   SplashTest() {
     auto backend = std::make_unique<ui::headless::HeadlessBackend>();
     m_backend = backend.get();
+    // No title is set: the splash comes before the program names itself.
     m_app = std::make_unique<ui::TApplication>(std::move(backend));
-    m_app->SetTitle("Book");
   }
   ~SplashTest() override {
     m_app.reset();
@@ -111,7 +111,8 @@ TEST_P(SplashCreateTest, LoadsThePictureStartsTheTimerAndGoesAtItsTime) {
   } else {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].Text, c.box);
-    EXPECT_EQ(boxes[0].Caption, "Book");
+    // The application's title of that moment: the program file's name.
+    EXPECT_EQ(boxes[0].Caption, "test_splash");
     EXPECT_EQ(boxes[0].Kind, ui::TMsgKind::Error);
   }
   EXPECT_EQ(splash->Image1->Picture().Width(), c.pictureWidth);

@@ -56,8 +56,9 @@ class TEmbeddedWB {
   // Local files under folder are found whatever the letter case of the
   // names that pages and settings use; an empty folder ends that.
   void SetCaseInsensitiveRoot(const std::string& folder);
-  // The browser's find dialog over the page on screen.
-  void ShowFindDialog();
+  // The browser's find dialog over the page on screen, starting with
+  // initialText when it is not empty.
+  void ShowFindDialog(const std::string& initialText = {});
   // Prints the page on screen at once, without a dialog, with PrintOptions.
   void Print();
   TPrintOptions& PrintOptions() { return m_printOptions; }

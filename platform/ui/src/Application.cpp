@@ -35,6 +35,13 @@ std::string ModuleName() {
   }
 }
 
+// Until a program names itself, its title is its file's name without the
+// extension, as the task bar shows it.
+std::string DefaultTitle() {
+  const std::string stem = std::filesystem::path(ModuleName()).stem().string();
+  return stem.empty() ? ModuleName() : stem;
+}
+
 // The code address of the report, as an offset into the program's image so
 // that it is the same from run to run.
 std::string CodeAddress(const void* address) {
@@ -55,7 +62,8 @@ TApplication& Application() {
 
 bool HasApplication() { return g_application != nullptr; }
 
-TApplication::TApplication(std::unique_ptr<Backend> backend) : m_backend(std::move(backend)) {
+TApplication::TApplication(std::unique_ptr<Backend> backend)
+    : m_backend(std::move(backend)), m_title(DefaultTitle()) {
   if (g_application) throw std::logic_error("an application object exists already");
   if (!m_backend) throw std::invalid_argument("the application needs a back end");
   g_application = this;

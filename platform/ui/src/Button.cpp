@@ -5,6 +5,11 @@
 
 namespace platform::ui {
 
+void TButton::SetDefault(bool isDefault) {
+  m_default = isDefault;
+  Notify(TChange::Style);
+}
+
 void TButton::Click() {
   if (!Enabled()) return;
   if (m_modalResult != mrNone) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
 
 namespace platform::ui {
 
@@ -164,6 +165,30 @@ void TForm::Release() {
   Application().GetBackend().Post([form] {
     if (HasApplication() && Application().HasForm(form)) Application().DestroyForm(form);
   });
+}
+
+namespace {
+
+TButton* DialogButton(const TWinControl& container, bool wantDefault) {
+  for (const auto& child : container.Controls()) {
+    if (!child->Visible() || !child->Enabled()) continue;
+    if (auto* button = dynamic_cast<TButton*>(child.get())) {
+      if (wantDefault ? button->Default() : button->Cancel()) return button;
+    } else if (auto* inner = dynamic_cast<TWinControl*>(child.get())) {
+      if (TButton* found = DialogButton(*inner, wantDefault)) return found;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool TForm::DialogKey(char key) {
+  if (key != 13 && key != 27) return false;
+  TButton* button = DialogButton(*this, key == 13);
+  if (!button) return false;
+  button->Click();
+  return true;
 }
 
 void TForm::BackendMoved(int left, int top, int width, int height) {

@@ -13,7 +13,7 @@ TListBox::TListBox() {
 
 void TListBox::Add(const std::string& line) {
   m_items.push_back(line);
-  Notify(TChange::Items);
+  Notify(TChange::ItemsAppended);
 }
 
 void TListBox::Clear() {
@@ -34,9 +34,13 @@ void TListBox::UserSelect(int index) {
   Click();
 }
 
+void TListBox::UserReselect() {
+  if (m_itemIndex >= 0) Click();
+}
+
 void TListBox::SetItemHeight(int height) {
   m_itemHeight = std::max(1, height);
-  Notify(TChange::Items);
+  Notify(TChange::Style);
 }
 
 void TListBox::SetScrollWidth(int width) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -7,6 +8,7 @@
 
 #include "testsupport/Bitmap.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ListBox.h"
 #include "platform/ui/Memo.h"
@@ -110,6 +112,13 @@ class ReaderLikeWindow : public TForm {
   TTimer* timer;
 };
 
+std::filesystem::path Artifacts() {
+  const char* binary = std::getenv("QUILLBOOK_BINARY_DIR");
+  const std::filesystem::path folder = std::filesystem::path(binary ? binary : ".") / "test-artifacts";
+  std::filesystem::create_directories(folder);
+  return folder;
+}
+
 class GtkWindow : public testing::Test {
  protected:
   void SetUp() override {
@@ -181,6 +190,110 @@ TEST_F(GtkWindow, SidePanelShowsAndHidesWithItsList) {
   Settle();
   EXPECT_FALSE(gtk_widget_get_mapped(list));
   EXPECT_EQ(Allocation(*form->memo), (TRect{0, 50, 700, 420}));
+}
+
+// The GtkListBox inside the list's scrolled window.
+GtkListBox* InnerList(TListBox& list) {
+  GtkWidget* viewport = gtk_bin_get_child(GTK_BIN(ControlWidget(list)));
+  GtkWidget* inner = GTK_IS_VIEWPORT(viewport) ? gtk_bin_get_child(GTK_BIN(viewport)) : viewport;
+  return GTK_LIST_BOX(inner);
+}
+
+// A real pointer click at a point of a widget, through the X server.
+void ClickAt(GtkWidget* widget, int x, int y) {
+  GtkWidget* toplevel = gtk_widget_get_toplevel(widget);
+  int inX = 0;
+  int inY = 0;
+  ASSERT_TRUE(gtk_widget_translate_coordinates(widget, toplevel, x, y, &inX, &inY));
+  int originX = 0;
+  int originY = 0;
+  gdk_window_get_origin(gtk_widget_get_window(toplevel), &originX, &originY);
+  const std::string command = "xdotool mousemove --sync " + std::to_string(originX + inX) + " " +
+                              std::to_string(originY + inY) + " click 1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+TEST_F(GtkWindow, AddingLinesMakesOneRowEachAndClearingRemovesThem) {
+  GtkListBox* inner = InnerList(*form->list);
+  int added = 0;
+  int removed = 0;
+  g_signal_connect(inner, "add", G_CALLBACK(+[](GtkContainer*, GtkWidget*, int* count) { ++*count; }), &added);
+  g_signal_connect(inner, "remove", G_CALLBACK(+[](GtkContainer*, GtkWidget*, int* count) { ++*count; }), &removed);
+  auto rows = [&] {
+    GList* children = gtk_container_get_children(GTK_CONTAINER(inner));
+    const int count = static_cast<int>(g_list_length(children));
+    g_list_free(children);
+    return count;
+  };
+  ASSERT_EQ(rows(), 2);
+  constexpr int kLines = 2000;
+  for (int i = 0; i < kLines; ++i) form->list->Add("Hit " + std::to_string(i));
+  EXPECT_EQ(added, kLines);
+  EXPECT_EQ(removed, 0);
+  EXPECT_EQ(rows(), kLines + 2);
+  form->list->SetItemIndex(kLines + 1);
+  GtkListBoxRow* selected = gtk_list_box_get_selected_row(inner);
+  ASSERT_NE(selected, nullptr);
+  EXPECT_EQ(gtk_list_box_row_get_index(selected), kLines + 1);
+  EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(gtk_bin_get_child(GTK_BIN(selected)))),
+               ("Hit " + std::to_string(kLines - 1)).c_str());
+
+  form->list->Clear();
+  EXPECT_EQ(rows(), 0);
+  EXPECT_EQ(gtk_list_box_get_selected_row(inner), nullptr);
+  added = 0;
+  form->list->Add("After");
+  EXPECT_EQ(added, 1);
+  EXPECT_EQ(rows(), 1);
+}
+
+TEST_F(GtkWindow, ClickOnTheSelectedLineClicksAgain) {
+  form->side->Show();
+  Settle();
+  std::vector<int> clicked;
+  form->list->OnClick = [&](TObject*) { clicked.push_back(form->list->ItemIndex()); };
+  GtkListBox* inner = InnerList(*form->list);
+  // Each click lands on another spot of its line: a pointer asked to move
+  // where it already is would keep the synchronous move waiting.
+  int spot = 10;
+  auto clickRow = [&](int index) {
+    GtkWidget* row = GTK_WIDGET(gtk_list_box_get_row_at_index(inner, index));
+    ClickAt(row, spot += 10, gtk_widget_get_allocated_height(row) / 2);
+    Settle();
+  };
+  clickRow(0);
+  EXPECT_EQ(clicked, (std::vector<int>{0}));
+  clickRow(0);
+  EXPECT_EQ(clicked, (std::vector<int>{0, 0})) << "the second click on the selected line was lost";
+  clickRow(1);
+  EXPECT_EQ(clicked, (std::vector<int>{0, 0, 1})) << "a new selection clicks once";
+}
+
+TEST_F(GtkWindow, DisabledButtonHasAGreyCaption) {
+  auto* button = form->memo->Parent()->Add<TButton>();
+  button->SetBounds(300, 200, 80, 24);
+  button->SetCaption("Search");
+  Settle();
+  // The darkest pixel of the button is its caption's.
+  auto darkest = [&] {
+    GdkWindow* window = gtk_widget_get_window(ControlWidget(*form));
+    gtk::GObjectPtr<GdkPixbuf> shot(gdk_pixbuf_get_from_window(window, 300, 200, 80, 24));
+    const int channels = gdk_pixbuf_get_n_channels(shot.Get());
+    const int stride = gdk_pixbuf_get_rowstride(shot.Get());
+    const guchar* pixels = gdk_pixbuf_read_pixels(shot.Get());
+    int least = 255;
+    for (int y = 4; y < 20; ++y) {
+      for (int x = 10; x < 70; ++x) least = std::min<int>(least, pixels[y * stride + x * channels]);
+    }
+    return least;
+  };
+  const int enabled = darkest();
+  button->SetEnabled(false);
+  Settle();
+  const int disabled = darkest();
+  gtk::SaveScreenshot(*form, (Artifacts() / "gui-ui-disabled-button.png").string());
+  EXPECT_LT(enabled, 80);
+  EXPECT_GT(disabled, enabled + 40) << "the disabled caption is as dark as the enabled one";
 }
 
 TEST_F(GtkWindow, ClickOnTheRealButtonReachesItsHandler) {

@@ -5,6 +5,7 @@
 
 #include "testsupport/Bitmap.h"
 #include "HeadlessApp.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Edit.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Keyboard.h"
@@ -84,6 +85,98 @@ TEST_F(Controls, ListBoxSelectionAndClick) {
   EXPECT_EQ(list->ItemIndex(), -1);
   EXPECT_EQ(list->Count(), 0);
 }
+
+TEST_F(Controls, ClickOnTheSelectedLineClicksAgain) {
+  auto* list = form->Add<TListBox>();
+  int clicks = 0;
+  list->OnClick = [&](TObject*) { ++clicks; };
+  list->UserReselect();
+  EXPECT_EQ(clicks, 0) << "no line is selected";
+  list->Add("one");
+  list->UserSelect(0);
+  list->UserReselect();
+  EXPECT_EQ(clicks, 2);
+  EXPECT_EQ(list->ItemIndex(), 0);
+}
+
+// A back end's list peer, reduced to what it pays: one row made for each
+// line it has not shown yet, all rows made again when the list changed as
+// a whole.
+class RowCountingPeer : public ControlPeer {
+ public:
+  explicit RowCountingPeer(TListBox& list) : m_list(list) {}
+  void Changed(TChange what) override {
+    if (what == TChange::Items) m_shown = 0;
+    if (what != TChange::Items && what != TChange::ItemsAppended) return;
+    for (; m_shown < m_list.Count(); ++m_shown) ++rowsMade;
+  }
+  static inline int rowsMade = 0;
+
+ private:
+  TListBox& m_list;
+  int m_shown = 0;
+};
+
+class EmptyPeer : public ControlPeer {
+ public:
+  void Changed(TChange) override {}
+};
+
+TEST_F(Controls, AddingLinesTellsThePeerOfTheNewLinesOnly) {
+  h.backend->RegisterPeerFactory("Form", [](TControl&) { return std::make_unique<EmptyPeer>(); });
+  h.backend->RegisterPeerFactory(
+      "ListBox", [](TControl& control) { return std::make_unique<RowCountingPeer>(static_cast<TListBox&>(control)); });
+  auto* shown = h.app.CreateForm<TForm>();
+  auto* list = shown->Add<TListBox>();
+  ASSERT_NE(list->Peer(), nullptr);
+  RowCountingPeer::rowsMade = 0;
+  constexpr int kLines = 10000;
+  for (int i = 0; i < kLines; ++i) list->Add("hit " + std::to_string(i));
+  EXPECT_EQ(RowCountingPeer::rowsMade, kLines);
+  // Selecting, restyling and scrolling make no rows; clearing starts over.
+  list->SetItemIndex(kLines - 1);
+  list->SetItemHeight(15);
+  list->SetScrollWidth(300);
+  EXPECT_EQ(RowCountingPeer::rowsMade, kLines);
+  list->Clear();
+  list->Add("again");
+  EXPECT_EQ(RowCountingPeer::rowsMade, kLines + 1);
+}
+
+struct DialogKeyCase {
+  const char* name;
+  char key;
+  bool defaultVisible;
+  int defaultClicks;
+  int cancelClicks;
+};
+
+class DialogKeys : public Controls, public testing::WithParamInterface<DialogKeyCase> {};
+
+TEST_P(DialogKeys, ReachTheDefaultAndCancelButtons) {
+  const DialogKeyCase& c = GetParam();
+  auto* panel = form->Add<TPanel>();
+  auto* ok = panel->Add<TButton>();
+  auto* cancel = form->Add<TButton>();
+  ok->SetDefault(true);
+  ok->SetVisible(c.defaultVisible);
+  cancel->SetCancel(true);
+  int okClicks = 0;
+  int cancelClicks = 0;
+  ok->OnClick = [&](TObject*) { ++okClicks; };
+  cancel->OnClick = [&](TObject*) { ++cancelClicks; };
+  EXPECT_EQ(form->DialogKey(c.key), c.defaultClicks + c.cancelClicks > 0);
+  EXPECT_EQ(okClicks, c.defaultClicks);
+  EXPECT_EQ(cancelClicks, c.cancelClicks);
+}
+
+INSTANTIATE_TEST_SUITE_P(Controls, DialogKeys,
+                         testing::Values(DialogKeyCase{"Enter", 13, true, 1, 0},
+                                         DialogKeyCase{"Escape", 27, true, 0, 1},
+                                         // A hidden default button takes no key.
+                                         DialogKeyCase{"EnterWithTheDefaultHidden", 13, false, 0, 0},
+                                         DialogKeyCase{"OtherKey", 'a', true, 0, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Controls, LabelIsAsWideAsItsText) {
   auto* label = form->Add<TLabel>();

@@ -65,6 +65,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ErrorBoxText, CaptionIsTheTitleOfThatMoment) {
   uitest::HeadlessApp h;
+  // Before anything names the application, its title is the program's.
+  h.app.ShowException(std::runtime_error("early"));
+  ASSERT_EQ(h.backend->MessageBoxes().size(), 1u);
+  EXPECT_EQ(h.backend->MessageBoxes()[0].Caption, "test_platform_ui");
+  h.backend->ClearMessageBoxes();
   auto* w = h.app.CreateForm<Window>();
   w->button->OnClick = [&](TObject*) {
     h.app.SetTitle("Later");

@@ -1,9 +1,13 @@
 #include "FindDialog.h"
 
+#include <algorithm>
+
 namespace platform::browser::webkit {
 
 namespace {
 constexpr gint kResponseFindNext = 1;
+// The gap between the dialog and the owner window's top right corner.
+constexpr int kMargin = 8;
 }
 
 FindDialog::FindDialog(WebKitWebView* webView) : m_webView(webView) {
@@ -17,14 +21,41 @@ FindDialog::~FindDialog() {
   if (m_dialog) gtk_widget_destroy(m_dialog);
 }
 
-void FindDialog::Show() {
+void FindDialog::Show(const std::string& initialText) {
   if (!m_dialog) Build();
   GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(m_webView));
-  if (GTK_IS_WINDOW(toplevel) && toplevel != m_dialog)
+  const bool opening = !gtk_widget_get_visible(m_dialog);
+  if (GTK_IS_WINDOW(toplevel) && toplevel != m_dialog) {
     gtk_window_set_transient_for(GTK_WINDOW(m_dialog), GTK_WINDOW(toplevel));
+    // A dialog the reader has moved stays where it was put.
+    if (opening) PlaceAtTopRightOf(GTK_WINDOW(toplevel));
+  }
+  if (!initialText.empty()) {
+    gtk_entry_set_text(GTK_ENTRY(m_entry), initialText.c_str());
+    gtk_editable_select_region(GTK_EDITABLE(m_entry), 0, -1);
+  }
   gtk_widget_show_all(m_dialog);
   gtk_window_present(GTK_WINDOW(m_dialog));
   gtk_widget_grab_focus(m_entry);
+}
+
+void FindDialog::PlaceAtTopRightOf(GtkWindow* owner) {
+  GdkWindow* ownerWindow = gtk_widget_get_window(GTK_WIDGET(owner));
+  if (!ownerWindow || !gtk_widget_get_mapped(GTK_WIDGET(owner))) return;
+  // The owner's frame and client area on the screen; the dialog gets a
+  // frame like the owner's, so its outer width is worked out with it.
+  GdkRectangle frame;
+  gdk_window_get_frame_extents(ownerWindow, &frame);
+  int clientX = 0;
+  int clientY = 0;
+  gdk_window_get_origin(ownerWindow, &clientX, &clientY);
+  const int frameSides = frame.width - gdk_window_get_width(ownerWindow);
+  gtk_widget_show_all(gtk_dialog_get_content_area(GTK_DIALOG(m_dialog)));
+  GtkRequisition size{};
+  gtk_widget_get_preferred_size(m_dialog, nullptr, &size);
+  const int x = frame.x + frame.width - kMargin - size.width - frameSides;
+  const int y = clientY + kMargin;
+  gtk_window_move(GTK_WINDOW(m_dialog), std::max(frame.x, x), y);
 }
 
 void FindDialog::Build() {

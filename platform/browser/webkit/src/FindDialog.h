@@ -9,7 +9,8 @@ namespace platform::browser::webkit {
 
 // A small find dialog over the view's find controller: the text, match
 // case, up or down, Find Next and Close. It is created on first use and
-// hidden, not destroyed, when closed.
+// hidden, not destroyed, when closed. It opens at the top right of the
+// view's window, clear of the middle of the page where a match is shown.
 class FindDialog {
  public:
   explicit FindDialog(WebKitWebView* webView);
@@ -17,7 +18,8 @@ class FindDialog {
   FindDialog(const FindDialog&) = delete;
   FindDialog& operator=(const FindDialog&) = delete;
 
-  void Show();
+  // initialText, when not empty, replaces the text to find.
+  void Show(const std::string& initialText = {});
   std::optional<unsigned> LastMatchCount() const { return m_lastMatchCount; }
 
  private:
@@ -25,6 +27,7 @@ class FindDialog {
   static void OnFound(WebKitFindController*, guint matchCount, gpointer self);
   static void OnNotFound(WebKitFindController*, gpointer self);
   void Build();
+  void PlaceAtTopRightOf(GtkWindow* owner);
   void FindNext();
   void Close();
 

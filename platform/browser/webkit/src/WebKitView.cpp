@@ -378,9 +378,11 @@ void WebKitView::FocusDocument() {
   if (webkit_web_view_get_uri(m_impl->m_webView.Get())) gtk_widget_grab_focus(Widget());
 }
 
-void WebKitView::ShowFind() {
+void WebKitView::ShowFind() { ShowFind(std::string()); }
+
+void WebKitView::ShowFind(const std::string& initialText) {
   if (!m_impl->m_find) m_impl->m_find = std::make_unique<FindDialog>(m_impl->m_webView.Get());
-  m_impl->m_find->Show();
+  m_impl->m_find->Show(initialText);
 }
 
 void WebKitView::Print(const PrintOptions&) {

@@ -7,6 +7,7 @@
 
 #include "Peers.h"
 #include "platform/ui/Application.h"
+#include "WindowManager.h"
 #include "platform/ui/gtk/GtkPeer.h"
 
 namespace platform::ui::gtk {
@@ -104,16 +105,35 @@ TMsgResult GtkBackend::RunMessageBox(const TMessageBoxRequest& request) {
     }
   }
   GtkMessageType type = GTK_MESSAGE_INFO;
+  const char* icon = "dialog-information";
   switch (request.Kind) {
-    case TMsgKind::Error: type = GTK_MESSAGE_ERROR; break;
-    case TMsgKind::Warning: type = GTK_MESSAGE_WARNING; break;
-    case TMsgKind::Question: type = GTK_MESSAGE_QUESTION; break;
+    case TMsgKind::Error:
+      type = GTK_MESSAGE_ERROR;
+      icon = "dialog-error";
+      break;
+    case TMsgKind::Warning:
+      type = GTK_MESSAGE_WARNING;
+      icon = "dialog-warning";
+      break;
+    case TMsgKind::Question:
+      type = GTK_MESSAGE_QUESTION;
+      icon = "dialog-question";
+      break;
     case TMsgKind::Information: break;
   }
   const bool yesNo = request.Buttons == TMsgButtons::YesNo;
   GtkWidget* dialog = gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, type,
                                              yesNo ? GTK_BUTTONS_YES_NO : GTK_BUTTONS_OK, "%s", request.Text.c_str());
   gtk_window_set_title(GTK_WINDOW(dialog), request.Caption.c_str());
+  // GTK 3 no longer draws the icon of a box's kind by itself; the box
+  // shows it beside the text, and its window carries it too.
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  GtkWidget* image = gtk_image_new_from_icon_name(icon, GTK_ICON_SIZE_DIALOG);
+  gtk_widget_set_valign(image, GTK_ALIGN_START);
+  gtk_widget_show(image);
+  gtk_message_dialog_set_image(GTK_MESSAGE_DIALOG(dialog), image);
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  gtk_window_set_icon_name(GTK_WINDOW(dialog), icon);
   // Message boxes stand in the middle of the screen, wherever the window
   // that owns them is.
   gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
@@ -164,7 +184,22 @@ TRect GtkBackend::ScreenRect() {
   return TRect{area.x, area.y, area.x + area.width, area.y + area.height};
 }
 
-TFrameExtents GtkBackend::FrameExtents(TBorderStyle) { return {}; }
+TFrameExtents GtkBackend::FrameExtents(TBorderStyle style) {
+  if (style == TBorderStyle::bsNone) return {};
+  const auto known = m_frames.find(style);
+  if (known != m_frames.end()) return known->second;
+  const TFrameExtents frame = RequestFrameExtents(style);
+  m_frames[style] = frame;
+  return frame;
+}
+
+bool GtkBackend::LearnFrameExtents(TBorderStyle style, TFrameExtents frame) {
+  if (style == TBorderStyle::bsNone) return false;
+  const auto known = m_frames.find(style);
+  if (known != m_frames.end() && known->second == frame) return false;
+  m_frames[style] = frame;
+  return true;
+}
 
 int GtkBackend::TextWidth(const TFont& font, const std::string& text) {
   PangoFontMap* fontMap = pango_cairo_font_map_get_default();

@@ -37,7 +37,7 @@ void GtkWidgetPeer::Attach() {
 void GtkWidgetPeer::Changed(TChange what) {
   switch (what) {
     case TChange::Bounds: Place(); break;
-    case TChange::Visible: gtk_widget_set_visible(m_widget, m_control.Visible()); break;
+    case TChange::Visible: gtk_widget_set_visible(m_widget, WidgetVisible()); break;
     case TChange::Enabled: gtk_widget_set_sensitive(m_widget, m_control.Enabled()); break;
     case TChange::Hint:
       gtk_widget_set_tooltip_text(m_widget, m_control.ShowHint() && !m_control.Hint().empty()
@@ -51,6 +51,8 @@ void GtkWidgetPeer::Changed(TChange what) {
   }
   Update(what);
 }
+
+bool GtkWidgetPeer::WidgetVisible() const { return m_control.Visible(); }
 
 void GtkWidgetPeer::Place() {
   TWinControl* parent = m_control.Parent();
@@ -95,7 +97,10 @@ void GtkWidgetPeer::ApplyCss() {
     m_css.Reset(gtk_css_provider_new());
     gtk_style_context_add_provider(context, GTK_STYLE_PROVIDER(m_css.Get()), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   }
-  const std::string css = "* { " + Css() + " }";
+  std::string css = "* { " + Css() + " }";
+  // A caption in a colour of its own would keep that colour when the
+  // control is disabled; it greys like the theme's own captions.
+  if (!IsThemeColor(m_control.Font().Color)) css += " *:disabled { color: " + CssColor(clGrayText) + "; }";
   gtk_css_provider_load_from_data(m_css.Get(), css.c_str(), -1, nullptr);
 }
 

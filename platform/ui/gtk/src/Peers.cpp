@@ -15,6 +15,8 @@
 #include "platform/ui/Panel.h"
 #include "platform/ui/SpeedButton.h"
 #include "platform/ui/Splitter.h"
+#include "WindowManager.h"
+#include "platform/ui/gtk/GtkBackend.h"
 #include "platform/ui/gtk/GtkPeer.h"
 
 namespace platform::ui::gtk {
@@ -71,6 +73,28 @@ class FormPeer : public GtkWidgetPeer {
                                return FALSE;
                              }),
                              this);
+    // The manager reads the window's functions when it frames the window,
+    // so they are set as soon as the window exists, before it is mapped.
+    g_signal_connect_swapped(Widget(), "realize", G_CALLBACK(+[](FormPeer* self) { self->ApplyFunctions(); }),
+                             this);
+    gtk_widget_add_events(Widget(), GDK_PROPERTY_CHANGE_MASK);
+    g_signal_connect_swapped(Widget(), "property-notify-event",
+                             G_CALLBACK(+[](FormPeer* self, GdkEventProperty* event) -> gboolean {
+                               if (event->atom == gdk_atom_intern_static_string("_NET_FRAME_EXTENTS"))
+                                 self->FrameChanged();
+                               return FALSE;
+                             }),
+                             this);
+    // Keys that no control took: Enter and Esc go to the form's default
+    // and cancel buttons.
+    g_signal_connect_data(Widget(), "key-press-event",
+                          G_CALLBACK(+[](GtkWidget*, GdkEventKey* event, FormPeer* self) -> gboolean {
+                            char key = 0;
+                            if (event->keyval == GDK_KEY_Escape) key = 27;
+                            if (event->keyval == GDK_KEY_Return || event->keyval == GDK_KEY_KP_Enter) key = 13;
+                            return key != 0 && self->Form().DialogKey(key);
+                          }),
+                          this, nullptr, G_CONNECT_AFTER);
   }
   GtkWidget* Container() const override { return m_layout; }
   TForm& Form() const { return static_cast<TForm&>(Control()); }
@@ -91,6 +115,7 @@ class FormPeer : public GtkWidgetPeer {
     switch (what) {
       case TChange::Bounds:
         if (!Form().UpdatingFromBackend() && Form().WindowState() != TWindowState::wsMaximized) Resize();
+        gtk_widget_set_visible(Widget(), WidgetVisible());
         break;
       case TChange::Caption: gtk_window_set_title(window, Form().Caption().c_str()); break;
       case TChange::Style: {
@@ -106,6 +131,7 @@ class FormPeer : public GtkWidgetPeer {
         TForm* main = Application().MainForm();
         GtkWidget* mainWindow = main && main != &Form() ? ControlWidget(*main) : nullptr;
         gtk_window_set_transient_for(window, Form().Modal() && mainWindow ? GTK_WINDOW(mainWindow) : nullptr);
+        ApplyFunctions();
         break;
       }
       case TChange::WindowState:
@@ -117,7 +143,10 @@ class FormPeer : public GtkWidgetPeer {
           gtk_window_unmaximize(window);
         }
         break;
-      case TChange::ZOrder: gtk_window_present(window); break;
+      // Presenting a window shows it; one of no size stays unmapped.
+      case TChange::ZOrder:
+        if (WidgetVisible()) gtk_window_present(window);
+        break;
       case TChange::Repaint: PaintNow(); break;
       case TChange::Visible:
         if (Form().Visible()) RaiseStayOnTopForms();
@@ -142,15 +171,46 @@ class FormPeer : public GtkWidgetPeer {
     gtk_window_move(GTK_WINDOW(Widget()), Form().Left(), Form().Top());
   }
 
+  // The window's place and size as the server reports them are the
+  // client area's; the model's are the frame's.
   void Configured(int x, int y, int width, int height) {
+    // What the server reports for a window that has been hidden since is
+    // older than the model's own bounds.
+    if (!gtk_widget_get_visible(Widget())) return;
     const TFrameExtents frame = Form().Frame();
     const int outerWidth = width + frame.Left + frame.Right;
     const int outerHeight = height + frame.Top + frame.Bottom;
+    const int left = x - frame.Left;
+    const int top = y - frame.Top;
     // A window of 0 by 0 is shown as 1 by 1; that is no change of size.
     const bool sameSize = (outerWidth == Form().Width() || (Form().Width() == 0 && width == 1)) &&
                           (outerHeight == Form().Height() || (Form().Height() == 0 && height == 1));
-    if (sameSize && x == Form().Left() && y == Form().Top()) return;
-    Form().BackendMoved(x, y, sameSize ? Form().Width() : outerWidth, sameSize ? Form().Height() : outerHeight);
+    if (sameSize && left == Form().Left() && top == Form().Top()) return;
+    Form().BackendMoved(left, top, sameSize ? Form().Width() : outerWidth, sameSize ? Form().Height() : outerHeight);
+  }
+
+  void ApplyFunctions() {
+    GdkWindow* gdkWindow = gtk_widget_get_window(Widget());
+    if (gdkWindow) ApplyWindowFunctions(gdkWindow, Form().BorderStyle(), Form().BorderIcons());
+  }
+
+  // The manager has framed the window: when its frame is not the one the
+  // client area was worked out with, the client area is worked out again
+  // so that the outer size stays the form's.
+  void FrameChanged() {
+    GdkWindow* gdkWindow = gtk_widget_get_window(Widget());
+    auto* backend = dynamic_cast<GtkBackend*>(&Application().GetBackend());
+    if (!gdkWindow || !backend || Form().WindowState() != TWindowState::wsNormal) return;
+    const auto frame = ReadFrameExtents(gdkWindow);
+    if (!frame || !backend->LearnFrameExtents(Form().BorderStyle(), *frame)) return;
+    Form().Realign();
+    Resize();
+  }
+
+  // A window of no size shows nothing, so it is not mapped at all: no
+  // manager frame or stray pixel stands for it on the screen.
+  bool WidgetVisible() const override {
+    return Form().Visible() && Form().Width() > 0 && Form().Height() > 0;
   }
 
   // A window manager keeps stay-on-top windows above the others; without
@@ -322,7 +382,14 @@ class ButtonPeer : public GtkWidgetPeer {
  protected:
   std::string Css() const override { return FontCss() + kCompact; }
   void Update(TChange what) override {
-    if (what == TChange::Caption) gtk_button_set_label(GTK_BUTTON(Widget()), Control().Caption().c_str());
+    auto& button = static_cast<TButton&>(Control());
+    if (what == TChange::Caption) gtk_button_set_label(GTK_BUTTON(Widget()), button.Caption().c_str());
+    // The window's own Enter goes to its default widget, so the default
+    // button is that widget.
+    if (what == TChange::Style) {
+      gtk_widget_set_can_default(Widget(), button.Default());
+      if (button.Default()) gtk_widget_grab_default(Widget());
+    }
   }
 };
 
@@ -399,10 +466,29 @@ class ListBoxPeer : public GtkWidgetPeer {
     gtk_widget_show(m_list);
     Track(m_list);
     m_rowCss.Reset(gtk_css_provider_new());
+    // Every press or key starts a new user action; the selection it makes,
+    // if any, is reported as the selection, and an activation that follows
+    // it in the same action is the same click.
+    for (const char* signal : {"button-press-event", "key-press-event"}) {
+      g_signal_connect_swapped(m_list, signal, G_CALLBACK(+[](ListBoxPeer* self) -> gboolean {
+                                 self->m_selectedInAction = false;
+                                 return FALSE;
+                               }),
+                               this);
+    }
     g_signal_connect_swapped(m_list, "row-selected", G_CALLBACK(+[](ListBoxPeer* self, GtkListBoxRow* row) {
                                if (self->m_updating) return;
+                               self->m_selectedInAction = true;
                                static_cast<TListBox&>(self->Control())
                                    .UserSelect(row ? gtk_list_box_row_get_index(row) : -1);
+                             }),
+                             this);
+    // A click on the line that is already selected changes no selection;
+    // the list reports it as an activation.
+    g_signal_connect_swapped(m_list, "row-activated", G_CALLBACK(+[](ListBoxPeer* self, GtkListBoxRow* row) {
+                               if (self->m_updating || self->m_selectedInAction) return;
+                               auto& list = static_cast<TListBox&>(self->Control());
+                               if (gtk_list_box_row_get_index(row) == list.ItemIndex()) list.UserReselect();
                              }),
                              this);
   }
@@ -415,7 +501,9 @@ class ListBoxPeer : public GtkWidgetPeer {
     auto& list = static_cast<TListBox&>(Control());
     switch (what) {
       case TChange::Items: Rebuild(list); break;
-      case TChange::Font: Rebuild(list); break;
+      case TChange::ItemsAppended: AppendRows(list); break;
+      case TChange::Font:
+      case TChange::Style: LoadRowCss(list); break;
       case TChange::ItemIndex: Select(list.ItemIndex()); break;
       case TChange::ScrollWidth: gtk_widget_set_size_request(m_list, list.ScrollWidth(), -1); break;
       default: break;
@@ -423,19 +511,29 @@ class ListBoxPeer : public GtkWidgetPeer {
   }
 
  private:
-  void Rebuild(TListBox& list) {
+  void Rebuild(const TListBox& list) {
+    const bool wasUpdating = m_updating;
     m_updating = true;
     GList* rows = gtk_container_get_children(GTK_CONTAINER(m_list));
     for (GList* row = rows; row; row = row->next) gtk_widget_destroy(GTK_WIDGET(row->data));
     g_list_free(rows);
-    const std::string css = "* { min-height: " + std::to_string(list.ItemHeight()) + "px; " + FontCss() +
-                            " padding: 0 2px; margin: 0; }";
-    gtk_css_provider_load_from_data(m_rowCss.Get(), css.c_str(), -1, nullptr);
-    for (const std::string& item : list.Items()) {
-      GtkWidget* label = gtk_label_new(item.c_str());
+    m_rowCount = 0;
+    AppendRows(list);
+    Select(list.ItemIndex());
+    m_updating = wasUpdating;
+  }
+
+  // Makes rows for the lines past the ones the list shows already.
+  void AppendRows(const TListBox& list) {
+    const bool wasUpdating = m_updating;
+    m_updating = true;
+    for (; m_rowCount < list.Count(); ++m_rowCount) {
+      GtkWidget* label = gtk_label_new(list.Items()[m_rowCount].c_str());
       gtk_label_set_xalign(GTK_LABEL(label), 0);
       GtkWidget* row = gtk_list_box_row_new();
       gtk_container_add(GTK_CONTAINER(row), label);
+      // One style sheet for every row, so that a change of font or line
+      // height restyles the rows without making them again.
       for (GtkWidget* styled : {row, label}) {
         gtk_style_context_add_provider(gtk_widget_get_style_context(styled), GTK_STYLE_PROVIDER(m_rowCss.Get()),
                                        GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
@@ -443,8 +541,13 @@ class ListBoxPeer : public GtkWidgetPeer {
       gtk_widget_show_all(row);
       gtk_container_add(GTK_CONTAINER(m_list), row);
     }
-    Select(list.ItemIndex());
-    m_updating = false;
+    m_updating = wasUpdating;
+  }
+
+  void LoadRowCss(const TListBox& list) {
+    const std::string css = "* { min-height: " + std::to_string(list.ItemHeight()) + "px; " + FontCss() +
+                            " padding: 0 2px; margin: 0; }";
+    gtk_css_provider_load_from_data(m_rowCss.Get(), css.c_str(), -1, nullptr);
   }
 
   void Select(int index) {
@@ -461,7 +564,9 @@ class ListBoxPeer : public GtkWidgetPeer {
 
   GtkWidget* m_list;
   GObjectPtr<GtkCssProvider> m_rowCss;
+  int m_rowCount = 0;
   bool m_updating = false;
+  bool m_selectedInAction = false;
 };
 
 class SplitterPeer : public GtkWidgetPeer {

@@ -65,6 +65,9 @@ class WebView {
   virtual void FocusDocument() = 0;
   // Opens the find dialog over the current page.
   virtual void ShowFind() = 0;
+  // The same, the dialog starting with the text to find when it is not
+  // empty.
+  virtual void ShowFind(const std::string& /*initialText*/) { ShowFind(); }
   // Prints the current page on the default printer without asking.
   virtual void Print(const PrintOptions& options) = 0;
 

@@ -25,6 +25,8 @@ class TApplication {
 
   Backend& GetBackend() { return *m_backend; }
 
+  // The caption of the boxes; at first the program file's name without
+  // its extension.
   const std::string& Title() const { return m_title; }
   void SetTitle(const std::string& title) { m_title = title; }
 

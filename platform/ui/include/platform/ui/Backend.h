@@ -29,7 +29,11 @@ enum class TChange {
   Font,
   Cursor,
   Picture,
+  // The whole list of items changed (cleared, replaced).
   Items,
+  // Items were added at the end; the ones before are unchanged, so a peer
+  // adds rows for the new ones only.
+  ItemsAppended,
   ItemIndex,
   ScrollWidth,
   Text,

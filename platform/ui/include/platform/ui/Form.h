@@ -76,6 +76,10 @@ class TForm : public TWinControl {
   bool Modal() const { return m_modal; }
   // Destroys the form from the loop once the current handler has returned.
   void Release();
+  // A key that no control took: Enter (13) clicks the default button, Esc
+  // (27) the cancel button, if the form has a showing, enabled one.
+  // Answers whether a button took the key.
+  bool DialogKey(char key);
 
   TNotifyEvent OnCreate;
   TNotifyEvent OnShow;

@@ -24,6 +24,7 @@ struct TFrameExtents {
   int Top = 0;
   int Right = 0;
   int Bottom = 0;
+  bool operator==(const TFrameExtents&) const = default;
 };
 
 }  // namespace platform::ui

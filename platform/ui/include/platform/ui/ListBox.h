@@ -15,6 +15,8 @@ class TListBox : public TControl {
 
   const std::vector<std::string>& Items() const { return m_items; }
   int Count() const { return static_cast<int>(m_items.size()); }
+  // Adds a line at the end; a peer adds one row for it, whatever the
+  // number of lines already there.
   void Add(const std::string& line);
   void Clear();
 
@@ -23,6 +25,9 @@ class TListBox : public TControl {
   void SetItemIndex(int index);
   // The user selected a line (mouse or arrow keys): OnClick follows.
   void UserSelect(int index);
+  // The user clicked the line that is already selected: OnClick follows
+  // again, so that the line's action can be repeated.
+  void UserReselect();
 
   int ItemHeight() const { return m_itemHeight; }
   void SetItemHeight(int height);

@@ -50,6 +50,7 @@ class WebKitView : public WebView {
   platform::system::WideString LocationURL() const override;
   void FocusDocument() override;
   void ShowFind() override;
+  void ShowFind(const std::string& initialText) override;
   void Print(const PrintOptions& options) override;
   void SetUserAgentAddition(const std::string& addition) override;
   void SetDialogTitle(const std::string& title) override;

@@ -26,9 +26,14 @@ class GtkBackend : public Backend {
   void SetCursor(TCursor cursor) override;
   bool ControlKeyDown() override;
   TRect ScreenRect() override;
-  // Decorations belong to the window manager and are not known before a
-  // window is mapped, so the model's outer size is the client size.
+  // The frame the window manager puts around a window of that border:
+  // asked of the manager once per border before any such window is
+  // mapped, then taken from the windows it framed. Without a window
+  // manager there is no frame, and the outer size is the client size.
   TFrameExtents FrameExtents(TBorderStyle style) override;
+  // What the manager reported for a window it framed; answers whether that
+  // differs from what FrameExtents answered so far.
+  bool LearnFrameExtents(TBorderStyle style, TFrameExtents frame);
   int TextWidth(const TFont& font, const std::string& text) override;
   const SystemPalette& Palette() override { return m_palette; }
 
@@ -36,6 +41,7 @@ class GtkBackend : public Backend {
   void ReadThemePalette();
 
   SystemPalette m_palette;
+  std::map<TBorderStyle, TFrameExtents> m_frames;
   std::map<TimerId, unsigned> m_timers;
   TimerId m_nextTimer = 1;
 };

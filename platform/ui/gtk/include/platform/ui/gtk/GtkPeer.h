@@ -60,6 +60,8 @@ class GtkWidgetPeer : public ControlPeer {
   // What a kind mirrors beyond bounds, visibility, enabled state, hint and
   // style sheet.
   virtual void Update(TChange /*what*/) {}
+  // Whether the widget is shown; by default when the control is visible.
+  virtual bool WidgetVisible() const;
   // The widget that gets font and colours.
   virtual GtkWidget* StyledWidget() const { return m_widget; }
   // The style sheet body for StyledWidget(); by default the font and the
