@@ -7,6 +7,7 @@
 #include "EntryPath.h"
 #include "platform/system/Files.h"
 #include "RandomDraw.h"
+#include "archive/CloseRequest.h"
 #include "archive/ExtractPagesWithSeed.h"
 #include "archive/SimExe.h"
 #include "platform/shell/FileOperation.h"
@@ -114,6 +115,9 @@ void MakeEntryFolders(const std::string& name, const std::string& folder) {
 }
 
 void ExtractEntry(const std::string& name, const std::string& path) {
+  // A close asked for during the extraction ends it here: the caller holds
+  // the folder and removes it as at every close.
+  StopWhenCloseRequested();
   const std::string content = GetEntry(name);
   if (!content.empty()) SaveStringToFile(content, path);
 }
