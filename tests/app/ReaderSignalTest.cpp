@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -159,6 +160,48 @@ TEST_F(ReaderSignalTest, TerminationWhileAStartBoxIsUpEndsTheStart) {
     EXPECT_EQ(reader.WaitExit(20s), std::optional<int>(0));
     EXPECT_TRUE(TempFolders().empty());
   }
+}
+
+// The folder a reader has made since before was listed, once its page is in it.
+std::optional<fs::path> NewFolder(const std::vector<fs::path>& before) {
+  for (const auto& folder : TempFolders()) {
+    if (std::find(before.begin(), before.end(), folder) == before.end() && fs::exists(folder / "P0000.HTM"))
+      return folder;
+  }
+  return std::nullopt;
+}
+
+TEST_F(ReaderSignalTest, AKilledReadersFolderGoesAtTheNextStartAndNothingElse) {
+  const std::string book = WriteBook({{"XSE1.MOXE", Settings(kFolderMode)}, {"P0000.HTM", "<p>first</p>"}});
+  std::optional<fs::path> running;
+  std::optional<fs::path> killed;
+  std::optional<fs::path> next;
+  Reader first(book);
+  ASSERT_TRUE(WaitFor([&] { return (running = NewFolder({})).has_value(); }, 60s));
+  {
+    Reader second(book);
+    ASSERT_TRUE(WaitFor([&] { return (killed = NewFolder({*running})).has_value(); }, 60s));
+    second.Signal(SIGKILL);
+    EXPECT_EQ(second.WaitExit(20s), std::optional<int>(128 + SIGKILL));
+  }
+  ASSERT_TRUE(fs::exists(*killed / "P0000.HTM"));
+  // A folder of the same kind that no reader marked.
+  const fs::path unmarked = fs::path(std::getenv("TMPDIR")) / "TMP1-2";
+  testsupport::WriteFile(unmarked / "P0000.HTM", "not a reader's");
+
+  Reader third(book);
+  ASSERT_TRUE(WaitFor([&] { return (next = NewFolder({*running, *killed, unmarked})).has_value(); }, 60s));
+  EXPECT_FALSE(fs::exists(*killed));
+  EXPECT_TRUE(fs::exists(*running / "P0000.HTM"));
+  EXPECT_EQ(testsupport::ReadFile(unmarked / "P0000.HTM"), "not a reader's");
+
+  first.Signal(SIGTERM);
+  third.Signal(SIGTERM);
+  EXPECT_EQ(first.WaitExit(20s), std::optional<int>(0));
+  EXPECT_EQ(third.WaitExit(20s), std::optional<int>(0));
+  EXPECT_FALSE(fs::exists(*running));
+  EXPECT_FALSE(fs::exists(*next));
+  fs::remove_all(unmarked);
 }
 
 }  // namespace
