@@ -5,38 +5,48 @@
 #include <vector>
 
 #include "app/Program.h"
+#include "archive/CloseRequest.h"
 #include "platform/browser/webkit/WebKitViewFactory.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/gtk/GtkBackend.h"
 
 namespace {
 
-volatile std::sig_atomic_t g_closeRequested = 0;
+namespace ui = platform::ui;
 
-void RequestClose(int) { g_closeRequested = 1; }
+void RequestClose(int) { SimExe::RequestClose(); }
 
-// A termination signal closes the main window the way its close box does,
-// so the close and the clean-up run as usual. The handler only notes the
-// signal; the loop looks for it.
+// A termination signal at any moment asks the program to close; the
+// program takes the request on its main thread (see RunProgram). Installed
+// before anything else, so that no moment of the start-up is left to the
+// signal's default, which would end the process without its clean-up.
 void WatchForCloseSignals() {
-  std::signal(SIGTERM, RequestClose);
-  std::signal(SIGINT, RequestClose);
-  std::signal(SIGHUP, RequestClose);
-  platform::ui::Application().GetBackend().StartTimer(100, [] {
-    if (!g_closeRequested) return;
-    g_closeRequested = 0;
-    if (platform::ui::TForm* main = platform::ui::Application().MainForm()) main->Close();
-  });
+  struct sigaction action {};
+  action.sa_handler = RequestClose;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal, &action, nullptr);
 }
+
+// Nobody is there to answer a box once a close has been requested from
+// outside: no new box is shown, and the cautious answer is taken.
+class ReaderBackend : public ui::gtk::GtkBackend {
+ public:
+  ui::TMsgResult RunMessageBox(const ui::TMessageBoxRequest& request) override {
+    if (SimExe::CloseRequested()) return request.Buttons == ui::TMsgButtons::YesNo ? ui::TMsgResult::No
+                                                                                    : ui::TMsgResult::Ok;
+    return GtkBackend::RunMessageBox(request);
+  }
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  WatchForCloseSignals();
   app::TProgramParts parts;
-  parts.makeBackend = [] { return std::make_unique<platform::ui::gtk::GtkBackend>(); };
+  parts.makeBackend = [] { return std::make_unique<ReaderBackend>(); };
   parts.makeWebViews = [](platform::browser::HttpRequestRouter& router) {
     return platform::browser::webkit::MakeWebKitViewFactory(router);
   };
-  parts.beforeLoop = WatchForCloseSignals;
   return app::RunProgram(std::vector<std::string>(argv + 1, argv + argc), parts);
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/CloseRequest.h"
 #include "archive/SimExe.h"
 #include "archive/StartupGuards.h"
 #include "display/eProtocol.h"
@@ -97,6 +98,24 @@ void AskBeforeClosingWithLiveObjects(ui::TForm& mainForm) {
   };
 }
 
+// Start-up ends early: a close was requested before the window loop.
+struct StartUpEnded {};
+
+// A close requested from outside is taken on the main thread. Before the
+// window loop the start-up ends where it is (nothing of a reader window
+// has been shown, so there is nothing to close the normal way); once the
+// loop runs, the main window closes as by its close box, its bookmark
+// saved. Either way the loop ends, every modal box with it, and the
+// windows' destruction cleans up as at every end.
+void TakeCloseRequest(ui::TApplication& application, bool loopRunning) {
+  if (!SimExe::CloseRequested() || application.Terminated()) return;
+  application.Terminate();
+  if (loopRunning && application.MainForm()) application.MainForm()->Close();
+}
+
+// How often the loop, or any nested loop, looks for a close request.
+constexpr unsigned kCloseRequestCheckMs = 50;
+
 }  // namespace
 
 int RunProgram(const std::vector<std::string>& arguments, const TProgramParts& parts) {
@@ -112,6 +131,12 @@ int RunProgram(const std::vector<std::string>& arguments, const TProgramParts& p
     }
   };
   int exitCode = 0;
+  bool loopRunning = false;
+  const auto endStartUpWhenCloseRequested = [&application] {
+    if (!SimExe::CloseRequested()) return;
+    if (application) TakeCloseRequest(*application, false);
+    throw StartUpEnded{};
+  };
   {
     ModuleChain modules;
     try {
@@ -120,6 +145,9 @@ int RunProgram(const std::vector<std::string>& arguments, const TProgramParts& p
                      [&] {
                        application = std::make_unique<ui::TApplication>(parts.makeBackend());
                        if (parts.prepareBackend) parts.prepareBackend(application->GetBackend());
+                       application->GetBackend().StartTimer(kCloseRequestCheckMs, [&application, &loopRunning] {
+                         TakeCloseRequest(*application, loopRunning);
+                       });
                      },
                      [&] { application.reset(); }});
       // The start-up guards belong first among the program's own modules;
@@ -136,6 +164,7 @@ int RunProgram(const std::vector<std::string>& arguments, const TProgramParts& p
                        SimExe::RunStartupGuards(guards);
                      },
                      [] { SimExe::ReleaseSelfImage(); }});
+      endStartUpWhenCloseRequested();
       modules.Start({"OLE",
                      [] { platform::com::CoInitialize(nullptr); },
                      [] { platform::com::CoUninitialize(); }});
@@ -162,6 +191,7 @@ int RunProgram(const std::vector<std::string>& arguments, const TProgramParts& p
                      }});
       modules.Start({"Unit2", nullptr, nullptr});
       modules.Start({"Unit1", nullptr, [] { Unit1::FinalizeModule(); }});
+      endStartUpWhenCloseRequested();
 
       // Phase B: the program body.
       loadSelfImage();
@@ -176,6 +206,7 @@ int RunProgram(const std::vector<std::string>& arguments, const TProgramParts& p
         });
         ShowSplash(*splash);
       }
+      endStartUpWhenCloseRequested();
 
       if (!platform::com::TComServer::Instance().Initialize(arguments, programFile)) return 0;
 
@@ -185,13 +216,20 @@ int RunProgram(const std::vector<std::string>& arguments, const TProgramParts& p
 
       application->SetTitle("");
       application->CreateForm<Unit1::TForm1>(parts.makeWebViews(router));
+      endStartUpWhenCloseRequested();
       AskBeforeClosingWithLiveObjects(*application->MainForm());
       application->CreateForm<Unit2::TForm2>();
+      endStartUpWhenCloseRequested();
       if (parts.beforeLoop) parts.beforeLoop();
+      loopRunning = true;
       application->Run();
+      loopRunning = false;
 
       // Phase C: the windows go first, then the modules in reverse order.
       application->DestroyForms();
+    } catch (const StartUpEnded&) {
+      // A requested close is a normal end.
+    } catch (const SimExe::EClosing&) {
     } catch (const std::exception& error) {
       ReportUncaught(application.get(), error);
       exitCode = 1;

@@ -7,7 +7,9 @@
 #include "EntryPath.h"
 #include "platform/system/Files.h"
 #include "RandomDraw.h"
+#include "archive/CloseRequest.h"
 #include "archive/ExtractPagesWithSeed.h"
+#include "archive/FolderOwnership.h"
 #include "archive/SimExe.h"
 #include "platform/shell/FileOperation.h"
 #include "platform/shell/ShellExecute.h"
@@ -74,6 +76,18 @@ std::string CreateTemporaryFolder(const std::string& tempPath, std::uint32_t see
   throw sys::Exception("Cannot create a temporary folder in " + tempPath + ": every name drawn is taken");
 }
 
+// The close removes the folder through the shell's path buffer; a folder
+// whose longest drawn name would not fit there is refused before anything
+// is written, rather than left behind with every page in it.
+void RefuseFolderTheCloseCannotRemove(const std::string& tempPath) {
+  constexpr std::size_t kLongestName = sizeof("TMP29999-19999") - 1;
+  constexpr std::size_t kLongestTempPath = kPathBufferSize - 2 - kLongestName;
+  if (tempPath.size() > kLongestTempPath) {
+    throw sys::Exception("Cannot create a temporary folder in " + tempPath + ": its path is longer than " +
+                         std::to_string(kLongestTempPath) + " characters");
+  }
+}
+
 }  // namespace
 
 void ExtractPagesWithSeed(sys::WideString& folderPath, std::uint32_t seed) {
@@ -84,8 +98,12 @@ void ExtractPagesWithSeed(sys::WideString& folderPath, std::uint32_t seed) {
   // is fixed against the present one first.
   std::string tempPath = std::filesystem::absolute(sys::GetTempPath()).string();
   if (tempPath.back() != '/') tempPath += '/';
+  RefuseFolderTheCloseCannotRemove(tempPath);
+  // Folders of readers that were killed are not left for ever.
+  RemoveStaleFolders(tempPath);
   const std::string folder = CreateTemporaryFolder(tempPath, seed) + "/";
   folderPath = sys::AnsiToWide(folder);
+  MarkFolderAsOurs(folder);
 
   if (SelfImage().empty()) LoadSelfImage();
   ScanEntryNames([&folder](const std::string& name) {
@@ -114,6 +132,9 @@ void MakeEntryFolders(const std::string& name, const std::string& folder) {
 }
 
 void ExtractEntry(const std::string& name, const std::string& path) {
+  // A close asked for during the extraction ends it here: the caller holds
+  // the folder and removes it as at every close.
+  StopWhenCloseRequested();
   const std::string content = GetEntry(name);
   if (!content.empty()) SaveStringToFile(content, path);
 }
@@ -152,7 +173,11 @@ bool ShellFileOp(const std::string& verb, bool renameOnCollision, bool noConfirm
   }
 }
 
-bool DeleteFolder(const std::string& folder) { return ShellFileOp("DELETE", false, true, true, false, folder, ""); }
+bool DeleteFolder(const std::string& folder) {
+  const bool deleted = ShellFileOp("DELETE", false, true, true, false, folder, "");
+  if (deleted) ReleaseFolderMark(folder);
+  return deleted;
+}
 
 void OpenDocument(const std::string& target) {
   if (target.empty()) return;

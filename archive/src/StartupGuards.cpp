@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "archive/CloseRequest.h"
 #include "archive/SimExe.h"
 #include "platform/shell/ShellExecute.h"
 #include "platform/system/FileBytes.h"
@@ -66,11 +67,22 @@ void SaveSelfImageWith(const std::string& path, const TStartupHooks& hooks) {
   SaveProgramCopy(std::string(SelfImage()), path, hooks.programFile);
 }
 
+// Something at path that is not a plain file (a named pipe, a device, a
+// folder), itself or where its link leads: no program runs from it, and
+// opening one may wait for ever, so it is neither waited for nor replaced.
+bool IsOtherThanAFile(const std::string& path) {
+  std::error_code error;
+  const auto status = std::filesystem::status(path, error);
+  return !error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status);
+}
+
 // Waits for another process to let go of the file, then deletes it. Gives
-// up after the retry limit; the caller goes on either way.
+// up after the retry limit, or at once when the program is asked to close;
+// the caller goes on either way.
 void DeleteWhenReleased(const std::string& path, const TStartupHooks& hooks) {
+  if (IsOtherThanAFile(path)) return;
   const std::uint32_t start = hooks.tickCount();
-  while (sys::FileExists(path) && !hooks.deleteFile(path)) {
+  while (sys::FileExists(path) && !CloseRequested() && !hooks.deleteFile(path)) {
     if (static_cast<std::uint32_t>(hooks.tickCount() - start) >= hooks.retryLimitMs) return;
     if (HasReadOnlyAttribute(path)) hooks.fileSetAttr(path, sys::FileGetAttr(path) & ~sys::faReadOnly);
     PauseMs(kRetryPauseMs, hooks.processMessages, hooks.tickCount);
@@ -93,6 +105,14 @@ void StartProgram(const std::string& path, const std::string& parameters, const 
   hooks.shellExecute(nullptr, "open", path, parameters, "", platform::shell::SW_SHOW);
 }
 
+bool SamePlace(const std::string& a, const std::string& b) {
+  std::error_code error;
+  const auto realA = std::filesystem::weakly_canonical(a, error);
+  if (error) return false;
+  const auto realB = std::filesystem::weakly_canonical(b, error);
+  return !error && realA == realB;
+}
+
 // Answers false when the read-only handling is switched off, which ends the
 // guards.
 bool HandleReadOnlyProgramFile(const TStartupHooks& hooks) {
@@ -103,8 +123,11 @@ bool HandleReadOnlyProgramFile(const TStartupHooks& hooks) {
   hooks.fileSetAttr(program, attr & ~sys::faReadOnly);
   if (!HasReadOnlyAttribute(program)) return true;
 
-  // The medium refuses the change: run from a writable copy instead.
+  // The medium refuses the change: run from a writable copy instead,
+  // unless this is that copy already (one its user may not write to):
+  // starting it again would only start it again, for ever.
   const std::string copy = RelaunchCopyPath(program);
+  if (SamePlace(copy, program)) return true;
   if (!sys::FileExists(copy)) {
     sys::CreateDir(RelaunchFolder(program));
     SaveSelfImageWith(copy, hooks);
@@ -117,7 +140,10 @@ bool HandleReadOnlyProgramFile(const TStartupHooks& hooks) {
 void HandOff(const TStartupHooks& hooks) {
   hooks.loadSelfImage();
   const std::string& target = hooks.firstArgument;
+  // Writing into a named pipe would wait for a reader that never comes.
+  if (IsOtherThanAFile(target)) throw sys::EFCreateError(target);
   DeleteWhenReleased(target, hooks);
+  if (CloseRequested()) return;
   SaveProgramCopy(std::string(SelfImage()), target, hooks.programFile);
   StartProgram(target, "deltemp", hooks);
   hooks.postQuit();

@@ -13,6 +13,7 @@
 #include "testsupport/Bitmap.h"
 #include "app/Program.h"
 #include "archive/ArchiveWriter.h"
+#include "archive/CloseRequest.h"
 #include "platform/browser/headless/HeadlessWebView.h"
 #include "platform/system/Files.h"
 #include "platform/system/Folders.h"
@@ -69,10 +70,11 @@ class ProgramStartTest : public ::testing::Test {
     ui::headless::HeadlessBackend* backend = nullptr;
     app::TProgramParts parts;
     parts.programFile = programFile;
-    parts.makeBackend = [&record, &backend] {
+    parts.makeBackend = [this, &record, &backend] {
       auto made = std::make_unique<ui::headless::HeadlessBackend>();
-      made->SetMessageBoxAnswer([&record](const TMessageBoxRequest& request) {
+      made->SetMessageBoxAnswer([this, &record](const TMessageBoxRequest& request) {
         record.boxes.push_back(request);
+        if (m_onBox) m_onBox(request);
         record.mainWindowAtBox.push_back(ui::HasApplication() && ui::Application().MainForm() != nullptr);
         return request.Default;
       });
@@ -111,6 +113,8 @@ class ProgramStartTest : public ::testing::Test {
   testsupport::TempDir m_dir;
   std::string m_savedDir;
   std::string m_bookBytes;
+  // Called as each message box comes, before it is answered.
+  std::function<void(const TMessageBoxRequest&)> m_onBox;
 };
 
 // --- The splash window in the program body.
@@ -258,6 +262,40 @@ INSTANTIATE_TEST_SUITE_P(Program, ProgramQuitTest,
                          ::testing::Values(QuitCase{"ReadOnlyMedium", "book", true, false, ""},
                                            QuitCase{"HandOff", "temp0a0.exe", false, true, "deltemp"}),
                          [](const auto& info) { return info.param.name; });
+
+// A close requested from outside (a termination signal) before the window
+// loop ends the start there, with the clean-up of every end.
+TEST_F(ProgramStartTest, ACloseRequestedDuringTheStartEndsItCleanly) {
+  struct Case {
+    const char* what;
+    bool duringGuards;  // otherwise while the start message is up
+  };
+  const fs::path tmp = m_dir.Path() / "tmp";
+  fs::create_directories(tmp);
+  testsupport::ScopedEnv tmpEnv("TMPDIR", tmp.string());
+  for (const Case& c : {Case{"during the guards", true}, Case{"while the start message is up", false}}) {
+    SCOPED_TRACE(c.what);
+    // Folder mode, with a start message.
+    const std::string book = WriteBook(
+        "book", {{"XSE1.MOXE", "[cSettings]\r\nDATA=000000000000000001\r\nhome=INDEX.HTM\r\n[cEve]\r\nstart=Welcome\r\n"},
+                 {"INDEX.HTM", "<p>first</p>"}});
+    m_onBox = [](const TMessageBoxRequest& request) {
+      if (request.Text == "Welcome") SimExe::RequestClose();
+    };
+    std::function<void(SimExe::TStartupHooks&)> adjust;
+    if (c.duringGuards) adjust = [](SimExe::TStartupHooks&) { SimExe::RequestClose(); };
+    const auto record = Run(book, {}, {}, true, adjust);
+    SimExe::ForgetCloseRequest();
+    EXPECT_EQ(record.exitCode, 0);
+    EXPECT_FALSE(record.loopReached);
+    EXPECT_EQ(record.boxes.empty(), c.duringGuards);
+    if (!c.duringGuards) {
+      EXPECT_EQ(record.boxes.front().Text, "Welcome");
+    }
+    EXPECT_TRUE(fs::is_empty(tmp)) << "the folder of folder mode is removed";
+    EXPECT_FALSE(ui::HasApplication());
+  }
+}
 
 TEST_F(ProgramStartTest, HandOffWithoutATargetEndsWithTheLastResortBox) {
   const std::string book = WriteBook("TEMP0A0.EXE", {{"XSE1.MOXE", kSettings}});

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "archive/FolderOwnership.h"
 #include "archive/SimExe.h"
 #include "platform/system/Folders.h"
 #include "testsupport/TempDir.h"
@@ -20,6 +21,8 @@ using Tree = std::map<std::string, std::string>;
 inline Tree ReadTree(const std::filesystem::path& root) {
   Tree tree;
   for (const auto& item : std::filesystem::recursive_directory_iterator(root)) {
+    // The reader's mark of its own folder is not part of the book.
+    if (item.path().filename() == SimExe::kFolderMarkName) continue;
     const std::string relative = std::filesystem::relative(item.path(), root).string();
     if (item.is_symlink()) {
       tree[relative + "@"] = "";

@@ -5,6 +5,10 @@
 #include "archive/StartupGuards.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdint>
 #include <filesystem>
@@ -14,10 +18,12 @@
 #include <vector>
 
 #include "archive/ArchiveWriter.h"
+#include "archive/CloseRequest.h"
 #include "archive/SimExe.h"
 #include "platform/system/Exception.h"
 #include "platform/system/Files.h"
 #include "platform/system/Folders.h"
+#include "testsupport/ChildMemory.h"
 #include "testsupport/TempDir.h"
 
 namespace {
@@ -292,6 +298,76 @@ TEST_F(StartupGuardsTest, AFileThatStaysUndeletableIsGivenUpAfterTheRetryLimit) 
   EXPECT_TRUE(platform::system::FileExists(LeftoverPath()));
   EXPECT_GE(m_clock - start, 500u);
   EXPECT_LT(m_clock - start, 500u + 20u);
+}
+
+TEST_F(StartupGuardsTest, ACloseRequestEndsTheWaitAtOnce) {
+  const std::string program = WriteProgram("temp0a0.exe");
+  const std::string target = m_dir / "reader.exe";
+  testsupport::WriteFile(target, "a reader that keeps running");
+  TStartupHooks hooks = Hooks(program, target);
+  hooks.deleteFile = [](const std::string&) { return false; };
+  hooks.processMessages = [this] {
+    if (++m_processed == 5) SimExe::RequestClose();
+    ++m_clock;
+  };
+  SimExe::RunStartupGuards(hooks);
+  SimExe::ForgetCloseRequest();
+  EXPECT_LT(m_processed, 20);
+  EXPECT_EQ(testsupport::ReadFile(target), "a reader that keeps running");
+  EXPECT_TRUE(m_started.empty());
+}
+
+// A copy that its user may not write to (another's, say) is read-only for
+// good; started from the relaunch place it goes on there instead of starting
+// itself again.
+TEST_F(StartupGuardsTest, TheRelaunchCopyItselfNeverRelaunches) {
+  WriteProgram("book.exe");
+  const std::string copy = SimExe::RelaunchCopyPath(m_dir / "book.exe");
+  testsupport::WriteFile(copy, m_programBytes);
+  SetMode(copy, kReadOnly);
+  testsupport::WriteFile(fs::path(copy).parent_path() / "temp0a0.exe", "left over");
+  TStartupHooks hooks = Hooks(copy, "deltemp");
+  hooks.fileSetAttr = [](const std::string&, int) { return EROFS; };
+  SimExe::RunStartupGuards(hooks);
+  EXPECT_TRUE(m_started.empty()) << m_started.front();
+  EXPECT_EQ(m_quits, 0);
+  // The start goes on: the leftover beside the copy is removed.
+  EXPECT_FALSE(fs::exists(fs::path(copy).parent_path() / "temp0a0.exe"));
+}
+
+// A named pipe is no program: it is neither waited for nor written into,
+// whichever guard meets it, and nothing waits for a reader of it. Each case
+// runs in a child process with an alarm, so that a guard that waits for ever
+// fails the test instead of hanging it.
+TEST_F(StartupGuardsTest, ANamedPipeIsNeitherWaitedForNorReplaced) {
+  struct Case {
+    const char* what;
+    std::string programName;
+    std::string argument;
+    std::string pipe;
+    std::string answer;
+  };
+  const std::string target = m_dir / "reader.exe";
+  const Case cases[] = {
+      {"the leftover hand-off file", "book.exe", "deltemp", m_dir / "temp0a0.exe", "done"},
+      {"the hand-off target", "temp0a0.exe", target, target, "exception: Cannot create file " + target},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string program = WriteProgram(c.programName);
+    ASSERT_EQ(::mkfifo(c.pipe.c_str(), 0600), 0);
+    const TStartupHooks hooks = Hooks(program, c.argument);
+    const auto outcome = testsupport::RunInChild([&] {
+      ::alarm(10);
+      if (platform::system::FileIsRunningProgram(c.pipe)) return std::string("taken for a running program");
+      SimExe::RunStartupGuards(hooks);
+      return std::string("done");
+    });
+    ASSERT_TRUE(outcome.finished) << "the guards waited";
+    EXPECT_EQ(outcome.answer, c.answer);
+    EXPECT_TRUE(fs::is_fifo(c.pipe));
+    fs::remove(c.pipe);
+  }
 }
 
 // --- The hand-off.

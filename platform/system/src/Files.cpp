@@ -36,8 +36,9 @@ bool DeleteFile(const std::string& path) {
 }
 
 bool FileIsRunningProgram(const std::string& path) {
-  // The kernel refuses to open a running program for writing.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+  // The kernel refuses to open a running program for writing. The probe
+  // never waits: a named pipe without a reader answers at once.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd >= 0) {
     ::close(fd);
     return false;

@@ -142,8 +142,23 @@ TMsgResult GtkBackend::RunMessageBox(const TMessageBoxRequest& request) {
     gtk_dialog_set_default_response(GTK_DIALOG(dialog),
                                     request.Default == TMsgResult::No ? GTK_RESPONSE_NO : GTK_RESPONSE_YES);
   }
+  // A box that is up when the application is told to end goes with the
+  // loop it stands in, answered as by its close box; one shown after the
+  // end (an error while the windows are destroyed) stays for its reader.
+  guint endWatch = 0;
+  if (HasApplication() && !Application().Terminated()) {
+    endWatch = g_timeout_add(
+        50,
+        [](gpointer box) -> gboolean {
+          if (!Application().Terminated()) return G_SOURCE_CONTINUE;
+          gtk_dialog_response(GTK_DIALOG(box), GTK_RESPONSE_DELETE_EVENT);
+          return G_SOURCE_CONTINUE;
+        },
+        dialog);
+  }
   // gtk_dialog_run is a nested loop: timers and other events go on.
   const int response = gtk_dialog_run(GTK_DIALOG(dialog));
+  if (endWatch != 0) g_source_remove(endWatch);
   gtk_widget_destroy(dialog);
   if (!yesNo) return TMsgResult::Ok;
   // Closing a yes/no box without an answer is the cautious answer.
