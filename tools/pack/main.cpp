@@ -1,4 +1,7 @@
 // quillbook-pack: makes books from a folder of pages and looks inside them.
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <iostream>
@@ -6,34 +9,77 @@
 #include <vector>
 
 #include "pack/BookBuilder.h"
+#include "pack/BookInit.h"
 #include "pack/BookReading.h"
+#include "pack/BuildProgress.h"
 #include "pack/CommandLine.h"
 #include "pack/PackError.h"
 #include "platform/system/ProgramFile.h"
+#include "toolcommon/PrintableText.h"
 
 namespace {
 
+using toolcommon::kExitDone;
+using toolcommon::kExitFailed;
+using toolcommon::kExitUsage;
+
 constexpr const char* kToolName = "quillbook-pack";
+
+void Note(const std::string& text) { std::cerr << kToolName << ": " << toolcommon::Printable(text) << '\n'; }
+
+int Build(const pack::BuildOptions& options) {
+  pack::BuildProgress progress(std::cerr, ::isatty(STDERR_FILENO) == 1);
+  const pack::BuildReport report = pack::BuildBook(
+      options, platform::system::ProgramFilePath(),
+      [&](const std::string& note) {
+        progress.Clear();
+        Note(note);
+      },
+      [&](const archive::WriteProgress& done) { progress.Update(done); });
+  progress.Clear();
+  pack::PrintFindings(options.output, report.findings, std::cerr);
+  progress.Summary(options.output, report.entries, report.bytes);
+  return kExitDone;
+}
+
+int Init(const std::string& pagesDir) {
+  const pack::InitResult result = pack::InitBook(pagesDir);
+  for (const std::string& path : {result.settingsPath, result.pageListPath}) {
+    const bool kept = std::find(result.keptFiles.begin(), result.keptFiles.end(), path) != result.keptFiles.end();
+    if (kept) {
+      Note(path + ": already exists; left as it is");
+    } else {
+      std::cout << "wrote " << path << '\n';
+    }
+  }
+  if (result.home.empty()) Note(pagesDir + ": no page found; set home in " + result.settingsPath);
+  std::cout << "next, edit them and run:\n  " << result.buildCommand << '\n';
+  return result.keptFiles.empty() ? kExitDone : kExitFailed;
+}
 
 int Run(const pack::Command& command) {
   switch (command.kind) {
     case pack::CommandKind::Help:
-      std::cout << pack::UsageText();
-      return 0;
+      std::cout << pack::UsageText(command.helpTopic);
+      return kExitDone;
     case pack::CommandKind::Build:
-      pack::BuildBook(command.build, platform::system::ProgramFilePath(),
-                      [](const std::string& note) { std::cerr << kToolName << ": " << note << '\n'; });
-      return 0;
+      return Build(command.build);
+    case pack::CommandKind::Init:
+      return Init(command.operand);
     case pack::CommandKind::List:
-      pack::ListEntries(command.book, std::cout);
-      return 0;
+      pack::ListEntries(command.operand, std::cout);
+      return kExitDone;
     case pack::CommandKind::Cat:
-      pack::CatEntry(command.book, command.entryName, std::cout);
-      return 0;
+      // An absent entry reads as empty, as the reader reads it; only the
+      // note on standard error tells it from an empty one.
+      if (!pack::CatEntry(command.operand, command.entryName, std::cout)) {
+        Note(command.operand + ": " + command.entryName + ": no such entry");
+      }
+      return kExitDone;
     case pack::CommandKind::Check:
-      return pack::CheckEntries(command.book, std::cout) == 0 ? 0 : 1;
+      return pack::CheckBookFile(command.operand, std::cout).faults == 0 ? kExitDone : kExitFailed;
   }
-  return 1;
+  return kExitFailed;
 }
 
 }  // namespace
@@ -46,14 +92,14 @@ int main(int argc, char** argv) {
     std::cout.flush();
     if (!std::cout) {
       std::cerr << kToolName << ": cannot write to standard output\n";
-      return 1;
+      return kExitFailed;
     }
     return status;
   } catch (const pack::UsageError& error) {
     std::cerr << kToolName << ": " << error.what() << "\n\n" << pack::UsageText();
-    return 1;
+    return kExitUsage;
   } catch (const std::exception& error) {
-    std::cerr << kToolName << ": " << error.what() << '\n';
-    return 1;
+    Note(error.what());
+    return kExitFailed;
   }
 }

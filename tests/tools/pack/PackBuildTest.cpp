@@ -218,14 +218,16 @@ TEST_F(PackBuildTest, SymbolicLinksAreSkipped) {
   EXPECT_EQ(SplitLines(listed).size(), kPages.size());
 }
 
-// Every failing build exits 1 with a message and leaves the output folder as
-// it was: the older book untouched, no temporary file.
+// Every failing build exits 1 (2 for a usage error) with a message and
+// leaves the output folder as it was: the older book untouched, no
+// temporary file.
 TEST(PackBuildFailureTest, FailuresLeaveTheOlderBookAlone) {
   using Args = std::function<std::vector<std::string>(const Workspace&)>;
   struct Case {
     const char* what;
     Args args;
     std::string message;
+    int exitCode = 1;
   };
   const auto withReader = [](std::vector<std::string> extra) -> Args {
     return [extra](const Workspace& ws) { return ws.BuildArgs(extra); };
@@ -266,26 +268,27 @@ TEST(PackBuildFailureTest, FailuresLeaveTheOlderBookAlone) {
       {"missing source folder",
        [](const Workspace& ws) { return std::vector<std::string>{"build", ws.At("nowhere"), "-o", ws.Book(), "--reader", ReaderPath()}; },
        "not a folder"},
-      {"missing option value", withReader({"--settings"}), "option --settings needs a value"},
-      {"unknown option", withReader({"--frobnicate", "x"}), "unknown option --frobnicate"},
-      {"splash seconds with a unit", withReader({"--splash-seconds", "2s"}), "--splash-seconds wants whole seconds"},
-      {"splash seconds with a blank", withReader({"--splash-seconds", " 2"}), "--splash-seconds wants whole seconds"},
-      {"negative splash seconds", withReader({"--splash-seconds", "-1"}), "--splash-seconds wants whole seconds"},
-      {"empty splash seconds", withReader({"--splash-seconds", ""}), "--splash-seconds wants whole seconds"},
-      {"glyph number 0", withReader({"--glyph", "0=g.bmp"}), "--glyph wants N=BMP"},
-      {"glyph without file", withReader({"--glyph", "3"}), "--glyph wants N=BMP"},
-      {"glyph given twice", withReader({"--glyph", "3=a.bmp", "--glyph", "3=b.bmp"}), "--glyph 3 given twice"},
-      {"settings given twice", withReader({"--settings", "a", "--settings", "b"}), "option --settings given twice"},
+      {"missing option value", withReader({"--settings"}), "option --settings needs a value", 2},
+      {"unknown option", withReader({"--frobnicate", "x"}), "unknown option --frobnicate", 2},
+      {"splash seconds with a unit", withReader({"--splash-seconds", "2s"}), "--splash-seconds wants whole seconds", 2},
+      {"splash seconds with a blank", withReader({"--splash-seconds", " 2"}), "--splash-seconds wants whole seconds", 2},
+      {"negative splash seconds", withReader({"--splash-seconds", "-1"}), "--splash-seconds wants whole seconds", 2},
+      {"empty splash seconds", withReader({"--splash-seconds", ""}), "--splash-seconds wants whole seconds", 2},
+      {"glyph number 0", withReader({"--glyph", "0=g.bmp"}), "--glyph wants N=", 2},
+      {"glyph without file", withReader({"--glyph", "3"}), "--glyph wants N=", 2},
+      {"glyph given twice", withReader({"--glyph", "3=a.bmp", "--glyph", "3=b.bmp"}), "--glyph 3 given twice", 2},
+      {"settings given twice", withReader({"--settings", "a", "--settings", "b"}), "option --settings given twice", 2},
+      {"no threads", withReader({"--jobs", "0"}), "--jobs wants a number of threads", 2},
       {"no output",
        [](const Workspace& ws) { return std::vector<std::string>{"build", ws.Pages(), "--reader", ReaderPath()}; },
-       "build wants -o BOOK"},
+       "build wants -o BOOK", 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const Workspace ws;
     WriteFile(ws.Book(), "an older book");
     const ProcessResult result = Pack(c.args(ws));
-    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.exitCode, c.exitCode);
     EXPECT_THAT(result.err, HasSubstr(c.message));
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(ws.OutFolder(), std::vector<std::string>{"book"});
