@@ -369,17 +369,22 @@ std::vector<std::string> CheckBook(std::string_view book) {
   for (std::size_t k = 0; k < names.size(); ++k) {
     const std::string& name = names[k];
     auto report = [&](const std::string& problem) { problems.push_back("Entry " + Quoted(name) + ": " + problem); };
+    // Where an entry that cannot be looked up ends is not known, so the one
+    // after it is not held to start there.
     if (!seen.insert(name).second) {
       report("stored more than once; readers only get the first");
+      expectedOpening = std::string::npos;
       continue;
     }
     if (StoredName(name) != name) {
       report("stored with lower-case letters, so no lookup ever finds it");
+      expectedOpening = std::string::npos;
       continue;
     }
     const std::optional<SimExe::EntryLocation> found = index.Locate(name);
     if (!found) {
       report("its entry marker cannot be found under the name the archive lists");
+      expectedOpening = std::string::npos;
       continue;
     }
     const std::size_t opening = found->dataStart - name.size() - 1 - SimExe::kMarkerTextLength;

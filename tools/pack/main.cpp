@@ -1,4 +1,5 @@
 // quillbook-pack: makes books from a folder of pages and looks inside them.
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +25,7 @@ using toolcommon::kExitFailed;
 using toolcommon::kExitUsage;
 
 constexpr const char* kToolName = "quillbook-pack";
+constexpr std::size_t kFindingsShown = 20;
 
 void Note(const std::string& text) { std::cerr << kToolName << ": " << toolcommon::Printable(text) << '\n'; }
 
@@ -37,8 +39,22 @@ int Build(const pack::BuildOptions& options) {
       },
       [&](const archive::WriteProgress& done) { progress.Update(done); });
   progress.Clear();
-  pack::PrintFindings(options.output, report.findings, std::cerr);
-  progress.Summary(options.output, report.entries, report.bytes);
+  // A book with thousands of faults should not bury the terminal: the first
+  // ones show what is wrong, check lists them all.
+  std::vector<pack::Finding> shown(report.findings.begin(),
+                                   report.findings.begin() + std::min(report.findings.size(), kFindingsShown));
+  pack::PrintFindings(options.output, shown, std::cerr);
+  if (report.findings.size() > shown.size()) {
+    Note(options.output + ": " + std::to_string(report.findings.size() - shown.size()) +
+         " more; quillbook-pack check lists them all");
+  }
+  std::size_t faults = 0;
+  for (const pack::Finding& finding : report.findings) faults += finding.fault ? 1 : 0;
+  const std::size_t warnings = report.findings.size() - faults;
+  std::string found;
+  if (faults) found = std::to_string(faults) + (faults == 1 ? " fault" : " faults");
+  if (warnings) found += (found.empty() ? "" : ", ") + std::to_string(warnings) + (warnings == 1 ? " warning" : " warnings");
+  progress.Summary(options.output, report.entries, report.bytes, found);
   return kExitDone;
 }
 
@@ -86,6 +102,10 @@ int Run(const pack::Command& command) {
 
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
+  // Pictures of several megabytes pass through every worker thread; blocks
+  // this large are mapped and given back when freed, instead of staying in
+  // the threads' heaps, so that the memory held follows the entries in flight.
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
   try {
     const std::vector<std::string> args(argv + 1, argv + argc);
     const int status = Run(pack::ParseCommandLine(args));

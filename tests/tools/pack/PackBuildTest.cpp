@@ -296,6 +296,40 @@ TEST(PackBuildFailureTest, FailuresLeaveTheOlderBookAlone) {
   }
 }
 
+// A book written into its own pages folder is never packed as a page, nor
+// are the temporary files of its build.
+TEST_F(PackBuildTest, OutputInsideThePagesFolderStaysOutOfTheBook) {
+  const std::string inside = m_ws.Pages() + "/book";
+  WriteFile(m_ws.Pages() + "/.book.tmp-LEFTOVER", "left by a build that was killed");
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    const ProcessResult built = Pack({"build", m_ws.Pages(), "-o", inside, "--reader", ReaderPath()});
+    ASSERT_EQ(built.exitCode, 0) << built.err;
+    EXPECT_EQ(SplitLines(Pack({"list", inside}).out).size(), kPages.size());
+  }
+  // Spelt another way, it is still the same file.
+  const ProcessResult again = Pack({"build", m_ws.Pages(), "-o", m_ws.Pages() + "/sub/../book", "--reader", ReaderPath()});
+  ASSERT_EQ(again.exitCode, 0) << again.err;
+  EXPECT_EQ(SplitLines(Pack({"list", inside}).out).size(), kPages.size());
+}
+
+// On a terminal a build shows its progress and a summary; otherwise it is
+// silent unless something is wrong.
+TEST_F(PackBuildTest, ProgressAndSummaryOnlyOnATerminal) {
+  const ProcessResult quiet = m_ws.Build({"--settings", m_ws.Input("s.ini", "[cSettings]\nDATA=1\nhome=index.htm\n")});
+  ASSERT_EQ(quiet.exitCode, 0) << quiet.err;
+  EXPECT_EQ(quiet.out + quiet.err, "");
+
+  // script(1) gives the build a terminal of its own.
+  std::string command = PackPath();
+  for (const std::string& arg : m_ws.BuildArgs({"--settings", m_ws.At("inputs/s.ini")})) command += " '" + arg + "'";
+  const ProcessResult shown = RunProcess("/usr/bin/script", {"-qec", command, "/dev/null"});
+  ASSERT_EQ(shown.exitCode, 0) << shown.out;
+  EXPECT_THAT(shown.out, HasSubstr("/8 entries, "));
+  EXPECT_THAT(shown.out, HasSubstr(" MB"));
+  EXPECT_THAT(shown.out, ::testing::MatchesRegex("(.|\r|\n)*wrote " + m_ws.Book() + ": 8 entries, [0-9.]+ MB in [0-9.]+ s\r?\n"));
+}
+
 TEST_F(PackBuildTest, UnreadablePageFails) {
   if (geteuid() == 0) GTEST_SKIP() << "root reads files whatever their mode";
   WriteFile(m_ws.Root() / "pages/locked.htm", "x");

@@ -73,17 +73,21 @@ void MakeFixture(const std::filesystem::path& root) {
   WriteFile(root / "reader", std::string("stand-in reader program #1!#\0 end of program", 45));
 }
 
+// Whatever the number of threads, the same bytes.
 TEST(PackIdentityTest, BooksAreByteForByteThoseOfTheInMemoryBuilder) {
   testsupport::TempDir dir;
   MakeFixture(dir.Path());
-  const std::string book = dir / "book";
-  const ProcessResult built = Pack({"build", dir / "pages", "-o", book, "--reader", dir / "reader", "--settings",
-                                    dir / "settings.ini", "--page-list", dir / "pages.txt"});
-  ASSERT_EQ(built.exitCode, 0) << built.err;
-  const std::string bytes = ReadFile(book);
-  EXPECT_EQ(bytes.size(), 3788642u);
-  EXPECT_EQ(Fnv1a(bytes), 1548440833944496863u);
-  EXPECT_EQ(Pack({"check", book}).exitCode, 0);
+  for (const char* jobs : {"1", "3", "16"}) {
+    SCOPED_TRACE(std::string("--jobs ") + jobs);
+    const std::string book = dir / (std::string("book-") + jobs);
+    const ProcessResult built = Pack({"build", dir / "pages", "-o", book, "--reader", dir / "reader", "--settings",
+                                      dir / "settings.ini", "--page-list", dir / "pages.txt", "--jobs", jobs});
+    ASSERT_EQ(built.exitCode, 0) << built.err;
+    const std::string bytes = ReadFile(book);
+    EXPECT_EQ(bytes.size(), 3788642u);
+    EXPECT_EQ(Fnv1a(bytes), 1548440833944496863u);
+    EXPECT_EQ(Pack({"check", book}).exitCode, 0);
+  }
 }
 
 }  // namespace

@@ -180,7 +180,7 @@ void CheckSettings(const BookFacts& facts, std::vector<Finding>& findings) {
         findings.push_back({"XSE1.MOXE", where + ": the reader stops its start-up with \"" + error.what() + "\""});
       }
     } else if ((key.type == KeyType::Integer || key.type == KeyType::Boolean) && !settings::TryStrToInt(value)) {
-      findings.push_back({"XSE1.MOXE", where + ": not a number, so the reader uses " + key.value(defaults)});
+      findings.push_back({"XSE1.MOXE", where + ": not a number, so the reader uses " + key.value(defaults), false});
     }
   }
   if (settings::ParseBookSettings(*facts.settings).DATA.empty()) {

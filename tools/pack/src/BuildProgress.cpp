@@ -71,10 +71,13 @@ void BuildProgress::Clear() {
   m_lineLength = 0;
 }
 
-void BuildProgress::Summary(const std::string& book, std::size_t entries, std::uint64_t bytes) {
+void BuildProgress::Summary(const std::string& book, std::size_t entries, std::uint64_t bytes,
+                            const std::string& checked) {
   if (!m_terminal) return;
   Clear();
-  m_out << SummaryLine(book, entries, bytes, Elapsed()) << '\n' << std::flush;
+  m_out << SummaryLine(book, entries, bytes, Elapsed());
+  if (!checked.empty()) m_out << "; " << checked;
+  m_out << '\n' << std::flush;
 }
 
 }  // namespace pack

@@ -2,10 +2,8 @@
 
 #include <libxml/HTMLparser.h>
 #include <libxml/parser.h>
-#include <libxml/tree.h>
 
 #include <cctype>
-#include <memory>
 
 #include "platform/system/Text.h"
 
@@ -86,33 +84,84 @@ void AddStyleReferences(std::string_view css, std::vector<std::string>& out) {
   }
 }
 
-struct DocumentFree {
-  void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
-};
-struct XmlFree {
-  void operator()(xmlChar* text) const { xmlFree(text); }
+// What one pass of the parser's events collects from a page. The parser
+// builds no tree: it calls these as it reads, which is several times faster
+// on large pages.
+struct PageEvents {
+  std::vector<std::string> references;
+  std::string title;
+  bool inTitle = false;
+  bool titleDone = false;
+  bool inStyle = false;
+  std::string style;
+
+  static PageEvents& Of(void* context) {
+    return *static_cast<PageEvents*>(static_cast<htmlParserCtxtPtr>(context)->_private);
+  }
+
+  static void StartElement(void* context, const xmlChar* name, const xmlChar** attributes) {
+    PageEvents& page = Of(context);
+    const std::string element = platform::system::UpperCaseAscii(reinterpret_cast<const char*>(name));
+    for (const xmlChar** at = attributes; at && at[0]; at += 2) {
+      if (!at[1]) continue;
+      const std::string attribute = platform::system::UpperCaseAscii(reinterpret_cast<const char*>(at[0]));
+      if (attribute == "HREF" || attribute == "SRC") page.references.push_back(Latin1Bytes(at[1]));
+      if (attribute == "STYLE") AddStyleReferences(Latin1Bytes(at[1]), page.references);
+    }
+    if (element == "TITLE" && !page.titleDone) page.inTitle = true;
+    if (element == "STYLE") page.inStyle = true;
+  }
+
+  static void EndElement(void* context, const xmlChar* name) {
+    PageEvents& page = Of(context);
+    const std::string element = platform::system::UpperCaseAscii(reinterpret_cast<const char*>(name));
+    if (element == "TITLE" && page.inTitle) {
+      page.inTitle = false;
+      page.titleDone = true;
+    }
+    if (element == "STYLE" && page.inStyle) {
+      page.inStyle = false;
+      AddStyleReferences(page.style, page.references);
+      page.style.clear();
+    }
+  }
+
+  static void Characters(void* context, const xmlChar* text, int length) {
+    PageEvents& page = Of(context);
+    if (!page.inTitle && !page.inStyle) return;
+    const std::string utf8(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length));
+    const std::string bytes = Latin1Bytes(reinterpret_cast<const xmlChar*>(utf8.c_str()));
+    (page.inTitle ? page.title : page.style) += bytes;
+  }
+
+  static void Ignore(void*, const char*, ...) {}
 };
 
-void Walk(xmlNode* node, std::vector<std::string>& out) {
-  for (; node; node = node->next) {
-    if (node->type != XML_ELEMENT_NODE) continue;
-    for (xmlAttr* attribute = node->properties; attribute; attribute = attribute->next) {
-      const std::string name = platform::system::UpperCaseAscii(reinterpret_cast<const char*>(attribute->name));
-      if (name != "HREF" && name != "SRC" && name != "STYLE") continue;
-      const std::unique_ptr<xmlChar, XmlFree> value(xmlNodeListGetString(node->doc, attribute->children, 1));
-      if (!value) continue;
-      if (name == "STYLE") {
-        AddStyleReferences(Latin1Bytes(value.get()), out);
-      } else {
-        out.push_back(Latin1Bytes(value.get()));
-      }
-    }
-    if (xmlStrcasecmp(node->name, reinterpret_cast<const xmlChar*>("style")) == 0) {
-      const std::unique_ptr<xmlChar, XmlFree> text(xmlNodeGetContent(node));
-      if (text) AddStyleReferences(Latin1Bytes(text.get()), out);
-    }
-    Walk(node->children, out);
+PageEvents ReadPage(std::string_view page) {
+  PageEvents events;
+  if (page.empty()) return events;
+  htmlSAXHandler handler{};
+  handler.startElement = PageEvents::StartElement;
+  handler.endElement = PageEvents::EndElement;
+  handler.characters = PageEvents::Characters;
+  handler.cdataBlock = PageEvents::Characters;
+  handler.warning = PageEvents::Ignore;
+  handler.error = PageEvents::Ignore;
+  handler.fatalError = PageEvents::Ignore;
+  // Latin-1, whatever the page declares: see Latin1Bytes.
+  htmlParserCtxtPtr context = htmlCreatePushParserCtxt(&handler, nullptr, nullptr, 0, nullptr, XML_CHAR_ENCODING_8859_1);
+  if (!context) return events;
+  context->_private = &events;
+  htmlCtxtUseOptions(context, HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET |
+                                  HTML_PARSE_IGNORE_ENC);
+  constexpr std::size_t kChunk = 1 << 20;
+  for (std::size_t at = 0; at < page.size(); at += kChunk) {
+    const std::string_view chunk = page.substr(at, kChunk);
+    htmlParseChunk(context, chunk.data(), static_cast<int>(chunk.size()), 0);
   }
+  htmlParseChunk(context, nullptr, 0, 1);
+  htmlFreeParserCtxt(context);
+  return events;
 }
 
 }  // namespace
@@ -126,41 +175,9 @@ bool IsStyleSheetName(std::string_view name) { return Extension(name) == ".CSS";
 
 void PrepareHtmlParser() { xmlInitParser(); }
 
-namespace {
+std::vector<std::string> HtmlReferences(std::string_view page) { return ReadPage(page).references; }
 
-std::unique_ptr<xmlDoc, DocumentFree> ParsePage(std::string_view page) {
-  if (page.empty()) return nullptr;
-  const int options = HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET |
-                      HTML_PARSE_IGNORE_ENC;
-  return std::unique_ptr<xmlDoc, DocumentFree>(
-      htmlReadMemory(page.data(), static_cast<int>(page.size()), nullptr, "ISO-8859-1", options));
-}
-
-xmlNode* FindElement(xmlNode* node, const char* name) {
-  for (; node; node = node->next) {
-    if (node->type == XML_ELEMENT_NODE && xmlStrcasecmp(node->name, reinterpret_cast<const xmlChar*>(name)) == 0) {
-      return node;
-    }
-    if (xmlNode* found = FindElement(node->children, name)) return found;
-  }
-  return nullptr;
-}
-
-}  // namespace
-
-std::vector<std::string> HtmlReferences(std::string_view page) {
-  std::vector<std::string> references;
-  if (const auto doc = ParsePage(page)) Walk(xmlDocGetRootElement(doc.get()), references);
-  return references;
-}
-
-std::string HtmlTitle(std::string_view page) {
-  const auto doc = ParsePage(page);
-  xmlNode* title = doc ? FindElement(xmlDocGetRootElement(doc.get()), "title") : nullptr;
-  if (!title) return {};
-  const std::unique_ptr<xmlChar, XmlFree> text(xmlNodeGetContent(title));
-  return text ? Latin1Bytes(text.get()) : std::string();
-}
+std::string HtmlTitle(std::string_view page) { return ReadPage(page).title; }
 
 std::vector<std::string> StyleSheetReferences(std::string_view sheet) {
   std::vector<std::string> references;

@@ -20,8 +20,9 @@ class BuildProgress {
   void Update(const archive::WriteProgress& progress);
   // Wipes the progress line, so that warnings and the summary start clean.
   void Clear();
-  // "wrote BOOK: N entries, S MB in T s".
-  void Summary(const std::string& book, std::size_t entries, std::uint64_t bytes);
+  // "wrote BOOK: N entries, S MB in T s", and the check's own summary
+  // after it when it found anything.
+  void Summary(const std::string& book, std::size_t entries, std::uint64_t bytes, const std::string& checked);
 
   bool Shown() const { return m_terminal; }
 
