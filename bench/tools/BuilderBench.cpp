@@ -12,6 +12,7 @@
 //
 //   bench_tools_builder           about 430 MB of content
 //   bench_tools_builder --quick   about 80 MB
+//   bench_tools_builder --large   about 790 MB
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -43,6 +44,8 @@ struct FolderShape {
 
 constexpr FolderShape kFull = {"full", 5000, 60};
 constexpr FolderShape kQuick = {"quick", 1000, 10};
+// The size of the large book that the builder was first measured on.
+constexpr FolderShape kLarge = {"large", 10001, 100};
 
 std::string ReadAll(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -178,8 +181,8 @@ int PackBuild(const fs::path& pages, const fs::path& output, const char* jobs) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
-  const FolderShape& shape = quick ? kQuick : kFull;
+  const std::string choice = argc > 1 ? argv[1] : "";
+  const FolderShape& shape = choice == "--quick" ? kQuick : choice == "--large" ? kLarge : kFull;
   const fs::path folder = Folder(shape);
   const fs::path pages = folder / "pages";
   const fs::path work = folder / "out";

@@ -62,7 +62,7 @@ struct WriteOptions {
   unsigned threads = 0;
   // Content the workers may hold at once, read but not yet written; an entry
   // larger than this is still taken, alone.
-  std::uint64_t memoryBudget = 64ull << 20;
+  std::uint64_t memoryBudget = 96ull << 20;
   // Called on the writing thread after every entry written.
   std::function<void(const WriteProgress&)> progress;
   // Called on a worker thread with each entry's index and content once it is
