@@ -113,7 +113,8 @@ InitResult InitBook(const std::string& pagesDir) {
   const std::vector<std::string> pages = PagesByName(pagesDir);
   fs::path folder = fs::path(pagesDir).lexically_normal();
   if (!folder.has_filename()) folder = folder.parent_path();
-  const fs::path beside = folder.has_parent_path() ? folder.parent_path() : fs::path(".");
+  // Paths beside a folder given without one stay relative: "settings.ini".
+  const fs::path beside = folder.parent_path();
 
   InitResult result;
   result.settingsPath = (beside / "settings.ini").string();
