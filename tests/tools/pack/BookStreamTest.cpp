@@ -2,6 +2,7 @@
 // the in-memory writer whatever the threads and the memory budget, entries
 // read wrongly mended by cutting the book back, errors of one entry passed
 // on, and progress reported entry by entry.
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <random>
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "archive/ArchiveWriter.h"
+#include "archive/SimExe.h"
 
 namespace {
 
@@ -139,6 +141,62 @@ TEST(BookStreamTest, AnEntryThatCannotBeReadStopsTheBook) {
     EXPECT_STREQ(error.what(), "cannot read entry 10");
   }
   EXPECT_GE(reads.load(), 1);
+}
+
+// Names and contents made of the marker texts' own bytes: every book the
+// writer finishes must read back entry for entry under the reader's rules,
+// whatever it had to mend on the way; the rest it refuses.
+TEST(BookStreamTest, EveryFinishedBookReadsBackUnderTheReadersRules) {
+  std::mt19937 random(4242);
+  const std::string alphabet = "#1!2AB.";
+  const auto word = [&](std::size_t length) {
+    std::string text;
+    for (std::size_t i = 0; i < length; ++i) text += alphabet[random() % alphabet.size()];
+    return text;
+  };
+  int finished = 0;
+  for (int round = 0; round < 300; ++round) {
+    std::vector<Page> pages;
+    std::vector<std::string> stored;
+    const int count = 2 + static_cast<int>(random() % 6);
+    for (int i = 0; i < count; ++i) {
+      std::string name = std::string("N").append(word(1 + random() % 4));
+      if (std::find(stored.begin(), stored.end(), name) != stored.end()) continue;
+      stored.push_back(name);
+      pages.push_back({name, {}});
+    }
+    std::sort(pages.begin(), pages.end(), [](const Page& a, const Page& b) { return a.name < b.name; });
+    for (Page& page : pages) {
+      // Stored blocks keep planted texts as they are; some pages compress.
+      page.content = random() % 2 ? Noise(200 + random() % 800, random()) : word(50 + random() % 200);
+      const std::string& other = pages[random() % pages.size()].name;
+      const std::string planted[] = {"#1!#", std::string("!2!#").append(other),
+                                     std::string("#1!#").append(other).append("\xB6"), word(6)};
+      page.content.insert(random() % (page.content.size() + 1), planted[random() % 4]);
+    }
+    WriteOptions options;
+    options.threads = 1 + random() % 6;
+    archive::StringSink sink;
+    try {
+      archive::WriteBook(kProgram, Sources(pages), sink, options);
+    } catch (const archive::EArchiveWriteError&) {
+      continue;
+    }
+    ++finished;
+    const std::string book = sink.Take();
+    SCOPED_TRACE(round);
+    EXPECT_TRUE(archive::CheckBook(book).empty());
+    std::vector<std::string> scanned;
+    SimExe::ScanEntryNamesIn(book, [&](const std::string& name) { scanned.push_back(name); });
+    std::vector<std::string> names;
+    for (const Page& page : pages) names.push_back(page.name);
+    EXPECT_EQ(scanned, names);
+    SimExe::SetSelfImage(book);
+    for (const Page& page : pages) EXPECT_EQ(SimExe::GetEntry(page.name), page.content) << page.name;
+    SimExe::ReleaseSelfImage();
+  }
+  // Most books can be mended; the test would prove nothing otherwise.
+  EXPECT_GT(finished, 150);
 }
 
 TEST(BookStreamTest, NamesAreCheckedBeforeAnythingIsRead) {
