@@ -184,7 +184,11 @@ class BookStream {
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const unsigned threads = std::max(1u, std::min<unsigned>(m_options.threads ? m_options.threads : cores,
                                                             static_cast<unsigned>(std::max<std::size_t>(1, m_entries.size()))));
-    CompressionPool pool(sizes, threads, m_options.memoryBudget, [this](std::size_t index) {
+    // An entry in flight holds its content and then its compressed data,
+    // about as large again for pictures that do not compress.
+    std::vector<std::uint64_t> held;
+    for (const std::uint64_t size : sizes) held.push_back(2 * size);
+    CompressionPool pool(held, threads, m_options.memoryBudget, [this](std::size_t index) {
       const std::string content = m_entries[index].read();
       if (m_options.inspect) m_options.inspect(index, content);
       return CompressClean(index, 0, content);

@@ -60,9 +60,10 @@ struct WriteProgress {
 struct WriteOptions {
   // Threads that read and compress entries; 0 means one per core.
   unsigned threads = 0;
-  // Content the workers may hold at once, read but not yet written; an entry
-  // larger than this is still taken, alone.
-  std::uint64_t memoryBudget = 96ull << 20;
+  // Memory the workers may hold at once for entries read but not yet
+  // written, content and compressed data counted alike; an entry larger
+  // than this is still taken, alone.
+  std::uint64_t memoryBudget = 160ull << 20;
   // Called on the writing thread after every entry written.
   std::function<void(const WriteProgress&)> progress;
   // Called on a worker thread with each entry's index and content once it is

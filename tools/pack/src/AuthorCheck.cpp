@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <set>
 
 #include "pack/SettingsKeys.h"
 #include "platform/system/Text.h"
@@ -107,21 +106,13 @@ void CheckNames(const BookFacts& facts, std::vector<Finding>& findings) {
   }
 }
 
-std::set<std::string> EntrySet(const BookFacts& facts) {
-  std::set<std::string> entries;
-  for (const std::string& name : facts.names) {
-    if (const auto path = Normalised(Slashed(name))) entries.insert(*path);
-  }
-  return entries;
-}
-
 // A page name as the reader asks for it: blanks trimmed, "%20" a blank,
 // letters compared in upper case.
 std::optional<std::string> PageName(const std::string& written) {
   return ReferencedEntry("", ReplaceAll(std::string(settings::Trim(written)), "%20", " "));
 }
 
-void CheckPageList(const BookFacts& facts, const std::set<std::string>& entries, std::vector<Finding>& findings) {
+void CheckPageList(const BookFacts& facts, const ReachableEntries& entries, std::vector<Finding>& findings) {
   if (!facts.pageList) return;
   const std::vector<std::string> lines = settings::EntryToLines(*facts.pageList);
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -132,13 +123,13 @@ void CheckPageList(const BookFacts& facts, const std::set<std::string>& entries,
       continue;
     }
     const auto entry = PageName(name);
-    if (!entry || !entries.count(*entry)) {
+    if (!entry || !entries.Holds(*entry)) {
       findings.push_back({"XSE2.MOXE", "page list " + where + " names no entry: " + Quoted(name)});
     }
   }
 }
 
-void CheckHome(const BookFacts& facts, const settings::TBookSettings& book, const std::set<std::string>& entries,
+void CheckHome(const BookFacts& facts, const settings::TBookSettings& book, const ReachableEntries& entries,
                std::vector<Finding>& findings) {
   if (book.DATA.empty()) return;
   const bool listMode = book.FeatureAt(20) == '1';
@@ -154,7 +145,7 @@ void CheckHome(const BookFacts& facts, const settings::TBookSettings& book, cons
     return;
   }
   const auto entry = PageName(home);
-  if (!entry || !entries.count(*entry)) {
+  if (!entry || !entries.Holds(*entry)) {
     findings.push_back({"XSE1.MOXE", "the home entry " + Quoted(home) + " (" + from + ") names no entry"});
   }
 }
@@ -198,18 +189,6 @@ void CheckSplashSeconds(const BookFacts& facts, std::vector<Finding>& findings) 
   }
 }
 
-void CheckReferences(const BookFacts& facts, const std::set<std::string>& entries, std::vector<Finding>& findings) {
-  for (const auto& [page, references] : facts.references) {
-    std::set<std::string> reported;
-    for (const std::string& reference : references) {
-      const auto entry = ReferencedEntry(page, reference);
-      if (!entry || entries.count(*entry) || !reported.insert(reference).second) continue;
-      findings.push_back({page, (entry->empty() ? "reference " + Quoted(reference) + " leads out of the book"
-                                                : "reference " + Quoted(reference) + " leads to no entry")});
-    }
-  }
-}
-
 }  // namespace
 
 std::optional<std::string> ReferencedEntry(const std::string& page, const std::string& reference) {
@@ -239,15 +218,34 @@ std::optional<std::string> ReferencedEntry(const std::string& page, const std::s
   return UpperCaseAscii(*normalised);
 }
 
+ReachableEntries::ReachableEntries(const std::vector<std::string>& names) {
+  for (const std::string& name : names) {
+    if (const auto path = Normalised(Slashed(name))) m_entries.insert(*path);
+  }
+}
+
+std::vector<Finding> CheckReferences(const ReachableEntries& entries, const std::string& page,
+                                     const std::vector<std::string>& references) {
+  std::vector<Finding> findings;
+  std::set<std::string> reported;
+  for (const std::string& reference : references) {
+    const auto entry = ReferencedEntry(page, reference);
+    if (!entry || entries.Holds(*entry) || !reported.insert(reference).second) continue;
+    findings.push_back({page, (entry->empty() ? "reference " + Quoted(reference) + " leads out of the book"
+                                              : "reference " + Quoted(reference) + " leads to no entry")});
+  }
+  return findings;
+}
+
 std::vector<Finding> CheckForAuthors(const BookFacts& facts) {
   std::vector<Finding> findings;
-  const std::set<std::string> entries = EntrySet(facts);
+  const ReachableEntries entries(facts.names);
   CheckNames(facts, findings);
   CheckSettings(facts, findings);
   CheckSplashSeconds(facts, findings);
   if (facts.settings) CheckHome(facts, settings::ParseBookSettings(*facts.settings), entries, findings);
   CheckPageList(facts, entries, findings);
-  CheckReferences(facts, entries, findings);
+  findings.insert(findings.end(), facts.references.begin(), facts.references.end());
   return findings;
 }
 

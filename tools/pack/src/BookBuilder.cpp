@@ -156,7 +156,7 @@ std::vector<archive::EntrySource> Sources(const std::vector<PlannedEntry>& plann
 }
 
 // The facts the author checks need, as far as the plan holds them; the
-// references are added while the entries pass through the writer.
+// references are checked while the entries pass through the writer.
 BookFacts PlannedFacts(const std::vector<PlannedEntry>& planned) {
   BookFacts facts;
   for (const PlannedEntry& entry : planned) {
@@ -183,7 +183,8 @@ BuildReport BuildBook(const BuildOptions& options, const std::string& toolPath,
   const std::vector<PlannedEntry> planned = std::move(list).Sorted();
 
   BookFacts facts = PlannedFacts(planned);
-  std::vector<std::vector<std::string>> references(planned.size());
+  const ReachableEntries reachable(facts.names);
+  std::vector<std::vector<Finding>> broken(planned.size());
   PrepareHtmlParser();
 
   archive::WriteOptions writeOptions;
@@ -191,7 +192,8 @@ BuildReport BuildBook(const BuildOptions& options, const std::string& toolPath,
   writeOptions.progress = progress;
   // Each worker fills only its own entry's slot.
   writeOptions.inspect = [&](std::size_t index, const std::string& content) {
-    references[index] = EntryReferences(planned[index].storedName, content);
+    const std::string& name = planned[index].storedName;
+    broken[index] = CheckReferences(reachable, name, EntryReferences(name, content));
   };
 
   ReplacementFile book(options.output, kBookMode);
@@ -202,10 +204,8 @@ BuildReport BuildBook(const BuildOptions& options, const std::string& toolPath,
   }
   book.Commit();
 
-  for (std::size_t i = 0; i < planned.size(); ++i) {
-    if (IsHtmlName(planned[i].storedName) || IsStyleSheetName(planned[i].storedName)) {
-      facts.references[planned[i].storedName] = std::move(references[i]);
-    }
+  for (std::vector<Finding>& found : broken) {
+    facts.references.insert(facts.references.end(), found.begin(), found.end());
   }
   BuildReport report;
   report.entries = planned.size();

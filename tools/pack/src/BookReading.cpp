@@ -106,9 +106,14 @@ CheckSummary CheckBookFile(const std::string& bookPath, std::ostream& out) {
   facts.pageList = InternalEntry(names, "XSE2.MOXE");
   facts.splashSeconds = InternalEntry(names, "XSEI.MOXE");
   PrepareHtmlParser();
+  const ReachableEntries reachable(names);
   for (const std::string& name : names) {
     if (!IsHtmlName(name) && !IsStyleSheetName(name)) continue;
-    if (const auto content = ReadableEntry(name)) facts.references[name] = EntryReferences(name, *content);
+    const auto content = ReadableEntry(name);
+    if (!content) continue;
+    for (Finding& finding : CheckReferences(reachable, name, EntryReferences(name, *content))) {
+      facts.references.push_back(std::move(finding));
+    }
   }
   for (Finding& finding : CheckForAuthors(facts)) findings.push_back(std::move(finding));
 
