@@ -99,15 +99,17 @@ const std::vector<CommandSpec>& CommandSpecs() {
        "settings.ini holds every section and key the reader reads, each with a\n"
        "comment and its default (the title taken from the home page's <title>);\n"
        "pages.txt lists the home page first, then every page by name. Existing\n"
-       "files are never overwritten. The build command to run next is printed.\n",
+       "files are never overwritten (the exit status is then 1). The build\n"
+       "command to run next is printed.\n",
        false},
       {"build", CommandKind::Build, {"SOURCE_DIR"},
        "makes BOOK from a folder of pages",
        "BOOK is the reader program followed by every regular file under\n"
        "SOURCE_DIR as a page entry named by its path (symbolic links and BOOK\n"
        "itself are left out), and the options as the reader's own entries.\n"
-       "The book is then checked as check does; its warnings are printed. On a\n"
-       "terminal a progress line and a summary are shown.\n",
+       "The book is then checked as check does, and what that finds is printed\n"
+       "(the first twenty). On a terminal a progress line and a summary are\n"
+       "shown; otherwise nothing else is.\n",
        true},
       {"list", CommandKind::List, {"BOOK"}, "the entry names, in archive order",
        "Control bytes in names are shown as \\xNN.\n", false},
