@@ -121,6 +121,10 @@ TEST_F(PackCheckTest, EachFaultIsReportedWithItsEntry) {
       {"width that is no number: a warning",
        set("XSE1.MOXE", "[cSettings]\r\nDATA=1\r\nhome=index.htm\r\n[cEve]\r\nwidth=12px"), {}, 0,
        "XSE1.MOXE: warning: [cEve] width = 12px: not a number, so the reader uses 640"},
+      {"misspelt key: a warning", set("XSE1.MOXE", "[cSettings]\r\nDATA=1\r\nhome=index.htm\r\n[CINFO]\r\ntitel=T"), {},
+       0, "XSE1.MOXE: warning: key titel of [CINFO] is not read by the reader"},
+      {"section never read: a warning", set("XSE1.MOXE", "[cSettings]\r\nDATA=1\r\nhome=index.htm\r\n[cToolbar]\r\nBL1=x"),
+       {}, 0, "XSE1.MOXE: warning: section [cToolbar] is not read by the reader"},
       {"no settings: a warning", [](Entries& e) { e.erase("XSE1.MOXE"); }, {}, 0, "warning: no settings (XSE1.MOXE)"},
   };
   for (const Case& c : cases) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
+#include <utility>
 
 #include "pack/SettingsKeys.h"
 #include "platform/system/Text.h"
@@ -150,6 +152,38 @@ void CheckHome(const BookFacts& facts, const settings::TBookSettings& book, cons
   }
 }
 
+// Sections and keys the reader never reads are most often misspelt ones:
+// their values are silently lost. The lines are taken apart as the settings
+// reader takes them apart.
+void CheckUnreadKeys(const std::string& text, std::vector<Finding>& findings) {
+  std::set<std::string> sections;
+  std::set<std::pair<std::string, std::string>> keys;
+  for (const SettingsKey& key : ReaderSettingsKeys()) {
+    sections.insert(UpperCaseAscii(key.section));
+    keys.insert({UpperCaseAscii(key.section), UpperCaseAscii(key.key)});
+  }
+  std::optional<std::string> section;
+  std::set<std::string> reported;
+  for (const std::string& raw : settings::EntryToLines(text)) {
+    const std::string line(settings::Trim(raw));
+    if (line.empty() || line.front() == ';') continue;
+    if (line.front() == '[' && line.back() == ']' && line.size() >= 2) {
+      section = std::string(settings::Trim(std::string_view(line).substr(1, line.size() - 2)));
+      if (!sections.count(UpperCaseAscii(*section)) && reported.insert("[" + UpperCaseAscii(*section)).second) {
+        findings.push_back({"XSE1.MOXE", "section [" + *section + "] is not read by the reader", false});
+      }
+      continue;
+    }
+    const std::size_t equals = line.find('=');
+    if (!section || equals == std::string::npos || !sections.count(UpperCaseAscii(*section))) continue;
+    const std::string key(settings::Trim(std::string_view(line).substr(0, equals)));
+    const std::string id = UpperCaseAscii(*section) + "]" + UpperCaseAscii(key);
+    if (!keys.count({UpperCaseAscii(*section), UpperCaseAscii(key)}) && reported.insert(id).second) {
+      findings.push_back({"XSE1.MOXE", "key " + key + " of [" + *section + "] is not read by the reader", false});
+    }
+  }
+}
+
 void CheckSettings(const BookFacts& facts, std::vector<Finding>& findings) {
   if (!facts.settings) {
     findings.push_back({"", "no settings (XSE1.MOXE): the book opens as an untitled window without toolbar or "
@@ -174,6 +208,7 @@ void CheckSettings(const BookFacts& facts, std::vector<Finding>& findings) {
       findings.push_back({"XSE1.MOXE", where + ": not a number, so the reader uses " + key.value(defaults), false});
     }
   }
+  CheckUnreadKeys(*facts.settings, findings);
   if (settings::ParseBookSettings(*facts.settings).DATA.empty()) {
     findings.push_back({"XSE1.MOXE", "[cSettings] DATA is empty: the reader skips the whole book set-up "
                                      "(no toolbar, no first page)",
