@@ -12,6 +12,7 @@ packages=(
   xvfb xauth xdotool imagemagick
   fonts-dejavu-core
   openbox adwaita-icon-theme
+  libxml2-dev
 )
 
 missing=()

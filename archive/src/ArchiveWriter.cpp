@@ -7,7 +7,10 @@
 #include <optional>
 #include <set>
 #include <string_view>
+#include <thread>
 
+#include "ArchiveWriterMarkers.h"
+#include "ArchiveWriterPool.h"
 #include "archive/EntryIndex.h"
 #include "archive/EntryMarkers.h"
 #include "archive/Inflate.h"
@@ -93,25 +96,28 @@ std::string CompressWith(const std::string& content, const Setting& setting) {
 
 // An entry as laid out in a finished book.
 struct Placed {
-  std::size_t opening = 0;
-  std::size_t dataStart = 0;
-  std::size_t dataEnd = 0;
-  std::size_t end = 0;  // one past its end marker
+  std::uint64_t opening = 0;
+  std::uint64_t dataStart = 0;
+  std::uint64_t dataEnd = 0;
+  std::uint64_t end = 0;  // one past its end marker
 };
 
 // What the reader would get wrong for one entry, and whose data cause it
 // (nothing when no compression setting can change it).
 struct Fault {
-  std::size_t entry;
   std::optional<std::size_t> culprit;
   std::string problem;
 };
 
-std::optional<std::size_t> EntryHoldingData(const std::vector<Placed>& placed, std::size_t position) {
+std::optional<std::size_t> EntryHoldingData(const std::vector<Placed>& placed, std::uint64_t position) {
   for (std::size_t i = 0; i < placed.size(); ++i) {
     if (position >= placed[i].dataStart && position < placed[i].dataEnd) return i;
   }
   return std::nullopt;
+}
+
+std::string CannotBeReadBack(const std::string& name, const std::string& problem) {
+  return "Entry " + Quoted(name) + " cannot be read back: " + problem;
 }
 
 // The reader's entry scan takes every opening text after its own copy for
@@ -119,12 +125,12 @@ std::optional<std::size_t> EntryHoldingData(const std::vector<Placed>& placed, s
 // still make one, alone or together with the marker text around it
 // ("X#1!#Y", a name ending in "#1!" before the next entry, one beginning
 // with "1!#" after "!2!#"), and no compression setting mends that.
-void RefuseStrayOpenings(std::string_view book, const std::vector<Placed>& placed,
+void RefuseStrayOpenings(const std::vector<std::uint64_t>& openings, const std::vector<Placed>& placed,
                          const std::vector<std::string>& names) {
   if (placed.empty()) return;
   std::size_t next = 0;
   bool first = true;
-  for (std::size_t at = book.find(kOpening); at != std::string_view::npos; at = book.find(kOpening, at + 1)) {
+  for (const std::uint64_t at : openings) {
     while (next < placed.size() && placed[next].end <= at) ++next;
     const bool entryOpening = next < placed.size() && placed[next].opening == at;
     // The scan passes over the first occurrence: the program's own copy of
@@ -137,6 +143,176 @@ void RefuseStrayOpenings(std::string_view book, const std::vector<Placed>& place
                              ": its name makes the reader see an entry marker that is not one");
   }
 }
+
+void CheckName(const std::string& name) {
+  if (name.empty()) throw EArchiveWriteError("An entry name cannot be empty");
+  if (Contains(name, std::string(1, static_cast<char>(SimExe::kNameTerminator)))) {
+    throw EArchiveWriteError("Entry name " + Quoted(name) + " holds the byte 0xB6");
+  }
+  if (static_cast<unsigned char>(name.front()) <= 0x20 || static_cast<unsigned char>(name.back()) <= 0x20) {
+    throw EArchiveWriteError("Entry name " + Quoted(name) + " begins or ends with a blank or control byte");
+  }
+}
+
+// The stored names, checked and unique.
+std::vector<std::string> StoredNames(const std::vector<EntrySource>& entries) {
+  std::vector<std::string> names;
+  std::set<std::string> seen;
+  for (const EntrySource& entry : entries) {
+    CheckName(entry.name);
+    std::string stored = StoredName(entry.name);
+    if (!seen.insert(stored).second) throw EArchiveWriteError("Entry " + Quoted(stored) + " is added twice");
+    names.push_back(std::move(stored));
+  }
+  return names;
+}
+
+// Writes the entries one after another, checking each against everything
+// written before it the way the reader will look it up.
+class BookStream {
+ public:
+  BookStream(std::string_view program, const std::vector<EntrySource>& entries, BookSink& sink,
+             const WriteOptions& options)
+      : m_entries(entries), m_sink(sink), m_options(options), m_names(StoredNames(entries)),
+        m_settings(entries.size(), 0), m_log(LongestName()) {
+    Append(program);
+  }
+
+  void Run() {
+    std::vector<std::uint64_t> sizes;
+    for (const EntrySource& entry : m_entries) sizes.push_back(entry.sizeHint);
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned threads = std::max(1u, std::min<unsigned>(m_options.threads ? m_options.threads : cores,
+                                                            static_cast<unsigned>(std::max<std::size_t>(1, m_entries.size()))));
+    // An entry in flight holds its content and then its compressed data,
+    // about as large again for pictures that do not compress.
+    std::vector<std::uint64_t> held;
+    for (const std::uint64_t size : sizes) held.push_back(2 * size);
+    CompressionPool pool(held, threads, m_options.memoryBudget, [this](std::size_t index) {
+      const std::string content = m_entries[index].read();
+      if (m_options.inspect) m_options.inspect(index, content);
+      return CompressClean(index, 0, content);
+    });
+
+    WriteProgress progress;
+    progress.entriesTotal = m_entries.size();
+    for (const std::uint64_t size : sizes) progress.contentTotal += size;
+    // Entries below this index were handed over once already and are
+    // compressed again here after the book was cut back.
+    std::size_t again = 0;
+    for (std::size_t i = 0; i < m_entries.size();) {
+      const CompressedEntry compressed =
+          i < again ? CompressClean(i, m_settings[i], m_entries[i].read()) : pool.Take(i);
+      m_settings[i] = compressed.setting;
+      Place(i, compressed.data);
+      const std::optional<Fault> fault = FindFault(i);
+      if (!fault) {
+        if (i + 1 > progress.entriesDone) {
+          progress.entriesDone = i + 1;
+          progress.contentDone += sizes[i];
+        }
+        progress.bookBytes = m_log.Size();
+        if (m_options.progress) m_options.progress(progress);
+        ++i;
+        continue;
+      }
+      if (!fault->culprit) throw EArchiveWriteError(CannotBeReadBack(m_names[i], fault->problem) + " outside any entry's compressed data");
+      const std::size_t culprit = *fault->culprit;
+      if (++m_settings[culprit] == kSettingCount) {
+        throw EArchiveWriteError(CannotBeReadBack(m_names[i], fault->problem) + ", and no compression of entry " +
+                                 Quoted(m_names[culprit]) + " avoids it");
+      }
+      again = std::max(again, i + 1);
+      CutBackTo(culprit);
+      i = culprit;
+    }
+    RefuseStrayOpenings(m_log.Openings(), m_placed, m_names);
+  }
+
+ private:
+  std::size_t LongestName() const {
+    std::size_t longest = 0;
+    for (const std::string& name : m_names) longest = std::max(longest, name.size());
+    return longest;
+  }
+
+  void Append(std::string_view bytes) {
+    m_sink.Append(bytes);
+    m_log.Feed(bytes);
+  }
+
+  // The entry compressed with the first setting, from the given one on, whose
+  // data hold neither the opening text nor the entry's own end marker.
+  CompressedEntry CompressClean(std::size_t index, std::size_t setting, const std::string& content) const {
+    const std::string& name = m_names[index];
+    std::string problem;
+    for (; setting < kSettingCount; ++setting) {
+      std::string data = CompressWith(content, kSettings[setting]);
+      if (Contains(data, kOpening)) {
+        problem = "its compressed data contain the opening text";
+      } else if (Contains(data, kClosing + name)) {
+        problem = "the first end marker for the name is not its own";
+      } else {
+        return {std::move(data), setting};
+      }
+    }
+    throw EArchiveWriteError(CannotBeReadBack(name, problem) + ", and no compression of entry " + Quoted(name) +
+                             " avoids it");
+  }
+
+  void Place(std::size_t index, const std::string& data) {
+    const std::string& name = m_names[index];
+    Placed p;
+    p.opening = m_log.Size();
+    p.dataStart = p.opening + SimExe::kMarkerTextLength + name.size() + 1;
+    p.dataEnd = p.dataStart + data.size();
+    p.end = p.dataEnd + SimExe::kMarkerTextLength + name.size();
+    m_placed.push_back(p);
+    m_tails.push_back(m_lastBytes);
+    Append(kOpening + name + static_cast<char>(SimExe::kNameTerminator));
+    Append(data);
+    Append(kClosing + name);
+    m_lastBytes = name.substr(name.size() - std::min<std::size_t>(name.size(), SimExe::kMarkerTextLength - 1));
+  }
+
+  void CutBackTo(std::size_t index) {
+    const std::uint64_t size = m_placed[index].opening;
+    m_sink.Truncate(size);
+    m_log.CutTo(size, m_tails[index]);
+    m_lastBytes = m_tails[index];
+    m_placed.resize(index);
+    m_tails.resize(index);
+  }
+
+  // The entry's markers as the reader's first-occurrence searches find them.
+  std::optional<Fault> FindFault(std::size_t index) const {
+    const std::string& name = m_names[index];
+    const Placed& placed = m_placed[index];
+    const std::optional<std::uint64_t> opening =
+        m_log.First(MarkerLog::Text::Opening, name + static_cast<char>(SimExe::kNameTerminator));
+    if (!opening || *opening != placed.opening) {
+      const std::uint64_t dataStart = opening ? *opening + SimExe::kMarkerTextLength + name.size() + 1 : 0;
+      return Fault{EntryHoldingData(m_placed, dataStart), "an earlier entry marker for the name is found first"};
+    }
+    const std::optional<std::uint64_t> closing = m_log.First(MarkerLog::Text::Closing, name);
+    if (!closing || *closing != placed.dataEnd) {
+      return Fault{closing ? EntryHoldingData(m_placed, *closing) : std::nullopt,
+                   "the first end marker for the name is not its own"};
+    }
+    return std::nullopt;
+  }
+
+  const std::vector<EntrySource>& m_entries;
+  BookSink& m_sink;
+  const WriteOptions& m_options;
+  std::vector<std::string> m_names;
+  std::vector<std::size_t> m_settings;
+  MarkerLog m_log;
+  std::vector<Placed> m_placed;
+  // The bytes just before each placed entry, and before the next one.
+  std::vector<std::string> m_tails;
+  std::string m_lastBytes;
+};
 
 }  // namespace
 
@@ -161,13 +337,7 @@ std::string RawEntry(const std::string& name, const std::string& data) {
 ArchiveWriter::ArchiveWriter(std::string programBytes) : m_program(std::move(programBytes)) {}
 
 void ArchiveWriter::Add(const std::string& name, std::string content) {
-  if (name.empty()) throw EArchiveWriteError("An entry name cannot be empty");
-  if (Contains(name, std::string(1, static_cast<char>(SimExe::kNameTerminator)))) {
-    throw EArchiveWriteError("Entry name " + Quoted(name) + " holds the byte 0xB6");
-  }
-  if (static_cast<unsigned char>(name.front()) <= 0x20 || static_cast<unsigned char>(name.back()) <= 0x20) {
-    throw EArchiveWriteError("Entry name " + Quoted(name) + " begins or ends with a blank or control byte");
-  }
+  CheckName(name);
   const std::string stored = StoredName(name);
   for (const Entry& entry : m_entries) {
     if (entry.name == stored) throw EArchiveWriteError("Entry " + Quoted(stored) + " is added twice");
@@ -176,70 +346,23 @@ void ArchiveWriter::Add(const std::string& name, std::string content) {
 }
 
 std::string ArchiveWriter::Finish() const {
-  std::vector<std::size_t> setting(m_entries.size(), 0);
-  std::vector<std::string> data(m_entries.size());
-  for (std::size_t i = 0; i < m_entries.size(); ++i) data[i] = CompressWith(m_entries[i].content, kSettings[0]);
-
-  for (;;) {
-    std::string book = m_program;
-    std::vector<Placed> placed(m_entries.size());
-    for (std::size_t i = 0; i < m_entries.size(); ++i) {
-      Placed& p = placed[i];
-      p.opening = book.size();
-      p.dataStart = p.opening + SimExe::kMarkerTextLength + m_entries[i].name.size() + 1;
-      p.dataEnd = p.dataStart + data[i].size();
-      p.end = p.dataEnd + SimExe::kMarkerTextLength + m_entries[i].name.size();
-      book += RawEntry(m_entries[i].name, data[i]);
-    }
-
-    // Look the entries up exactly as the reader will.
-    std::vector<Fault> faults;
-    const SimExe::EntryIndex index(book);
-    for (std::size_t i = 0; i < m_entries.size(); ++i) {
-      const std::string& name = m_entries[i].name;
-      if (Contains(data[i], kOpening)) {
-        faults.push_back({i, i, "its compressed data contain the opening text"});
-        continue;
-      }
-      const std::optional<SimExe::EntryLocation> found = index.Locate(name);
-      if (!found || found->dataStart != placed[i].dataStart) {
-        const std::size_t at = found ? found->dataStart : 0;
-        faults.push_back({i, EntryHoldingData(placed, at), "an earlier entry marker for the name is found first"});
-      } else if (found->dataEnd != placed[i].dataEnd) {
-        // The first end pattern lies elsewhere; dataEnd equals dataStart
-        // when it lies in front of the data.
-        const std::size_t closing = static_cast<std::size_t>(
-            std::string_view(book).find(kClosing + name));
-        faults.push_back({i, EntryHoldingData(placed, closing),
-                          "the first end marker for the name is not its own"});
-      }
-    }
-    if (faults.empty()) {
-      std::vector<std::string> names;
-      for (const Entry& entry : m_entries) names.push_back(entry.name);
-      RefuseStrayOpenings(book, placed, names);
-      return book;
-    }
-
-    std::set<std::size_t> recompressed;
-    for (const Fault& fault : faults) {
-      const std::string& name = m_entries[fault.entry].name;
-      if (!fault.culprit) {
-        throw EArchiveWriteError("Entry " + Quoted(name) + " cannot be read back: " + fault.problem +
-                                 " outside any entry's compressed data");
-      }
-      const std::size_t c = *fault.culprit;
-      if (!recompressed.insert(c).second) continue;
-      if (++setting[c] == kSettingCount) {
-        throw EArchiveWriteError("Entry " + Quoted(name) + " cannot be read back: " + fault.problem +
-                                 ", and no compression of entry " + Quoted(m_entries[c].name) + " avoids it");
-      }
-      data[c] = CompressWith(m_entries[c].content, kSettings[setting[c]]);
-    }
+  std::vector<EntrySource> sources;
+  for (const Entry& entry : m_entries) {
+    sources.push_back({entry.name, entry.content.size(), [&entry] { return entry.content; }});
   }
+  StringSink sink;
+  WriteOptions options;
+  options.threads = 1;
+  WriteBook(m_program, sources, sink, options);
+  return sink.Take();
 }
 
-std::vector<std::string> CheckBook(const std::string& book) {
+void WriteBook(std::string_view program, const std::vector<EntrySource>& entries, BookSink& sink,
+               const WriteOptions& options) {
+  BookStream(program, entries, sink, options).Run();
+}
+
+std::vector<std::string> CheckBook(std::string_view book) {
   std::vector<std::string> problems;
   std::vector<std::string> names;
   SimExe::ScanEntryNamesIn(book, [&](const std::string& name) { names.push_back(name); });
@@ -250,17 +373,22 @@ std::vector<std::string> CheckBook(const std::string& book) {
   for (std::size_t k = 0; k < names.size(); ++k) {
     const std::string& name = names[k];
     auto report = [&](const std::string& problem) { problems.push_back("Entry " + Quoted(name) + ": " + problem); };
+    // Where an entry that cannot be looked up ends is not known, so the one
+    // after it is not held to start there.
     if (!seen.insert(name).second) {
       report("stored more than once; readers only get the first");
+      expectedOpening = std::string::npos;
       continue;
     }
     if (StoredName(name) != name) {
       report("stored with lower-case letters, so no lookup ever finds it");
+      expectedOpening = std::string::npos;
       continue;
     }
     const std::optional<SimExe::EntryLocation> found = index.Locate(name);
     if (!found) {
       report("its entry marker cannot be found under the name the archive lists");
+      expectedOpening = std::string::npos;
       continue;
     }
     const std::size_t opening = found->dataStart - name.size() - 1 - SimExe::kMarkerTextLength;

@@ -1,4 +1,8 @@
 // quillbook-pack: makes books from a folder of pages and looks inside them.
+#include <malloc.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <iostream>
@@ -6,54 +10,116 @@
 #include <vector>
 
 #include "pack/BookBuilder.h"
+#include "pack/BookInit.h"
 #include "pack/BookReading.h"
+#include "pack/BuildProgress.h"
 #include "pack/CommandLine.h"
 #include "pack/PackError.h"
 #include "platform/system/ProgramFile.h"
+#include "toolcommon/PrintableText.h"
 
 namespace {
 
+using toolcommon::kExitDone;
+using toolcommon::kExitFailed;
+using toolcommon::kExitUsage;
+
 constexpr const char* kToolName = "quillbook-pack";
+constexpr std::size_t kFindingsShown = 20;
+
+void Note(const std::string& text) { std::cerr << kToolName << ": " << toolcommon::Printable(text) << '\n'; }
+
+int Build(const pack::BuildOptions& options) {
+  pack::BuildProgress progress(std::cerr, ::isatty(STDERR_FILENO) == 1);
+  const pack::BuildReport report = pack::BuildBook(
+      options, platform::system::ProgramFilePath(),
+      [&](const std::string& note) {
+        progress.Clear();
+        Note(note);
+      },
+      [&](const archive::WriteProgress& done) { progress.Update(done); });
+  progress.Clear();
+  // A book with thousands of faults should not bury the terminal: the first
+  // ones show what is wrong, check lists them all.
+  std::vector<pack::Finding> shown(report.findings.begin(),
+                                   report.findings.begin() + std::min(report.findings.size(), kFindingsShown));
+  pack::PrintFindings(options.output, shown, std::cerr);
+  if (report.findings.size() > shown.size()) {
+    Note(options.output + ": " + std::to_string(report.findings.size() - shown.size()) +
+         " more; quillbook-pack check lists them all");
+  }
+  std::size_t faults = 0;
+  for (const pack::Finding& finding : report.findings) faults += finding.fault ? 1 : 0;
+  const std::size_t warnings = report.findings.size() - faults;
+  std::string found;
+  if (faults) found = std::to_string(faults) + (faults == 1 ? " fault" : " faults");
+  if (warnings) found += (found.empty() ? "" : ", ") + std::to_string(warnings) + (warnings == 1 ? " warning" : " warnings");
+  progress.Summary(options.output, report.entries, report.bytes, found);
+  return kExitDone;
+}
+
+int Init(const std::string& pagesDir) {
+  const pack::InitResult result = pack::InitBook(pagesDir);
+  for (const std::string& path : {result.settingsPath, result.pageListPath}) {
+    const bool kept = std::find(result.keptFiles.begin(), result.keptFiles.end(), path) != result.keptFiles.end();
+    if (kept) {
+      Note(path + ": already exists; left as it is");
+    } else {
+      std::cout << "wrote " << path << '\n';
+    }
+  }
+  if (result.home.empty()) Note(pagesDir + ": no page found; set home in " + result.settingsPath);
+  std::cout << "next, edit them and run:\n  " << result.buildCommand << '\n';
+  return result.keptFiles.empty() ? kExitDone : kExitFailed;
+}
 
 int Run(const pack::Command& command) {
   switch (command.kind) {
     case pack::CommandKind::Help:
-      std::cout << pack::UsageText();
-      return 0;
+      std::cout << pack::UsageText(command.helpTopic);
+      return kExitDone;
     case pack::CommandKind::Build:
-      pack::BuildBook(command.build, platform::system::ProgramFilePath(),
-                      [](const std::string& note) { std::cerr << kToolName << ": " << note << '\n'; });
-      return 0;
+      return Build(command.build);
+    case pack::CommandKind::Init:
+      return Init(command.operand);
     case pack::CommandKind::List:
-      pack::ListEntries(command.book, std::cout);
-      return 0;
+      pack::ListEntries(command.operand, std::cout);
+      return kExitDone;
     case pack::CommandKind::Cat:
-      pack::CatEntry(command.book, command.entryName, std::cout);
-      return 0;
+      // An absent entry reads as empty, as the reader reads it; only the
+      // note on standard error tells it from an empty one.
+      if (!pack::CatEntry(command.operand, command.entryName, std::cout)) {
+        Note(command.operand + ": " + command.entryName + ": no such entry");
+      }
+      return kExitDone;
     case pack::CommandKind::Check:
-      return pack::CheckEntries(command.book, std::cout) == 0 ? 0 : 1;
+      return pack::CheckBookFile(command.operand, std::cout).faults == 0 ? kExitDone : kExitFailed;
   }
-  return 1;
+  return kExitFailed;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
+  // Pictures of several megabytes pass through every worker thread; blocks
+  // this large are mapped and given back when freed, instead of staying in
+  // the threads' heaps, so that the memory held follows the entries in flight.
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
   try {
     const std::vector<std::string> args(argv + 1, argv + argc);
     const int status = Run(pack::ParseCommandLine(args));
     std::cout.flush();
     if (!std::cout) {
       std::cerr << kToolName << ": cannot write to standard output\n";
-      return 1;
+      return kExitFailed;
     }
     return status;
   } catch (const pack::UsageError& error) {
     std::cerr << kToolName << ": " << error.what() << "\n\n" << pack::UsageText();
-    return 1;
+    return kExitUsage;
   } catch (const std::exception& error) {
-    std::cerr << kToolName << ": " << error.what() << '\n';
-    return 1;
+    Note(error.what());
+    return kExitFailed;
   }
 }

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Writing book archives: used by the book builder and by the tests.
@@ -14,10 +18,73 @@ class EArchiveWriteError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Builds a book: the reader program's bytes followed by entries. Names are
-// upper-cased (a to z only) and checked; Finish() checks the finished file
-// the way the reader will see it and re-compresses entries that would be
-// read wrongly.
+// Where a book's bytes go while it is written.
+class BookSink {
+ public:
+  virtual ~BookSink() = default;
+  virtual void Append(std::string_view bytes) = 0;
+  // Cuts the book back to its first size bytes: an entry already written is
+  // written again when a later one shows that it would be read wrongly.
+  virtual void Truncate(std::uint64_t size) = 0;
+};
+
+// The book kept in memory.
+class StringSink : public BookSink {
+ public:
+  void Append(std::string_view bytes) override { m_bytes.append(bytes); }
+  void Truncate(std::uint64_t size) override { m_bytes.resize(static_cast<std::size_t>(size)); }
+  std::string Take() { return std::move(m_bytes); }
+
+ private:
+  std::string m_bytes;
+};
+
+// One entry to write: its name as given (it is stored upper-cased) and how to
+// get its content. read may be called from any thread and more than once.
+struct EntrySource {
+  std::string name;
+  // The content's expected size, for the memory the writer lets itself hold.
+  std::uint64_t sizeHint = 0;
+  std::function<std::string()> read;
+};
+
+// What the writer has done so far, passed to the progress callback.
+struct WriteProgress {
+  std::size_t entriesDone = 0;
+  std::size_t entriesTotal = 0;
+  std::uint64_t contentDone = 0;   // sum of the size hints of the entries written
+  std::uint64_t contentTotal = 0;  // sum of all size hints
+  std::uint64_t bookBytes = 0;     // bytes of the book written so far
+};
+
+struct WriteOptions {
+  // Threads that read and compress entries; 0 means one per core.
+  unsigned threads = 0;
+  // Memory the workers may hold at once for entries read but not yet
+  // written, content and compressed data counted alike; an entry larger
+  // than this is still taken, alone.
+  std::uint64_t memoryBudget = 160ull << 20;
+  // Called on the writing thread after every entry written.
+  std::function<void(const WriteProgress&)> progress;
+  // Called on a worker thread with each entry's index and content once it is
+  // read, before it is compressed and dropped; it must be safe to call from
+  // several threads at once.
+  std::function<void(std::size_t, const std::string&)> inspect;
+};
+
+// Writes a book to sink: the program bytes, then the entries in the order
+// given. Entries are read and compressed in parallel and written one after
+// another as they are ready, so the memory held is about the budget plus a
+// table of names, whatever the size of the book. Names are checked as Add
+// checks them. Every entry is looked up the way the reader will look it up;
+// an entry that would be read wrongly is compressed another way (and the
+// book is cut back and written again from it when an earlier entry's data
+// are at fault), and EArchiveWriteError is raised when nothing mends it.
+// The bytes are the same whatever the thread count.
+void WriteBook(std::string_view program, const std::vector<EntrySource>& entries, BookSink& sink,
+               const WriteOptions& options = {});
+
+// Builds a book in memory: the reader program's bytes followed by entries.
 class ArchiveWriter {
  public:
   explicit ArchiveWriter(std::string programBytes = {});
@@ -27,7 +94,7 @@ class ArchiveWriter {
   // a name that, upper-cased, was added before.
   void Add(const std::string& name, std::string content);
 
-  // The complete book: program bytes, then every entry.
+  // The complete book: program bytes, then every entry, as WriteBook writes it.
   std::string Finish() const;
 
  private:
@@ -51,6 +118,6 @@ std::string RawEntry(const std::string& name, const std::string& data);
 
 // What a reader would read wrongly in a finished book: one line per problem,
 // each naming the entry. Empty when every entry reads back correctly.
-std::vector<std::string> CheckBook(const std::string& book);
+std::vector<std::string> CheckBook(std::string_view book);
 
 }  // namespace archive

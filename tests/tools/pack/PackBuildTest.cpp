@@ -218,14 +218,16 @@ TEST_F(PackBuildTest, SymbolicLinksAreSkipped) {
   EXPECT_EQ(SplitLines(listed).size(), kPages.size());
 }
 
-// Every failing build exits 1 with a message and leaves the output folder as
-// it was: the older book untouched, no temporary file.
+// Every failing build exits 1 (2 for a usage error) with a message and
+// leaves the output folder as it was: the older book untouched, no
+// temporary file.
 TEST(PackBuildFailureTest, FailuresLeaveTheOlderBookAlone) {
   using Args = std::function<std::vector<std::string>(const Workspace&)>;
   struct Case {
     const char* what;
     Args args;
     std::string message;
+    int exitCode = 1;
   };
   const auto withReader = [](std::vector<std::string> extra) -> Args {
     return [extra](const Workspace& ws) { return ws.BuildArgs(extra); };
@@ -266,31 +268,66 @@ TEST(PackBuildFailureTest, FailuresLeaveTheOlderBookAlone) {
       {"missing source folder",
        [](const Workspace& ws) { return std::vector<std::string>{"build", ws.At("nowhere"), "-o", ws.Book(), "--reader", ReaderPath()}; },
        "not a folder"},
-      {"missing option value", withReader({"--settings"}), "option --settings needs a value"},
-      {"unknown option", withReader({"--frobnicate", "x"}), "unknown option --frobnicate"},
-      {"splash seconds with a unit", withReader({"--splash-seconds", "2s"}), "--splash-seconds wants whole seconds"},
-      {"splash seconds with a blank", withReader({"--splash-seconds", " 2"}), "--splash-seconds wants whole seconds"},
-      {"negative splash seconds", withReader({"--splash-seconds", "-1"}), "--splash-seconds wants whole seconds"},
-      {"empty splash seconds", withReader({"--splash-seconds", ""}), "--splash-seconds wants whole seconds"},
-      {"glyph number 0", withReader({"--glyph", "0=g.bmp"}), "--glyph wants N=BMP"},
-      {"glyph without file", withReader({"--glyph", "3"}), "--glyph wants N=BMP"},
-      {"glyph given twice", withReader({"--glyph", "3=a.bmp", "--glyph", "3=b.bmp"}), "--glyph 3 given twice"},
-      {"settings given twice", withReader({"--settings", "a", "--settings", "b"}), "option --settings given twice"},
+      {"missing option value", withReader({"--settings"}), "option --settings needs a value", 2},
+      {"unknown option", withReader({"--frobnicate", "x"}), "unknown option --frobnicate", 2},
+      {"splash seconds with a unit", withReader({"--splash-seconds", "2s"}), "--splash-seconds wants whole seconds", 2},
+      {"splash seconds with a blank", withReader({"--splash-seconds", " 2"}), "--splash-seconds wants whole seconds", 2},
+      {"negative splash seconds", withReader({"--splash-seconds", "-1"}), "--splash-seconds wants whole seconds", 2},
+      {"empty splash seconds", withReader({"--splash-seconds", ""}), "--splash-seconds wants whole seconds", 2},
+      {"glyph number 0", withReader({"--glyph", "0=g.bmp"}), "--glyph wants N=", 2},
+      {"glyph without file", withReader({"--glyph", "3"}), "--glyph wants N=", 2},
+      {"glyph given twice", withReader({"--glyph", "3=a.bmp", "--glyph", "3=b.bmp"}), "--glyph 3 given twice", 2},
+      {"settings given twice", withReader({"--settings", "a", "--settings", "b"}), "option --settings given twice", 2},
+      {"no threads", withReader({"--jobs", "0"}), "--jobs wants a number of threads", 2},
       {"no output",
        [](const Workspace& ws) { return std::vector<std::string>{"build", ws.Pages(), "--reader", ReaderPath()}; },
-       "build wants -o BOOK"},
+       "build wants -o BOOK", 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const Workspace ws;
     WriteFile(ws.Book(), "an older book");
     const ProcessResult result = Pack(c.args(ws));
-    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.exitCode, c.exitCode);
     EXPECT_THAT(result.err, HasSubstr(c.message));
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(ws.OutFolder(), std::vector<std::string>{"book"});
     EXPECT_EQ(ReadFile(ws.Book()), "an older book");
   }
+}
+
+// A book written into its own pages folder is never packed as a page, nor
+// are the temporary files of its build.
+TEST_F(PackBuildTest, OutputInsideThePagesFolderStaysOutOfTheBook) {
+  const std::string inside = m_ws.Pages() + "/book";
+  WriteFile(m_ws.Pages() + "/.book.tmp-LEFTOVER", "left by a build that was killed");
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    const ProcessResult built = Pack({"build", m_ws.Pages(), "-o", inside, "--reader", ReaderPath()});
+    ASSERT_EQ(built.exitCode, 0) << built.err;
+    EXPECT_EQ(SplitLines(Pack({"list", inside}).out).size(), kPages.size());
+  }
+  // Spelt another way, it is still the same file.
+  const ProcessResult again = Pack({"build", m_ws.Pages(), "-o", m_ws.Pages() + "/sub/../book", "--reader", ReaderPath()});
+  ASSERT_EQ(again.exitCode, 0) << again.err;
+  EXPECT_EQ(SplitLines(Pack({"list", inside}).out).size(), kPages.size());
+}
+
+// On a terminal a build shows its progress and a summary; otherwise it is
+// silent unless something is wrong.
+TEST_F(PackBuildTest, ProgressAndSummaryOnlyOnATerminal) {
+  const ProcessResult quiet = m_ws.Build({"--settings", m_ws.Input("s.ini", "[cSettings]\nDATA=1\nhome=index.htm\n")});
+  ASSERT_EQ(quiet.exitCode, 0) << quiet.err;
+  EXPECT_EQ(quiet.out + quiet.err, "");
+
+  // script(1) gives the build a terminal of its own.
+  std::string command = PackPath();
+  for (const std::string& arg : m_ws.BuildArgs({"--settings", m_ws.At("inputs/s.ini")})) command += " '" + arg + "'";
+  const ProcessResult shown = RunProcess("/usr/bin/script", {"-qec", command, "/dev/null"});
+  ASSERT_EQ(shown.exitCode, 0) << shown.out;
+  EXPECT_THAT(shown.out, HasSubstr("/8 entries, "));
+  EXPECT_THAT(shown.out, HasSubstr(" MB"));
+  EXPECT_THAT(shown.out, ::testing::MatchesRegex("(.|\r|\n)*wrote " + m_ws.Book() + ": 8 entries, [0-9.]+ MB in [0-9.]+ s\r?\n"));
 }
 
 TEST_F(PackBuildTest, UnreadablePageFails) {

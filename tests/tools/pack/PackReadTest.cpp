@@ -31,15 +31,21 @@ class PackReadTest : public ::testing::Test {
   testsupport::TempDir m_dir;
 };
 
+// An absent entry reads as empty, as in the reader; only standard error
+// tells it from an empty entry.
 TEST_F(PackReadTest, CatOfAnAbsentEntryPrintsNothing) {
-  const std::string book = RawBook({archive::RawEntry("INDEX.HTM", archive::Compress("home"))});
+  const std::string book =
+      RawBook({archive::RawEntry("INDEX.HTM", archive::Compress("home")), archive::RawEntry("EMPTY.TXT", archive::Compress(""))});
   for (const char* name : {"MISSING.HTM", "INDEX", "INDEX.HTM ", "XSE1.MOXE"}) {
     SCOPED_TRACE(name);
     const ProcessResult result = Pack({"cat", book, name});
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "");
+    EXPECT_THAT(result.err, HasSubstr(book + ": " + name + ": no such entry"));
   }
+  const ProcessResult empty = Pack({"cat", book, "empty.txt"});
+  EXPECT_EQ(empty.exitCode, 0);
+  EXPECT_EQ(empty.out + empty.err, "");
   EXPECT_EQ(Pack({"cat", book, "index.htm"}).out, "home");
 }
 
@@ -111,7 +117,7 @@ TEST_F(PackReadTest, CheckReportsEntriesTheReaderWouldReadWrongly) {
        {archive::RawEntry("INDEX.HTML", html), archive::RawEntry("INDEX.HTM", htm)},
        1,
        "INDEX.HTM"},
-      {"shorter name first", {archive::RawEntry("INDEX.HTM", htm), archive::RawEntry("INDEX.HTML", html)}, 0, "ok"},
+      {"shorter name first", {archive::RawEntry("INDEX.HTM", htm), archive::RawEntry("INDEX.HTML", html)}, 0, "2 entries, sound"},
       {"damaged data", {archive::RawEntry("OK.HTM", htm), archive::RawEntry("BAD.HTM", "garbage")}, 1, "BAD.HTM"},
       {"lower-case name", {archive::RawEntry("page.htm", htm)}, 1, "page.htm"},
   };
@@ -134,6 +140,8 @@ TEST_F(PackReadTest, BooksThatCannotBeOpened) {
   }
 }
 
+// Help on every command with --help or -h (exit 0, on standard output);
+// usage errors exit 2 with the message and the usage on standard error.
 TEST(PackUsageTest, HelpAndBadArguments) {
   struct Case {
     std::vector<std::string> args;
@@ -141,22 +149,36 @@ TEST(PackUsageTest, HelpAndBadArguments) {
     std::string message;
   };
   const Case cases[] = {
-      {{"--help"}, 0, ""},
-      {{"build", "--help"}, 0, ""},
-      {{}, 1, "no command given"},
-      {{"pack"}, 1, "unknown command pack"},
-      {{"list"}, 1, "list wants 1 argument"},
-      {{"cat", "book"}, 1, "cat wants 2 arguments"},
-      {{"check", "a", "b"}, 1, "check wants 1 argument"},
-      {{"build", "a", "b", "-o", "x"}, 1, "build wants exactly one SOURCE_DIR"},
+      {{"--help"}, 0, "quillbook-pack init PAGES_DIR"},
+      {{"-h"}, 0, "quillbook-pack check BOOK"},
+      {{"help"}, 0, "quillbook-pack build SOURCE_DIR"},
+      {{"help", "cat"}, 0, "no such entry"},
+      {{"build", "--help"}, 0, "--page-list FILE"},
+      {{"build", "pages", "-o", "book", "-h"}, 0, "--jobs N"},
+      {{"init", "-h"}, 0, "never overwritten"},
+      {{"list", "--help"}, 0, "\\xNN"},
+      {{"cat", "book", "-h"}, 0, "Usage: quillbook-pack cat BOOK NAME"},
+      {{"check", "--help"}, 0, "Exit status 0 when the book is sound"},
+      {{}, 2, "no command given"},
+      {{"pack"}, 2, "unknown command pack"},
+      {{"help", "pack"}, 2, "unknown command pack"},
+      {{"list"}, 2, "list wants 1 argument"},
+      {{"cat", "book"}, 2, "cat wants 2 arguments"},
+      {{"check", "a", "b"}, 2, "check wants 1 argument"},
+      {{"check", "--verbose", "a"}, 2, "check: unknown option --verbose"},
+      {{"init"}, 2, "init wants 1 argument"},
+      {{"build", "a", "b", "-o", "x"}, 2, "build wants exactly one SOURCE_DIR"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.args.empty() ? "(none)" : c.args.front() + " " + std::to_string(c.args.size()));
+    std::string label;
+    for (const std::string& arg : c.args) label += arg + " ";
+    SCOPED_TRACE(label);
     const ProcessResult result = Pack(c.args);
     EXPECT_EQ(result.exitCode, c.exitCode);
     const std::string& shown = c.exitCode == 0 ? result.out : result.err;
-    EXPECT_THAT(shown, HasSubstr("Usage:"));
+    EXPECT_THAT(shown, HasSubstr("Usage"));
     EXPECT_THAT(shown, HasSubstr(c.message));
+    EXPECT_EQ(c.exitCode == 0 ? result.err : result.out, "");
   }
 }
 

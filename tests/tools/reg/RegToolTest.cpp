@@ -143,14 +143,29 @@ INSTANTIATE_TEST_SUITE_P(
                  ""},
         ToolCase{"list_missing_key", {"list", "HKCU\\Nothing"}, 1, "", "key not found"},
         ToolCase{"delete_missing_key", {"delete", "HKCU\\Software\\Missing"}, 1, "", "key not found"},
-        ToolCase{"no_command", {}, 2, "", "usage: quillbook-reg"},
+        ToolCase{"no_command", {}, 2, "", "Usage: quillbook-reg"},
         ToolCase{"unknown_command", {"frob"}, 2, "", "unknown command 'frob'"},
-        ToolCase{"get_without_name", {"get", "HKCU\\Software"}, 2, "", "usage:"},
-        ToolCase{"set_without_data", {"set", "HKCU\\Software", "x"}, 2, "", "usage:"},
-        ToolCase{"list_two_keys", {"list", "HKCU", "HKCR"}, 2, "", "usage:"},
+        ToolCase{"get_without_name", {"get", "HKCU\\Software"}, 2, "", "Usage:"},
+        ToolCase{"set_without_data", {"set", "HKCU\\Software", "x"}, 2, "", "Usage:"},
+        ToolCase{"list_two_keys", {"list", "HKCU", "HKCR"}, 2, "", "Usage:"},
         ToolCase{"unknown_root", {"get", "HKLM\\Software", "x"}, 2, "", "unknown root key"},
         ToolCase{"delete_root", {"delete", "HKCU\\"}, 2, "", "a root key cannot be deleted"}),
     [](const auto& info) { return std::string(info.param.what); });
+
+// --help, -h and help answer with the usage on standard output; after a
+// command's arguments, "-h" is data like any other.
+TEST_F(RegToolTest, HelpIsAskedForAsTheCommandOrAfterOne) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"--help"}, {"-h"}, {"help"}, {"get", "--help"}, {"list", "-h"}, {"delete", "--help"}}) {
+    SCOPED_TRACE(args.front() + " " + args.back());
+    const ToolResult result = RunTool(m_dir, args);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.out.rfind("Usage: quillbook-reg get KEY NAME", 0), 0u) << result.out;
+    EXPECT_EQ(result.err, "");
+  }
+  ASSERT_EQ(RunTool(m_dir, {"set", "HKCU\\Software\\Dash", "flag", "-h"}).exitCode, 0);
+  EXPECT_EQ(RunTool(m_dir, {"get", "HKCU\\Software\\Dash", "flag"}).out, "-h\n");
+}
 
 TEST_F(RegToolTest, SetCreatesTheKeyAndStoresTheDataVerbatim) {
   const std::string data = "it's \"quoted\"'); DROP TABLE keys; --";

@@ -1,14 +1,17 @@
 #include "pack/BookBuilder.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
+#include <optional>
+#include <system_error>
 #include <vector>
 
-#include "archive/ArchiveWriter.h"
 #include "archive/SimExe.h"
 #include "pack/FileIo.h"
 #include "pack/LineEnds.h"
 #include "pack/PackError.h"
+#include "pack/PageReferences.h"
 #include "pack/ReaderProgram.h"
 #include "pack/SourceTree.h"
 
@@ -16,15 +19,21 @@ namespace pack {
 
 namespace {
 
+namespace fs = std::filesystem;
+
 constexpr unsigned kBookMode = 0755;
 // Every Windows bitmap file begins with a 14-byte file header, "BM" first.
 constexpr std::size_t kBitmapFileHeaderSize = 14;
 
-struct PendingEntry {
+// An entry to be written: its content is either read from a file when the
+// writer gets to it, or held already (the reader's own entries).
+struct PlannedEntry {
   std::string storedName;
   // The name as the author wrote it, for messages and for the writer.
   std::string name;
-  std::string content;
+  std::uint64_t size = 0;
+  std::string path;
+  std::optional<std::string> content;
 };
 
 std::string ReadBitmap(const std::string& path) {
@@ -39,37 +48,83 @@ std::string ReadBitmap(const std::string& path) {
 class EntryList {
  public:
   void Add(const std::string& name, std::string content, const std::string& origin) {
-    const std::string stored = archive::StoredName(name);
-    const auto [at, added] = m_origins.emplace(stored, origin);
-    if (!added) {
-      throw PackError(at->second + " and " + origin + " would both be stored as the entry " + stored);
-    }
-    m_entries.push_back({stored, name, std::move(content)});
+    PlannedEntry entry = Planned(name, origin);
+    entry.size = content.size();
+    entry.content = std::move(content);
+    m_entries.push_back(std::move(entry));
+  }
+
+  void AddFile(const std::string& name, const std::string& path, std::uint64_t size) {
+    PlannedEntry entry = Planned(name, path);
+    entry.size = size;
+    entry.path = path;
+    m_entries.push_back(std::move(entry));
   }
 
   // A name goes before every longer name it begins: otherwise the shorter
   // name's end marker would first be found inside the longer one's. A plain
   // byte-wise sort of the stored names gives that order.
-  std::vector<PendingEntry> Sorted() && {
+  std::vector<PlannedEntry> Sorted() && {
     std::sort(m_entries.begin(), m_entries.end(),
-              [](const PendingEntry& a, const PendingEntry& b) { return a.storedName < b.storedName; });
+              [](const PlannedEntry& a, const PlannedEntry& b) { return a.storedName < b.storedName; });
     return std::move(m_entries);
   }
 
  private:
+  PlannedEntry Planned(const std::string& name, const std::string& origin) {
+    const std::string stored = archive::StoredName(name);
+    const auto [at, added] = m_origins.emplace(stored, origin);
+    if (!added) {
+      throw PackError(at->second + " and " + origin + " would both be stored as the entry " + stored);
+    }
+    PlannedEntry entry;
+    entry.storedName = stored;
+    entry.name = name;
+    return entry;
+  }
+
   std::map<std::string, std::string> m_origins;
-  std::vector<PendingEntry> m_entries;
+  std::vector<PlannedEntry> m_entries;
 };
 
-void AddPages(EntryList& entries, const BuildOptions& options,
-              const std::function<void(const std::string&)>& warn) {
+fs::path Canonical(const std::string& path) {
+  std::error_code error;
+  fs::path canonical = fs::weakly_canonical(fs::absolute(path, error), error);
+  return error ? fs::path(path).lexically_normal() : canonical;
+}
+
+// The output book and the temporary files a build of it makes are never
+// pages of the book, wherever the output lies.
+class OutputFilter {
+ public:
+  explicit OutputFilter(const std::string& output)
+      : m_book(Canonical(output)) {
+    m_tempPrefix = std::string(".").append(m_book.filename().string()).append(".tmp-");
+  }
+
+  bool IsOutput(const std::string& path) const {
+    const fs::path file = Canonical(path);
+    if (file == m_book) return true;
+    return file.parent_path() == m_book.parent_path() && file.filename().string().rfind(m_tempPrefix, 0) == 0;
+  }
+
+ private:
+  fs::path m_book;
+  std::string m_tempPrefix;
+};
+
+void AddPages(EntryList& entries, const BuildOptions& options, const std::function<void(const std::string&)>& warn) {
   const auto skipped = [&](const std::string& name) { warn("skipping symbolic link " + name); };
+  const OutputFilter output(options.output);
   for (const SourceFile& file : CollectSourceFiles(options.sourceDir, skipped)) {
+    if (output.IsOutput(file.path)) continue;
     if (SimExe::IsInternalEntryName(archive::StoredName(file.name))) {
       throw PackError(file.path + ": the extension .MOXE is kept for the reader's own entries; "
                       "give such content with the options instead");
     }
-    entries.Add(file.name, ReadFileBytes(file.path), file.path);
+    std::error_code error;
+    const std::uintmax_t size = fs::file_size(file.path, error);
+    entries.AddFile(file.name, file.path, error ? 0 : size);
   }
 }
 
@@ -85,26 +140,78 @@ void AddInternalEntries(EntryList& entries, const BuildOptions& options) {
   }
 }
 
+std::vector<archive::EntrySource> Sources(const std::vector<PlannedEntry>& planned) {
+  std::vector<archive::EntrySource> sources;
+  sources.reserve(planned.size());
+  for (const PlannedEntry& entry : planned) {
+    archive::EntrySource source{entry.name, entry.size, {}};
+    if (entry.content) {
+      source.read = [&entry] { return *entry.content; };
+    } else {
+      source.read = [&entry] { return ReadFileBytes(entry.path); };
+    }
+    sources.push_back(std::move(source));
+  }
+  return sources;
+}
+
+// The facts the author checks need, as far as the plan holds them; the
+// references are checked while the entries pass through the writer.
+BookFacts PlannedFacts(const std::vector<PlannedEntry>& planned) {
+  BookFacts facts;
+  for (const PlannedEntry& entry : planned) {
+    facts.names.push_back(entry.storedName);
+    if (!entry.content) continue;
+    if (entry.storedName == "XSE1.MOXE") facts.settings = entry.content;
+    if (entry.storedName == "XSE2.MOXE") facts.pageList = entry.content;
+    if (entry.storedName == "XSEI.MOXE") facts.splashSeconds = entry.content;
+  }
+  return facts;
+}
+
 }  // namespace
 
-void BuildBook(const BuildOptions& options, const std::string& toolPath,
-               const std::function<void(const std::string&)>& warn) {
+BuildReport BuildBook(const BuildOptions& options, const std::string& toolPath,
+                      const std::function<void(const std::string&)>& warn,
+                      const std::function<void(const archive::WriteProgress&)>& progress) {
   const std::string readerPath = options.reader ? *options.reader : DefaultReaderPath(toolPath);
-  std::string program = ReadReaderProgram(readerPath);
+  const std::string program = ReadReaderProgram(readerPath);
 
-  EntryList entries;
-  AddPages(entries, options, warn);
-  AddInternalEntries(entries, options);
+  EntryList list;
+  AddPages(list, options, warn);
+  AddInternalEntries(list, options);
+  const std::vector<PlannedEntry> planned = std::move(list).Sorted();
 
-  std::string book;
+  BookFacts facts = PlannedFacts(planned);
+  const ReachableEntries reachable(facts.names);
+  std::vector<std::vector<Finding>> broken(planned.size());
+  PrepareHtmlParser();
+
+  archive::WriteOptions writeOptions;
+  writeOptions.threads = options.jobs;
+  writeOptions.progress = progress;
+  // Each worker fills only its own entry's slot.
+  writeOptions.inspect = [&](std::size_t index, const std::string& content) {
+    const std::string& name = planned[index].storedName;
+    broken[index] = CheckReferences(reachable, name, EntryReferences(name, content));
+  };
+
+  ReplacementFile book(options.output, kBookMode);
   try {
-    archive::ArchiveWriter writer(std::move(program));
-    for (PendingEntry& entry : std::move(entries).Sorted()) writer.Add(entry.name, std::move(entry.content));
-    book = writer.Finish();
+    archive::WriteBook(program, Sources(planned), book, writeOptions);
   } catch (const archive::EArchiveWriteError& error) {
-    throw PackError(error.what());
+    throw PackError(options.output + ": " + error.what());
   }
-  ReplaceFile(options.output, book, kBookMode);
+  book.Commit();
+
+  for (std::vector<Finding>& found : broken) {
+    facts.references.insert(facts.references.end(), found.begin(), found.end());
+  }
+  BuildReport report;
+  report.entries = planned.size();
+  report.bytes = fs::file_size(options.output);
+  report.findings = CheckForAuthors(facts);
+  return report;
 }
 
 }  // namespace pack

@@ -1,20 +1,21 @@
 #include "pack/CommandLine.h"
 
 #include <algorithm>
-#include <iterator>
+#include <functional>
 
 #include "pack/PackError.h"
+#include "toolcommon/PrintableText.h"
 
 namespace pack {
 
 namespace {
 
+using toolcommon::IsHelpArgument;
+
 bool IsAllDigits(const std::string& text) {
   return !text.empty() &&
          std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
-
-bool IsHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }
 
 void SetOnce(std::optional<std::string>& slot, const std::string& option, const std::string& value) {
   if (slot) throw UsageError("option " + option + " given twice");
@@ -24,7 +25,7 @@ void SetOnce(std::optional<std::string>& slot, const std::string& option, const 
 // "N=FILE" with N from 1 to 9.
 void AddGlyph(BuildOptions& options, const std::string& value) {
   if (value.size() < 3 || value[0] < '1' || value[0] > '9' || value[1] != '=') {
-    throw UsageError("--glyph wants N=BMP with N from 1 to 9, not '" + value + "'");
+    throw UsageError("--glyph wants N=PICTURE with N from 1 to 9, not '" + value + "'");
   }
   const int number = value[0] - '0';
   if (!options.glyphs.emplace(number, value.substr(2)).second) {
@@ -32,55 +33,120 @@ void AddGlyph(BuildOptions& options, const std::string& value) {
   }
 }
 
-Command ParseBuild(const std::vector<std::string>& args) {
-  Command command;
-  command.kind = CommandKind::Build;
-  BuildOptions& options = command.build;
-  std::vector<std::string> operands;
-  bool haveOutput = false;
-  for (std::size_t i = 1; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (IsHelp(arg)) return Command{};
-    if (arg.size() < 2 || arg[0] != '-') {
-      operands.push_back(arg);
-      continue;
-    }
-    static const char* const kOptions[] = {"-o", "--output", "--reader", "--settings", "--page-list",
-                                           "--splash", "--splash-seconds", "--logo", "--glyph"};
-    if (std::find(std::begin(kOptions), std::end(kOptions), arg) == std::end(kOptions)) {
-      throw UsageError("unknown option " + arg);
-    }
-    if (i + 1 >= args.size()) throw UsageError("option " + arg + " needs a value");
-    const std::string& value = args[++i];
-    if (arg == "-o" || arg == "--output") {
-      if (haveOutput) throw UsageError("option " + arg + " given twice");
-      options.output = value;
-      haveOutput = true;
-    } else if (arg == "--reader") {
-      SetOnce(options.reader, arg, value);
-    } else if (arg == "--settings") {
-      SetOnce(options.settings, arg, value);
-    } else if (arg == "--page-list") {
-      SetOnce(options.pageList, arg, value);
-    } else if (arg == "--splash") {
-      SetOnce(options.splash, arg, value);
-    } else if (arg == "--splash-seconds") {
-      // The reader converts the whole entry strictly: a blank or a line end
-      // would make the splash stay until the program ends.
-      if (!IsAllDigits(value)) {
-        throw UsageError("--splash-seconds wants whole seconds in decimal digits, not '" + value + "'");
-      }
-      SetOnce(options.splashSeconds, arg, value);
-    } else if (arg == "--logo") {
-      SetOnce(options.logo, arg, value);
-    } else {
-      AddGlyph(options, value);
-    }
+void SetSplashSeconds(BuildOptions& options, const std::string& option, const std::string& value) {
+  // The reader converts the whole entry strictly: a blank or a line end
+  // would make the splash stay until the program ends.
+  if (!IsAllDigits(value)) {
+    throw UsageError("--splash-seconds wants whole seconds in decimal digits, not '" + value + "'");
   }
-  if (operands.size() != 1) throw UsageError("build wants exactly one SOURCE_DIR");
-  if (!haveOutput) throw UsageError("build wants -o BOOK");
-  options.sourceDir = operands.front();
-  return command;
+  SetOnce(options.splashSeconds, option, value);
+}
+
+void SetJobs(BuildOptions& options, const std::string& option, const std::string& value) {
+  if (!IsAllDigits(value) || value.size() > 4 || std::stoi(value) == 0) {
+    throw UsageError(option + " wants a number of threads from 1, not '" + value + "'");
+  }
+  options.jobs = static_cast<unsigned>(std::stoi(value));
+}
+
+// One option of build: its spellings, the value it takes and what it does.
+struct OptionSpec {
+  std::vector<std::string> spellings;
+  const char* value;
+  const char* help;
+  std::function<void(BuildOptions&, const std::string& spelling, const std::string& value)> apply;
+};
+
+const std::vector<OptionSpec>& BuildOptionSpecs() {
+  static const std::vector<OptionSpec> specs = {
+      {{"-o", "--output"}, "BOOK", "the book to write (replaced only once it is complete)",
+       [](BuildOptions& o, const std::string& s, const std::string& v) {
+         if (!o.output.empty()) throw UsageError("option " + s + " given twice");
+         o.output = v;
+       }},
+      {{"--settings"}, "FILE", "book settings (XSE1.MOXE), INI text; make one with init",
+       [](BuildOptions& o, const std::string& s, const std::string& v) { SetOnce(o.settings, s, v); }},
+      {{"--page-list"}, "FILE", "page list (XSE2.MOXE), one entry name a line",
+       [](BuildOptions& o, const std::string& s, const std::string& v) { SetOnce(o.pageList, s, v); }},
+      {{"--splash"}, "PICTURE", "splash picture (XSE0.MOXE)",
+       [](BuildOptions& o, const std::string& s, const std::string& v) { SetOnce(o.splash, s, v); }},
+      {{"--splash-seconds"}, "N", "splash time in whole seconds (XSEI.MOXE)", SetSplashSeconds},
+      {{"--logo"}, "PICTURE", "toolbar logo (LOGO.MOXE)",
+       [](BuildOptions& o, const std::string& s, const std::string& v) { SetOnce(o.logo, s, v); }},
+      {{"--glyph"}, "N=PICTURE", "glyph of toolbar button N, 1 to 9 (BN.MOXE); may be repeated",
+       [](BuildOptions& o, const std::string&, const std::string& v) { AddGlyph(o, v); }},
+      {{"--reader"}, "PROGRAM", "the reader program the book starts with",
+       [](BuildOptions& o, const std::string& s, const std::string& v) { SetOnce(o.reader, s, v); }},
+      {{"-j", "--jobs"}, "N", "threads that compress (default: one per core)", SetJobs},
+  };
+  return specs;
+}
+
+// One sub-command: its operands and how its arguments become a command.
+struct CommandSpec {
+  const char* name;
+  CommandKind kind;
+  std::vector<const char*> operands;
+  const char* summary;
+  const char* details;
+  bool takesBuildOptions;
+};
+
+const std::vector<CommandSpec>& CommandSpecs() {
+  static const std::vector<CommandSpec> specs = {
+      {"init", CommandKind::Init, {"PAGES_DIR"},
+       "writes settings.ini and pages.txt beside PAGES_DIR to start a book",
+       "settings.ini holds every section and key the reader reads, each with a\n"
+       "comment and its default (the title taken from the home page's <title>);\n"
+       "pages.txt lists the home page first, then every page by name. Existing\n"
+       "files are never overwritten (the exit status is then 1). The build\n"
+       "command to run next is printed.\n",
+       false},
+      {"build", CommandKind::Build, {"SOURCE_DIR"},
+       "makes BOOK from a folder of pages",
+       "BOOK is the reader program followed by every regular file under\n"
+       "SOURCE_DIR as a page entry named by its path (symbolic links and BOOK\n"
+       "itself are left out), and the options as the reader's own entries.\n"
+       "The book is then checked as check does, and what that finds is printed\n"
+       "(the first twenty). On a terminal a progress line and a summary are\n"
+       "shown; otherwise nothing else is.\n",
+       true},
+      {"list", CommandKind::List, {"BOOK"}, "the entry names, in archive order",
+       "Control bytes in names are shown as \\xNN.\n", false},
+      {"cat", CommandKind::Cat, {"BOOK", "NAME"}, "the content of one entry, to standard output",
+       "An absent entry prints nothing and exits 0, as the reader reads it,\n"
+       "with \"no such entry\" on standard error.\n",
+       false},
+      {"check", CommandKind::Check, {"BOOK"}, "reports what would go wrong when the book is read",
+       "Entries the reader would read wrongly, page-list lines and a home entry\n"
+       "naming no entry, links and pictures of pages and style sheets leading to\n"
+       "no entry, names folder mode will not write, and settings that stop the\n"
+       "reader or are not read as written. Exit status 0 when the book is sound,\n"
+       "1 when it is not or is no book at all.\n",
+       false},
+  };
+  return specs;
+}
+
+const CommandSpec* FindCommand(const std::string& name) {
+  for (const CommandSpec& spec : CommandSpecs()) {
+    if (name == spec.name) return &spec;
+  }
+  return nullptr;
+}
+
+const OptionSpec* FindOption(const std::string& arg) {
+  for (const OptionSpec& spec : BuildOptionSpecs()) {
+    if (std::find(spec.spellings.begin(), spec.spellings.end(), arg) != spec.spellings.end()) return &spec;
+  }
+  return nullptr;
+}
+
+std::string Synopsis(const CommandSpec& spec) {
+  std::string line = std::string("quillbook-pack ") + spec.name;
+  for (const char* operand : spec.operands) line.append(" ").append(operand);
+  if (spec.takesBuildOptions) line += " -o BOOK [OPTION]...";
+  return line;
 }
 
 }  // namespace
@@ -88,50 +154,80 @@ Command ParseBuild(const std::vector<std::string>& args) {
 Command ParseCommandLine(const std::vector<std::string>& args) {
   if (args.empty()) throw UsageError("no command given");
   const std::string& name = args.front();
-  if (IsHelp(name)) return Command{};
-  if (name == "build") return ParseBuild(args);
+  if (IsHelpArgument(name)) return Command{};
+  if (name == "help") {
+    if (args.size() > 2) throw UsageError("help wants at most one command name");
+    Command help;
+    if (args.size() == 2) {
+      if (!FindCommand(args[1])) throw UsageError("unknown command " + args[1]);
+      help.helpTopic = args[1];
+    }
+    return help;
+  }
+  const CommandSpec* spec = FindCommand(name);
+  if (!spec) throw UsageError("unknown command " + name);
+  if (std::any_of(args.begin() + 1, args.end(), [](const std::string& a) { return IsHelpArgument(a); })) {
+    Command help;
+    help.helpTopic = name;
+    return help;
+  }
 
   Command command;
-  std::size_t operands = 0;
-  if (name == "list") {
-    command.kind = CommandKind::List;
-    operands = 1;
-  } else if (name == "cat") {
-    command.kind = CommandKind::Cat;
-    operands = 2;
-  } else if (name == "check") {
-    command.kind = CommandKind::Check;
-    operands = 1;
-  } else {
-    throw UsageError("unknown command " + name);
+  command.kind = spec->kind;
+  std::vector<std::string> operands;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg.size() < 2 || arg[0] != '-') {
+      operands.push_back(arg);
+      continue;
+    }
+    const OptionSpec* option = spec->takesBuildOptions ? FindOption(arg) : nullptr;
+    if (!option) throw UsageError(name + ": unknown option " + arg);
+    if (i + 1 >= args.size()) throw UsageError("option " + arg + " needs a value");
+    option->apply(command.build, arg, args[++i]);
   }
-  if (std::any_of(args.begin() + 1, args.end(), IsHelp)) return Command{};
-  if (args.size() - 1 != operands) throw UsageError(name + " wants " + std::to_string(operands) + (operands == 1 ? " argument" : " arguments"));
-  command.book = args[1];
-  if (command.kind == CommandKind::Cat) command.entryName = args[2];
+  if (operands.size() != spec->operands.size()) {
+    if (spec->kind == CommandKind::Build) throw UsageError("build wants exactly one SOURCE_DIR");
+    const std::size_t wanted = spec->operands.size();
+    throw UsageError(name + " wants " + std::to_string(wanted) + (wanted == 1 ? " argument" : " arguments"));
+  }
+  if (spec->kind == CommandKind::Build) {
+    if (command.build.output.empty()) throw UsageError("build wants -o BOOK");
+    command.build.sourceDir = operands[0];
+  } else {
+    command.operand = operands[0];
+    if (operands.size() > 1) command.entryName = operands[1];
+  }
   return command;
 }
 
-const char* UsageText() {
-  return "Usage:\n"
-         "  quillbook-pack build SOURCE_DIR -o BOOK [--reader PROGRAM] [--settings FILE]\n"
-         "        [--page-list FILE] [--splash BMP] [--splash-seconds N] [--logo BMP]\n"
-         "        [--glyph N=BMP]...\n"
-         "      Makes BOOK: the reader program followed by every regular file under\n"
-         "      SOURCE_DIR as a page entry named by its path (symbolic links are\n"
-         "      skipped), and the options as the reader's own entries:\n"
-         "        --settings        book settings (XSE1.MOXE), INI text\n"
-         "        --page-list       page list (XSE2.MOXE), one entry name a line\n"
-         "        --splash          splash picture (XSE0.MOXE), Windows bitmap\n"
-         "        --splash-seconds  splash time in whole seconds (XSEI.MOXE)\n"
-         "        --logo            toolbar logo (LOGO.MOXE), Windows bitmap\n"
-         "        --glyph N=BMP     glyph of toolbar button N, 1 to 9 (BN.MOXE)\n"
-         "      The reader defaults to 'quillbook' beside this tool, or to\n"
-         "      ../../app/quillbook from it inside a build tree.\n"
-         "  quillbook-pack list BOOK        the entry names, in archive order\n"
-         "  quillbook-pack cat BOOK NAME    the content of one entry, to stdout\n"
-         "  quillbook-pack check BOOK       every entry the reader would read wrongly\n"
-         "  quillbook-pack --help\n";
+std::string UsageText(const std::string& command) {
+  if (const CommandSpec* spec = FindCommand(command)) {
+    std::string text = "Usage: " + Synopsis(*spec) + "\n  " + spec->summary + ".\n\n" + spec->details;
+    if (spec->takesBuildOptions) {
+      text += "\nOptions:\n";
+      for (const OptionSpec& option : BuildOptionSpecs()) {
+        std::string names;
+        for (const std::string& spelling : option.spellings) names += (names.empty() ? "" : ", ") + spelling;
+        names += std::string(" ") + option.value;
+        names.resize(std::max<std::size_t>(names.size() + 2, 24), ' ');
+        text += "  " + names + option.help + "\n";
+      }
+      text +=
+          "\nThe reader defaults to 'quillbook' beside this tool, or to\n"
+          "../../app/quillbook from it inside a build tree.\n";
+    }
+    return text + "\nExit status: 0 done, 1 failed, 2 usage error.\n";
+  }
+  std::string text = "Usage:\n";
+  for (const CommandSpec& spec : CommandSpecs()) {
+    text += "  " + Synopsis(spec) + "\n      " + spec.summary + "\n";
+  }
+  text +=
+      "  quillbook-pack help [COMMAND], quillbook-pack COMMAND --help\n"
+      "\nFrom a folder of pages to a book: init PAGES_DIR, edit settings.ini and\n"
+      "pages.txt, build, check. Exit status: 0 done, 1 failed, 2 usage error.\n";
+  return text;
 }
 
 }  // namespace pack

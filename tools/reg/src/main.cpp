@@ -1,6 +1,5 @@
 // quillbook-reg: get, set, delete and list keys and values of the key store.
 
-#include <cstdio>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -8,6 +7,7 @@
 
 #include "platform/registry/Registry.h"
 #include "platform/system/Text.h"
+#include "toolcommon/PrintableText.h"
 
 namespace {
 
@@ -15,11 +15,11 @@ using platform::registry::ERegistryException;
 using platform::registry::RootKey;
 using platform::registry::TRegistry;
 
-constexpr int kExitMissing = 1;
-constexpr int kExitUsage = 2;
+constexpr int kExitMissing = toolcommon::kExitFailed;
+constexpr int kExitUsage = toolcommon::kExitUsage;
 
 constexpr const char* kUsage =
-    "usage: quillbook-reg get KEY NAME\n"
+    "Usage: quillbook-reg get KEY NAME\n"
     "       quillbook-reg set KEY NAME DATA\n"
     "       quillbook-reg delete KEY\n"
     "       quillbook-reg list [KEY]\n"
@@ -64,20 +64,7 @@ std::string ParseValueName(const std::string& text) { return text == "@" ? "" : 
 std::string DisplayValueName(const std::string& name) { return name.empty() ? "@" : name; }
 
 // Control bytes are shown as \xNN so that one value stays on one line.
-std::string Printable(const std::string& data) {
-  std::string shown;
-  for (const char c : data) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7f) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\x%02X", byte);
-      shown += escape;
-    } else {
-      shown += c;
-    }
-  }
-  return shown;
-}
+using toolcommon::Printable;
 
 void OpenExisting(TRegistry& registry, const KeyArgument& key) {
   registry.SetRootKey(key.root);
@@ -121,6 +108,13 @@ int List(TRegistry& registry, const std::optional<KeyArgument>& key) {
 }
 
 int Run(const std::vector<std::string>& args) {
+  // --help, -h or help as the command, or as the only argument after one,
+  // ask for the usage; later arguments are data ("-h" may be a value).
+  const auto isHelp = [](const std::string& a) { return toolcommon::IsHelpArgument(a) || a == "help"; };
+  if ((!args.empty() && isHelp(args[0])) || (args.size() == 2 && toolcommon::IsHelpArgument(args[1]))) {
+    std::cout << kUsage;
+    return 0;
+  }
   if (args.empty()) throw UsageError{"no command given"};
   const std::string& command = args[0];
   const auto expect = [&](std::size_t count) {

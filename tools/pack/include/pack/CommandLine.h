@@ -19,23 +19,29 @@ struct BuildOptions {
   std::optional<std::string> logo;
   // Button number (1 to 9) to bitmap file.
   std::map<int, std::string> glyphs;
+  // Threads that compress; 0 means one per core.
+  unsigned jobs = 0;
 };
 
-enum class CommandKind { Help, Build, List, Cat, Check };
+enum class CommandKind { Help, Build, Init, List, Cat, Check };
 
 struct Command {
   CommandKind kind = CommandKind::Help;
+  // For Help: the sub-command whose help is asked for, empty for the tool's.
+  std::string helpTopic;
   BuildOptions build;
-  std::string book;
+  // The BOOK operand of list, cat and check; the PAGES_DIR of init.
+  std::string operand;
   std::string entryName;
 };
 
-// Parses the arguments after the program name. Raises UsageError for an
-// unknown command or option, a missing option value, an option given twice,
-// a bad --glyph or --splash-seconds value, or a wrong number of operands.
+// Parses the arguments after the program name. --help or -h anywhere asks
+// for the help of the sub-command before it (or of the tool). Raises
+// UsageError for an unknown command or option, a missing option value, an
+// option given twice, a bad option value, or a wrong number of operands.
 Command ParseCommandLine(const std::vector<std::string>& args);
 
-// The text printed for --help and after a usage error.
-const char* UsageText();
+// The help of one sub-command, or of the whole tool for an empty name.
+std::string UsageText(const std::string& command = {});
 
 }  // namespace pack

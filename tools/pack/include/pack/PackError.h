@@ -12,7 +12,8 @@ class PackError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Bad command-line arguments: like PackError, followed by the usage text.
+// Bad command-line arguments: like PackError, followed by the usage text,
+// and the tool exits with 2.
 class UsageError : public PackError {
  public:
   using PackError::PackError;

@@ -1,0 +1,108 @@
+// quillbook-pack init: from a folder of pages to the files a build needs,
+// and on to a sound book.
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "PackTool.h"
+#include "testsupport/TempDir.h"
+
+namespace packtest {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+
+class PackInitTest : public ::testing::Test {
+ protected:
+  PackInitTest() {
+    WriteFile(m_dir.Path() / "manual/Index.HTML",
+              "<html><head><title>\n  The Lighthouse\n  Manual </title></head><body>"
+              "<a href=\"chapter2.htm\">2</a><img src=\"pictures/lamp.png\"></body></html>");
+    WriteFile(m_dir.Path() / "manual/chapter2.htm", "<p>two <a href=\"index.html#top\">home</a></p>");
+    WriteFile(m_dir.Path() / "manual/appendix/a.htm", "<p>a</p>");
+    WriteFile(m_dir.Path() / "manual/Notes.txt", "plain text page");
+    WriteFile(m_dir.Path() / "manual/pictures/lamp.png", "a picture, not a page");
+    WriteFile(m_dir.Path() / "manual/style.css", "p { color: red }");
+  }
+
+  std::string Manual() const { return m_dir / "manual"; }
+
+  testsupport::TempDir m_dir;
+};
+
+TEST_F(PackInitTest, WritesSettingsAndPageListBesideTheFolder) {
+  const ProcessResult result = Pack({"init", Manual()});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+
+  // The home page first, then every other page in the book's own order.
+  EXPECT_EQ(ReadFile(m_dir / "pages.txt"), "Index.HTML\nappendix/a.htm\nchapter2.htm\nNotes.txt\n");
+
+  const std::string settings = ReadFile(m_dir / "settings.ini");
+  EXPECT_THAT(settings, HasSubstr("\ntitle=The Lighthouse Manual\n"));
+  EXPECT_THAT(settings, HasSubstr("\nhome=Index.HTML\n"));
+  EXPECT_THAT(settings, HasSubstr("\nwidth=640\n"));
+  EXPECT_THAT(settings, HasSubstr("\n2=Search this page\n"));
+  // Every section, and every key line after its own comment line.
+  std::set<std::string> sections;
+  const std::vector<std::string> lines = SplitLines(settings);
+  std::size_t keys = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (!lines[i].empty() && lines[i].front() == '[') sections.insert(lines[i]);
+    if (lines[i].find('=') != std::string::npos && lines[i].front() != ';') {
+      ++keys;
+      ASSERT_GT(i, 0u);
+      EXPECT_EQ(lines[i - 1].front(), ';') << lines[i];
+    }
+  }
+  EXPECT_EQ(sections, (std::set<std::string>{"[cSettings]", "[cNav]", "[cEve]", "[cInfo]", "[cTool]", "[search]"}));
+  EXPECT_EQ(keys, 2u + 1u + 7u + 6u + 3u + 9u + 5u);
+
+  EXPECT_THAT(result.out, HasSubstr("quillbook-pack build " + Manual() + " -o " + (m_dir / "manual-book") +
+                                    " --settings " + (m_dir / "settings.ini") + " --page-list " +
+                                    (m_dir / "pages.txt")));
+}
+
+TEST_F(PackInitTest, NeverOverwritesAndLeadsToASoundBook) {
+  WriteFile(m_dir / "pages.txt", "index.html\nchapter2.htm\n");
+  const ProcessResult first = Pack({"init", Manual()});
+  EXPECT_EQ(first.exitCode, 1);
+  EXPECT_THAT(first.err, HasSubstr(m_dir / "pages.txt" + ": already exists; left as it is"));
+  EXPECT_EQ(ReadFile(m_dir / "pages.txt"), "index.html\nchapter2.htm\n");
+  const std::string settings = ReadFile(m_dir / "settings.ini");
+  EXPECT_EQ(Pack({"init", Manual()}).exitCode, 1);
+  EXPECT_EQ(ReadFile(m_dir / "settings.ini"), settings);
+
+  const std::string book = m_dir / "manual-book";
+  const ProcessResult built = Pack({"build", Manual(), "-o", book, "--reader", ReaderPath(), "--settings",
+                                    m_dir / "settings.ini", "--page-list", m_dir / "pages.txt"});
+  ASSERT_EQ(built.exitCode, 0) << built.err;
+  EXPECT_EQ(built.err, "");
+  const ProcessResult checked = Pack({"check", book});
+  EXPECT_EQ(checked.exitCode, 0) << checked.out;
+  EXPECT_EQ(checked.out, book + ": 8 entries, sound\n");
+}
+
+TEST_F(PackInitTest, AFolderWithoutPages) {
+  const std::string empty = m_dir / "empty";
+  fs::create_directories(empty);
+  const ProcessResult result = Pack({"init", empty});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_THAT(result.err, HasSubstr(empty + ": no page found"));
+  EXPECT_THAT(ReadFile(m_dir / "settings.ini"), HasSubstr("\ntitle=empty\n"));
+  EXPECT_EQ(ReadFile(m_dir / "pages.txt"), "");
+
+  const ProcessResult missing = Pack({"init", m_dir / "nowhere"});
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_THAT(missing.err, HasSubstr("nowhere: not a folder"));
+}
+
+}  // namespace
+}  // namespace packtest

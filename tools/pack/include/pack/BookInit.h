@@ -1,0 +1,33 @@
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace pack {
+
+// What init found and wrote.
+struct InitResult {
+  std::string settingsPath;
+  std::string pageListPath;
+  std::string home;    // the home page chosen, empty when the folder has no page
+  std::string title;   // the title written
+  // Files that were there already and were left alone.
+  std::vector<std::string> keptFiles;
+  // The build command to run next.
+  std::string buildCommand;
+};
+
+// Writes, beside the pages folder, a settings.ini with every section and
+// key the reader reads, each with a one-line comment and its default (the
+// title taken from the home page's <title>, and a feature string, home entry
+// and list mode that give a working book), and a pages.txt page list: the
+// home page first (index, default or home, else the first page by name),
+// then every other page by name. An existing file is never overwritten.
+// Raises PackError when the folder cannot be read or a file not written.
+InitResult InitBook(const std::string& pagesDir);
+
+// The text of the settings file init writes.
+std::string StarterSettings(const std::string& title, const std::string& home);
+
+}  // namespace pack

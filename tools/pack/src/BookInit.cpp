@@ -1,0 +1,150 @@
+#include "pack/BookInit.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+#include "pack/FileIo.h"
+#include "pack/PackError.h"
+#include "pack/PageReferences.h"
+#include "pack/SettingsKeys.h"
+#include "pack/SourceTree.h"
+#include "platform/system/Text.h"
+#include "settings/BookSettings.h"
+
+namespace pack {
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::system::UpperCaseAscii;
+
+// Back, Next, Home, Search, About and Exit shown, protocol mode, list mode.
+constexpr const char* kStarterFeatures = "11010101100000000001";
+// Pages that authors name as the first one, in the order they are looked for.
+constexpr const char* kHomeNames[] = {"index.htm", "index.html", "default.htm", "default.html", "home.htm", "home.html"};
+
+bool IsPageName(const std::string& name) {
+  if (IsHtmlName(name)) return true;
+  const std::string upper = UpperCaseAscii(name);
+  return upper.size() > 4 && upper.compare(upper.size() - 4, 4, ".TXT") == 0;
+}
+
+// Blanks and line ends inside a title become one space: a settings value
+// is one line.
+std::string OneLine(const std::string& text) {
+  std::string line;
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) <= 32) {
+      if (!line.empty() && line.back() != ' ') line += ' ';
+    } else {
+      line += c;
+    }
+  }
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  return line;
+}
+
+std::vector<std::string> PagesByName(const std::string& pagesDir) {
+  std::vector<std::string> pages;
+  for (const SourceFile& file : CollectSourceFiles(pagesDir, [](const std::string&) {})) {
+    if (IsPageName(file.name)) pages.push_back(file.name);
+  }
+  // The order the book stores its entries in.
+  std::sort(pages.begin(), pages.end(),
+            [](const std::string& a, const std::string& b) { return UpperCaseAscii(a) < UpperCaseAscii(b); });
+  return pages;
+}
+
+std::string ChooseHome(const std::vector<std::string>& pages) {
+  for (const char* wanted : kHomeNames) {
+    for (const std::string& page : pages) {
+      if (UpperCaseAscii(page) == UpperCaseAscii(wanted)) return page;
+    }
+  }
+  for (const std::string& page : pages) {
+    if (IsHtmlName(page)) return page;
+  }
+  return pages.empty() ? std::string() : pages.front();
+}
+
+// A path as a shell word.
+std::string ShellWord(const std::string& text) {
+  const bool plain = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || std::string_view("/._-+=:,").find(c) != std::string_view::npos;
+  });
+  if (plain) return text;
+  std::string word = "'";
+  for (const char c : text) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return word + "'";
+}
+
+std::string DefaultText(const std::string& value) { return value.empty() ? "empty" : value; }
+
+}  // namespace
+
+std::string StarterSettings(const std::string& title, const std::string& home) {
+  const settings::TBookSettings defaults;
+  settings::TBookSettings starter;
+  starter.title = title;
+  starter.home = home;
+  starter.DATA = kStarterFeatures;
+
+  std::string text =
+      "; Book settings, read by the reader at start. Every key the reader reads is\n"
+      "; here with its default, except where a starting value is given (the\n"
+      "; default is then named). Colours: a cl... name or $00BBGGRR.\n";
+  std::string section;
+  for (const SettingsKey& key : ReaderSettingsKeys()) {
+    if (key.section != section) {
+      section = key.section;
+      text += "\n[" + section + "]\n";
+    }
+    const std::string value = key.value(starter);
+    const std::string fallback = key.value(defaults);
+    text += "; " + key.comment;
+    text += value == fallback ? "\n" : " (default: " + DefaultText(fallback) + ")\n";
+    text += key.key + "=" + value + "\n";
+  }
+  return text;
+}
+
+InitResult InitBook(const std::string& pagesDir) {
+  const std::vector<std::string> pages = PagesByName(pagesDir);
+  fs::path folder = fs::path(pagesDir).lexically_normal();
+  if (!folder.has_filename()) folder = folder.parent_path();
+  // Paths beside a folder given without one stay relative: "settings.ini".
+  const fs::path beside = folder.parent_path();
+
+  InitResult result;
+  result.settingsPath = (beside / "settings.ini").string();
+  result.pageListPath = (beside / "pages.txt").string();
+  result.home = ChooseHome(pages);
+  PrepareHtmlParser();
+  result.title = result.home.empty() ? std::string() : OneLine(HtmlTitle(ReadFileBytes((folder / result.home).string())));
+  if (result.title.empty()) result.title = folder.filename().string();
+
+  std::string pageList;
+  if (!result.home.empty()) pageList += result.home + "\n";
+  for (const std::string& page : pages) {
+    if (page != result.home) pageList += page + "\n";
+  }
+
+  const auto write = [&](const std::string& path, const std::string& text) {
+    if (fs::exists(fs::symlink_status(path))) {
+      result.keptFiles.push_back(path);
+      return;
+    }
+    CreateNewFile(path, text);
+  };
+  write(result.settingsPath, StarterSettings(result.title, result.home));
+  write(result.pageListPath, pageList);
+
+  const std::string book = (beside / (folder.filename().string() + "-book")).string();
+  result.buildCommand = "quillbook-pack build " + ShellWord(folder.string()) + " -o " + ShellWord(book) +
+                        " --settings " + ShellWord(result.settingsPath) + " --page-list " +
+                        ShellWord(result.pageListPath);
+  return result;
+}
+
+}  // namespace pack
