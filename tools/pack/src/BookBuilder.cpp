@@ -8,7 +8,9 @@
 #include "archive/SimExe.h"
 #include "pack/FileIo.h"
 #include "pack/LineEnds.h"
+#include "pack/ImportSource.h"
 #include "pack/PackError.h"
+#include "pack/PictureConversion.h"
 #include "pack/ReaderProgram.h"
 #include "pack/SourceTree.h"
 
@@ -17,8 +19,6 @@ namespace pack {
 namespace {
 
 constexpr unsigned kBookMode = 0755;
-// Every Windows bitmap file begins with a 14-byte file header, "BM" first.
-constexpr std::size_t kBitmapFileHeaderSize = 14;
 
 struct PendingEntry {
   std::string storedName;
@@ -26,14 +26,6 @@ struct PendingEntry {
   std::string name;
   std::string content;
 };
-
-std::string ReadBitmap(const std::string& path) {
-  std::string bytes = ReadFileBytes(path);
-  if (bytes.size() < kBitmapFileHeaderSize || bytes.compare(0, 2, "BM") != 0) {
-    throw PackError(path + " is not a Windows bitmap file (it must begin with \"BM\")");
-  }
-  return bytes;
-}
 
 // Collects entries and refuses two that would be stored under one name.
 class EntryList {
@@ -76,12 +68,12 @@ void AddPages(EntryList& entries, const BuildOptions& options,
 void AddInternalEntries(EntryList& entries, const BuildOptions& options) {
   if (options.settings) entries.Add("XSE1.MOXE", ToCrLf(ReadFileBytes(*options.settings)), "--settings");
   if (options.pageList) entries.Add("XSE2.MOXE", ToCrLf(ReadFileBytes(*options.pageList)), "--page-list");
-  if (options.splash) entries.Add("XSE0.MOXE", ReadBitmap(*options.splash), "--splash");
+  if (options.splash) entries.Add("XSE0.MOXE", ReadPictureAsBitmap(*options.splash, PictureRole::Splash), "--splash");
   if (options.splashSeconds) entries.Add("XSEI.MOXE", *options.splashSeconds, "--splash-seconds");
-  if (options.logo) entries.Add("LOGO.MOXE", ReadBitmap(*options.logo), "--logo");
+  if (options.logo) entries.Add("LOGO.MOXE", ReadPictureAsBitmap(*options.logo, PictureRole::Logo), "--logo");
   for (const auto& [number, path] : options.glyphs) {
     const std::string digit(1, static_cast<char>('0' + number));
-    entries.Add(std::string("B").append(digit).append(".MOXE"), ReadBitmap(path), std::string("--glyph ").append(digit));
+    entries.Add(std::string("B").append(digit).append(".MOXE"), ReadPictureAsBitmap(path, PictureRole::Glyph), std::string("--glyph ").append(digit));
   }
 }
 
@@ -93,7 +85,11 @@ void BuildBook(const BuildOptions& options, const std::string& toolPath,
   std::string program = ReadReaderProgram(readerPath);
 
   EntryList entries;
-  AddPages(entries, options, warn);
+  if (std::optional<std::vector<ImportedEntry>> imported = ImportEntries(options, warn)) {
+    for (ImportedEntry& entry : *imported) entries.Add(entry.name, std::move(entry.content), entry.origin);
+  } else {
+    AddPages(entries, options, warn);
+  }
   AddInternalEntries(entries, options);
 
   std::string book;
