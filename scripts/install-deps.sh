@@ -11,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool imagemagick
   fonts-dejavu-core
+  libzip-dev libxml2-dev libchm-dev fp-utils
 )
 
 missing=()
