@@ -1,5 +1,5 @@
-// quillbook-pack build of an EPUB and of a compiled HTML help file: the book
-// is listed, checked and opened on the headless reader at its first page.
+// Books built by quillbook-pack from an EPUB, a compiled HTML help file and
+// pictures in any format: listed, checked and opened on the headless reader.
 #include <zip.h>
 
 #include <gmock/gmock.h>
@@ -12,9 +12,11 @@
 #include <vector>
 
 #include "PackTool.h"
+#include "PictureFixtures.h"
 #include "ReaderFixture.h"
 #include "archive/SimExe.h"
 #include "platform/system/CodePage.h"
+#include "platform/ui/Bitmap.h"
 #include "testsupport/TempDir.h"
 
 namespace {
@@ -102,7 +104,7 @@ const std::map<std::string, std::string> kChmFiles = {
      "Default topic=start.htm\r\nTitle=Fixture Help\r\n\r\n[FILES]\r\nstart.htm\r\ntopics/about.htm\r\npictures/dot.gif\r\n"},
 };
 
-class ImportedBookTest : public readertest::ReaderTest {
+class BuiltBookTest : public readertest::ReaderTest {
  protected:
   std::string Epub() {
     const std::string path = m_dir / "book.epub";
@@ -142,7 +144,7 @@ class ImportedBookTest : public readertest::ReaderTest {
   }
 };
 
-TEST_F(ImportedBookTest, EpubBecomesABookThatOpensAtTheFirstSpinePage) {
+TEST_F(BuiltBookTest, EpubBecomesABookThatOpensAtTheFirstSpinePage) {
   const std::string book = Build(Epub());
   EXPECT_EQ(packtest::SplitLines(Pack({"list", book}).out),
             (std::vector<std::string>{"META-INF/CONTAINER.XML", "MIMETYPE", "OEBPS/CONTENT.OPF", "OEBPS/IMAGES/DOT.GIF",
@@ -175,7 +177,7 @@ struct ServingCase {
 
 void PrintTo(const ServingCase& c, std::ostream* out) { *out << c.what << " mode"; }
 
-class ImportedBookServing : public ImportedBookTest, public ::testing::WithParamInterface<ServingCase> {};
+class ImportedBookServing : public BuiltBookTest, public ::testing::WithParamInterface<ServingCase> {};
 
 // The author's own settings and page list replace the derived ones; the
 // renamed pages, reached by the page list, open in either serving mode.
@@ -202,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ServingCase{"folder", "11010100100000000101", platform::browser::headless::DocumentSource::File}),
     [](const ::testing::TestParamInfo<ServingCase>& info) { return std::string(info.param.what); });
 
-TEST_F(ImportedBookTest, ChmBecomesABookInTheOrderOfItsContents) {
+TEST_F(BuiltBookTest, ChmBecomesABookInTheOrderOfItsContents) {
   const std::string compiler = ChmCompiler();
   if (compiler.empty()) GTEST_SKIP() << "needs chmcmd, the CHM compiler of the Debian package fp-utils";
   const fs::path project = m_dir.Path() / "help";
@@ -229,7 +231,7 @@ TEST_F(ImportedBookTest, ChmBecomesABookInTheOrderOfItsContents) {
   EXPECT_THAT(View().DocumentBody(), HasSubstr("the about page"));
 }
 
-TEST_F(ImportedBookTest, SourcesThatCannotBeImportedAreRefused) {
+TEST_F(BuiltBookTest, SourcesThatCannotBeImportedAreRefused) {
   std::map<std::string, std::string> noContainer = kEpubFiles;
   noContainer.erase("META-INF/container.xml");
   std::map<std::string, std::string> emptySpine = kEpubFiles;
@@ -258,6 +260,38 @@ TEST_F(ImportedBookTest, SourcesThatCannotBeImportedAreRefused) {
     EXPECT_THAT(result.err, HasSubstr(c.message));
     EXPECT_FALSE(fs::exists(book));
   }
+}
+
+// --glyph, --logo and --splash take PNG, JPEG and GIF files; the reader
+// gets bitmaps, and the glyph's transparency reaches the button.
+TEST_F(BuiltBookTest, PicturesInAnyFormatReachTheToolbarAndTheSplash) {
+  using importtest::Pixel;
+  using importtest::kSeeThrough;
+  const Pixel clear{0, 0}, red{0xFF0000, 255}, blue{0x0000FF, 255};
+  const std::string glyph = m_dir / "glyph.png";
+  WriteFile(glyph, importtest::SavedPicture(2, 2, {clear, red, clear, blue}, "png"));
+  const std::string logo = m_dir / "logo.jpg";
+  WriteFile(logo, importtest::SavedPicture(16, 8, std::vector<Pixel>(16 * 8, blue), "jpeg"));
+  const std::string splash = m_dir / "splash.gif";
+  WriteFile(splash, importtest::CheckerGif());
+  WriteFile(m_dir.Path() / "pages/index.htm", "<html><body>home</body></html>");
+  const std::string settings = m_dir / "settings.ini";
+  WriteFile(settings, "[cSettings]\nDATA=1000000000000001\nhome=index.htm\n");
+  const std::string book = Build(m_dir / "pages", {"--settings", settings, "--glyph", "1=" + glyph, "--logo", logo,
+                                                   "--splash", splash, "--splash-seconds", "1"});
+  ExpectChecked(book);
+  for (const char* entry : {"B1.MOXE", "LOGO.MOXE", "XSE0.MOXE"}) EXPECT_EQ(Cat(book, entry).substr(0, 2), "BM") << entry;
+
+  Open(book);
+  EXPECT_EQ(importtest::DrawnPixels(*m_form->SpeedButton(1)),
+            (std::vector<std::uint32_t>{kSeeThrough, 0xFF0000, kSeeThrough, 0x0000FF}));
+  EXPECT_EQ(m_form->Image1->Picture().Width(), 16);
+  EXPECT_EQ(m_form->Image1->Picture().Height(), 8);
+  platform::ui::TBitmap splashPicture;
+  splashPicture.LoadFromBytes(Cat(book, "XSE0.MOXE"));
+  EXPECT_EQ(splashPicture.Width(), 2);
+  EXPECT_EQ(splashPicture.Height(), 2);
+  EXPECT_EQ(splashPicture.PixelColor(0, 0), 0xF0F0F0u);  // the transparent white laid over the face colour
 }
 
 }  // namespace
