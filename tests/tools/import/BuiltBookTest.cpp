@@ -91,6 +91,9 @@ std::string ChmCompiler() {
 const std::map<std::string, std::string> kChmFiles = {
     {"start.htm", "<html><head><title>Welcome</title></head><body><p>the welcome page</p>"
                   "<a href=\"topics/about.htm#who\">about</a><img src=\"pictures/dot.gif\"></body></html>"},
+    {"topics/more.htm", "<html><body><a href=\"ms-its:help.chm::/start.htm#top\">start</a>"
+                        "<a href=\"mk:@MSITStore:C:\\help\\HELP.CHM::/topics/about.htm\">about</a>"
+                        "<a href=\"ms-its:other.chm::/start.htm\">elsewhere</a></body></html>"},
     {"topics/about.htm", "<html><head><title>About</title></head><body><a name=\"who\">the about page</a></body></html>"},
     {"pictures/dot.gif", kDotGif},
     // Listed first: the contents decide the order, not the names.
@@ -101,7 +104,8 @@ const std::map<std::string, std::string> kChmFiles = {
      "</UL></UL></BODY></HTML>"},
     {"help.hhp",
      "[OPTIONS]\r\nCompatibility=1.1 or later\r\nCompiled file=help.chm\r\nContents file=toc.hhc\r\n"
-     "Default topic=start.htm\r\nTitle=Fixture Help\r\n\r\n[FILES]\r\nstart.htm\r\ntopics/about.htm\r\npictures/dot.gif\r\n"},
+     "Default topic=start.htm\r\nTitle=Fixture Help\r\n\r\n[FILES]\r\nstart.htm\r\ntopics/about.htm\r\ntopics/more.htm\r\n"
+     "pictures/dot.gif\r\n"},
 };
 
 class BuiltBookTest : public readertest::ReaderTest {
@@ -222,6 +226,10 @@ TEST_F(BuiltBookTest, ChmBecomesABookInTheOrderOfItsContents) {
   EXPECT_THAT(Cat(book, "XSE1.MOXE"), HasSubstr("title=Fixture Help\r\n"));
   EXPECT_EQ(Cat(book, "XSE2.MOXE"), "start.htm\r\ntopics/about.htm\r\n");
   EXPECT_EQ(Cat(book, "PICTURES/DOT.GIF"), kDotGif);
+  // Links through the help file's own name become paths within the book.
+  const std::string more = Cat(book, "TOPICS/MORE.HTM");
+  for (const char* link : {"href=\"../start.htm#top\"", "href=\"about.htm\"", "href=\"ms-its:other.chm::/start.htm\""})
+    EXPECT_THAT(more, HasSubstr(link));
 
   Open(book);
   EXPECT_EQ(m_app->Title(), "Fixture Help");

@@ -47,6 +47,10 @@ TEST(ImportPaths, NamesThatWouldLeaveTheBookAreRefused) {
   EXPECT_EQ(pack::ResolveEntryPath("T/ch1.htm", "../S/s.css"), "S/s.css");
   EXPECT_EQ(pack::ResolveEntryPath("T/ch1.htm", "/top.htm"), "top.htm");
   EXPECT_EQ(pack::ResolveEntryPath("ch1.htm", "../up.htm"), std::nullopt);
+  EXPECT_EQ(pack::RelativePath("topics/b.htm", "pictures/a.gif"), "../pictures/a.gif");
+  EXPECT_EQ(pack::RelativePath("topics/b.htm", "topics/deeper/c.htm"), "deeper/c.htm");
+  EXPECT_EQ(pack::RelativePath("a/b/c.htm", "a/d.htm"), "../d.htm");
+  EXPECT_EQ(pack::RelativePath("index.htm", "index.htm"), "index.htm");
   for (const char* external : {"http://x/a.xhtml", "mailto:a@b", "//host/a.xhtml", "ms-its:x.chm::/a.htm"})
     EXPECT_TRUE(pack::IsExternalReference(external)) << external;
   for (const char* internal : {"a.xhtml", "Text/a.xhtml", "./a:b.htm", "1a:b.htm"})

@@ -3,6 +3,7 @@
 #include <chm_lib.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -10,6 +11,7 @@
 
 #include "pack/ImportPaths.h"
 #include "ImportXml.h"
+#include "pack/ImportMarkup.h"
 #include "pack/PackError.h"
 
 namespace pack {
@@ -113,6 +115,8 @@ class ChmArchive {
 // The entry a contents file's "Local" value names: a "help.chm::/page.htm"
 // form loses its file part, the anchor goes.
 std::optional<std::string> LocalEntry(const std::string& contentsName, std::string local) {
+  for (char& c : local)
+    if (c == '\\') c = '/';
   const std::size_t files = local.find("::");
   if (files != std::string::npos) local = std::string(1, '/').append(local, files + 2);
   local = local.substr(0, local.find('#'));
@@ -143,6 +147,50 @@ const ImportedFile* FindContents(const std::vector<ImportedFile>& files, const s
     if (upper.size() > 4 && upper.compare(upper.size() - 4, 4, ".HHC") == 0) return &file;
   }
   return nullptr;
+}
+
+std::string LowerAscii(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+// The part of a "ms-its:help.chm::/a.htm" or "mk:@MSITStore:help.chm::/a.htm"
+// reference after "::" when it names the help file helpFile, else nothing.
+std::optional<std::string> SameFileTarget(const std::string& reference, const std::string& helpFile) {
+  const std::string lower = LowerAscii(reference);
+  std::size_t start = 0;
+  for (const char* scheme : {"ms-its:", "mk:@msitstore:", "its:"}) {
+    if (lower.rfind(scheme, 0) == 0) {
+      start = std::string(scheme).size();
+      break;
+    }
+  }
+  const std::size_t separator = lower.find("::", start);
+  if (start == 0 || separator == std::string::npos) return std::nullopt;
+  const std::string file = lower.substr(start, separator - start);
+  const std::size_t folder = file.find_last_of("/\\");
+  if (file.substr(folder == std::string::npos ? 0 : folder + 1) != LowerAscii(helpFile)) return std::nullopt;
+  return reference.substr(separator + 2);
+}
+
+// Pages of a help file may link to each other through the help file's own
+// name; in the book such links become relative paths, which work in both
+// serving modes.
+void RewriteSameFileLinks(ImportedBook& book, const std::string& helpFile) {
+  for (ImportedFile& page : book.files) {
+    const std::string upper = AsciiUpper(page.name);
+    if (!(upper.ends_with(".HTM") || upper.ends_with(".HTML"))) continue;
+    const ReferenceRewriter rewrite = [&](const std::string& reference) -> std::optional<std::string> {
+      const std::optional<std::string> target = SameFileTarget(reference, helpFile);
+      if (!target) return std::nullopt;
+      const std::size_t suffix = target->find_first_of("?#");
+      const std::optional<std::string> entry = ResolveEntryPath("", target->substr(0, suffix));
+      if (!entry) return std::nullopt;
+      return RelativePath(page.name, *entry) + (suffix == std::string::npos ? "" : target->substr(suffix));
+    };
+    if (std::optional<std::string> rewritten = RewriteHtmlPage(page.content, rewrite)) page.content = std::move(*rewritten);
+  }
 }
 
 }  // namespace
@@ -177,6 +225,7 @@ ImportedBook ReadChm(const std::string& path, const std::function<void(const std
   }
   if (const std::optional<std::string> topic = LocalEntry("", system.defaultTopic)) addPage(*topic, true);
   if (book.pageList.empty()) throw PackError(path + ": neither its contents file nor its default topic names a page");
+  RewriteSameFileLinks(book, std::filesystem::path(path).filename().string());
   return book;
 }
 

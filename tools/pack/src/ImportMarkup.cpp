@@ -137,6 +137,11 @@ class HtmlWriter {
         if (rawText) m_out.append(Name(node->content));
         else Escape(Name(node->content), false);
         break;
+      case XML_ENTITY_REF_NODE:
+        // An entity of the page's own document type: its text.
+        if (rawText) m_out.append(NodeText(node));
+        else Escape(NodeText(node), false);
+        break;
       case XML_COMMENT_NODE:
         m_out.append("<!--").append(Name(node->content)).append("-->");
         break;

@@ -101,4 +101,15 @@ std::optional<std::string> ResolveEntryPath(const std::string& fromEntry, const 
   return JoinParts(parts);
 }
 
+std::string RelativePath(const std::string& fromEntry, const std::string& toEntry) {
+  std::vector<std::string> from = SplitParts(fromEntry);
+  from.pop_back();  // the entry's own name
+  const std::vector<std::string> to = SplitParts(toEntry);
+  std::size_t common = 0;
+  while (common < from.size() && common + 1 < to.size() && from[common] == to[common]) ++common;
+  std::vector<std::string> parts(from.size() - common, "..");
+  parts.insert(parts.end(), to.begin() + static_cast<std::ptrdiff_t>(common), to.end());
+  return JoinParts(parts);
+}
+
 }  // namespace pack

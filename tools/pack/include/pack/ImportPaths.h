@@ -28,4 +28,8 @@ bool IsExternalReference(const std::string& reference);
 // climbs above the top.
 std::optional<std::string> ResolveEntryPath(const std::string& fromEntry, const std::string& path);
 
+// The relative path that leads from the entry fromEntry to the entry toEntry
+// ("../pictures/a.gif" from "topics/b.htm").
+std::string RelativePath(const std::string& fromEntry, const std::string& toEntry);
+
 }  // namespace pack
