@@ -46,8 +46,10 @@ const std::map<std::string, std::string> kEpubFiles = {
      "<item id=\"two\" href=\"Text/ch2.xhtml\" media-type=\"application/xhtml+xml\"/>"
      "<item id=\"notes\" href=\"Text/notes.xhtml\" media-type=\"application/xhtml+xml\"/>"
      "<item id=\"css\" href=\"Styles/book.css\" media-type=\"text/css\"/>"
-     "<item id=\"dot\" href=\"Images/dot.gif\" media-type=\"image/gif\"/></manifest>"
-     "<spine><itemref idref=\"one\"/><itemref idref=\"notes\" linear=\"no\"/><itemref idref=\"two\"/></spine></package>"},
+     "<item id=\"dot\" href=\"Images/dot.gif\" media-type=\"image/gif\"/>"
+     "<item id=\"gone\" href=\"Text/gone.xhtml\" media-type=\"application/xhtml+xml\"/></manifest>"
+     "<spine><itemref idref=\"one\"/><itemref idref=\"notes\" linear=\"no\"/><itemref idref=\"two\"/>"
+     "<itemref idref=\"gone\"/></spine></package>"},
     {"OEBPS/Text/ch1.xhtml",
      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><!DOCTYPE html><html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
      "<title>First chapter</title><link rel=\"stylesheet\" href=\"../Styles/book.css\"/></head><body>"
@@ -121,8 +123,8 @@ class BuiltBookTest : public readertest::ReaderTest {
     const std::string book = m_dir / "book";
     std::vector<std::string> args = {"build", source, "-o", book, "--reader", ReaderPath()};
     args.insert(args.end(), extra.begin(), extra.end());
-    const ProcessResult built = Pack(args);
-    EXPECT_EQ(built.exitCode, 0) << built.err;
+    m_built = Pack(args);
+    EXPECT_EQ(m_built.exitCode, 0) << m_built.err;
     return book;
   }
 
@@ -146,10 +148,13 @@ class BuiltBookTest : public readertest::ReaderTest {
     m_form->SpeedButton(2)->Click();
     Settle();
   }
+
+  ProcessResult m_built;
 };
 
 TEST_F(BuiltBookTest, EpubBecomesABookThatOpensAtTheFirstSpinePage) {
   const std::string book = Build(Epub());
+  EXPECT_THAT(m_built.err, HasSubstr("book.epub: the spine names OEBPS/Text/gone.xhtml, which the EPUB does not hold"));
   EXPECT_EQ(packtest::SplitLines(Pack({"list", book}).out),
             (std::vector<std::string>{"META-INF/CONTAINER.XML", "MIMETYPE", "OEBPS/CONTENT.OPF", "OEBPS/IMAGES/DOT.GIF",
                                       "OEBPS/STYLES/BOOK.CSS", "OEBPS/TEXT/CH1.HTM", "OEBPS/TEXT/CH2.HTM",
@@ -244,6 +249,8 @@ TEST_F(BuiltBookTest, SourcesThatCannotBeImportedAreRefused) {
   noContainer.erase("META-INF/container.xml");
   std::map<std::string, std::string> emptySpine = kEpubFiles;
   emptySpine["OEBPS/content.opf"] = "<package><metadata/><manifest/><spine/></package>";
+  std::map<std::string, std::string> pagesMissing = kEpubFiles;
+  for (const char* page : {"OEBPS/Text/ch1.xhtml", "OEBPS/Text/ch2.xhtml"}) pagesMissing.erase(page);
   std::map<std::string, std::string> internalName = kEpubFiles;
   internalName["OEBPS/XSE1.MOXE"] = "x";
   struct Case {
@@ -255,6 +262,7 @@ TEST_F(BuiltBookTest, SourcesThatCannotBeImportedAreRefused) {
       {"a file of another kind", {}, "is neither a folder of pages nor an EPUB or compiled HTML help (CHM) file"},
       {"no container", noContainer, "book.epub: not an EPUB: META-INF/container.xml is missing"},
       {"an empty spine", emptySpine, "book.epub: the spine of OEBPS/content.opf names no page"},
+      {"no page of the spine in it", pagesMissing, "book.epub: no page the spine names is in the EPUB"},
       {"a reader's entry name", internalName, "OEBPS/XSE1.MOXE: the extension .MOXE is kept for the reader's own entries"},
   };
   for (const Case& c : cases) {

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 
 #include "pack/ImportPaths.h"
 #include "ImportXml.h"
@@ -156,6 +157,17 @@ ImportedBook ReadEpub(const std::string& path, const std::function<void(const st
     }
     book.files.push_back({*name, std::move(file.content)});
   }
+  // A spine item the EPUB does not hold would be a page list line that
+  // leads nowhere.
+  std::set<std::string> held;
+  for (const ImportedFile& file : book.files) held.insert(AsciiUpper(file.name));
+  std::vector<std::string> pages;
+  for (const std::string& page : book.pageList) {
+    if (held.count(AsciiUpper(page))) pages.push_back(page);
+    else skipped(path + ": the spine names " + page + ", which the EPUB does not hold; it is left out of the page list");
+  }
+  if (pages.empty()) throw PackError(path + ": no page the spine names is in the EPUB");
+  book.pageList = std::move(pages);
   return book;
 }
 
