@@ -115,6 +115,8 @@ TEST_F(XhtmlRenaming, PagesAreWrittenAsHtmlAndTheRestKeepTheirBytes) {
                            "K\xC3\xA4se"})
     EXPECT_THAT(page, HasSubstr(html));
   EXPECT_THAT(page, Not(HasSubstr("<?xml")));
+  // A rewritten HTML page gets no document type it did not have.
+  EXPECT_THAT(m_files["T/plain.htm"], Not(HasSubstr("DOCTYPE")));
   EXPECT_EQ(m_files["T/untouched.htm"], "<HTML><body><p>odd <b>markup</p><a href=\"ch2.htm\">x</a>");
   EXPECT_EQ(m_files["P/dot.png"], "\x89PNG");
 }

@@ -10,7 +10,10 @@ namespace pack::importxml {
 
 namespace {
 
-constexpr int kHtmlOptions = HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NOIMPLIED;
+// No document type is added to a page that has none: that would change how
+// the browser lays it out.
+constexpr int kHtmlOptions =
+    HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NOIMPLIED | HTML_PARSE_NODEFDTD;
 // No network, no DTD loading and no entity expansion: a document cannot
 // reach anything outside itself.
 constexpr int kXmlOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
