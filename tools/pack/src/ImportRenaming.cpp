@@ -96,13 +96,17 @@ void StoreXhtmlPagesAsHtml(ImportedBook& book) {
   if (renames.empty()) return;
   for (ImportedFile& file : book.files) {
     const ReferenceRewriter rewrite = RewriterFor(file.name, renames);
-    if (IsXhtml(file.name)) {
-      file.content = XhtmlPageToHtml(file.content, rewrite);
-      file.name = renames.at(AsciiUpper(file.name));
-    } else if (IsHtml(file.name)) {
-      if (std::optional<std::string> page = RewriteHtmlPage(file.content, rewrite)) file.content = std::move(*page);
-    } else if (UpperExtension(file.name) == ".CSS") {
-      file.content = RewriteCssReferences(file.content, rewrite);
+    try {
+      if (IsXhtml(file.name)) {
+        file.content = XhtmlPageToHtml(file.content, rewrite);
+        file.name = renames.at(AsciiUpper(file.name));
+      } else if (IsHtml(file.name)) {
+        if (std::optional<std::string> page = RewriteHtmlPage(file.content, rewrite)) file.content = std::move(*page);
+      } else if (UpperExtension(file.name) == ".CSS") {
+        file.content = RewriteCssReferences(file.content, rewrite);
+      }
+    } catch (const PackError& error) {
+      throw PackError(file.name + ": " + error.what());
     }
   }
   for (std::string& line : book.pageList) {
