@@ -22,25 +22,32 @@
 namespace {
 
 namespace fs = std::filesystem;
-using ::testing::EndsWith;
-using ::testing::HasSubstr;
 using packtest::Pack;
 using packtest::ProcessResult;
 using packtest::ReaderPath;
 using platform::system::WideToAnsi;
+using ::testing::EndsWith;
+using ::testing::HasSubstr;
 using testsupport::ReadFile;
 using testsupport::WriteFile;
 
 // A 1 by 1 GIF of one colour.
-const std::string kDotGif("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;", 35);
+const std::string kDotGif(
+    "GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff,"
+    "\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;",
+    35);
 
 const std::map<std::string, std::string> kEpubFiles = {
     {"META-INF/container.xml",
-     "<?xml version=\"1.0\"?><container version=\"1.0\" xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\">"
-     "<rootfiles><rootfile full-path=\"OEBPS/content.opf\" media-type=\"application/oebps-package+xml\"/></rootfiles></container>"},
+     "<?xml version=\"1.0\"?><container version=\"1.0\" "
+     "xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\">"
+     "<rootfiles><rootfile full-path=\"OEBPS/content.opf\" "
+     "media-type=\"application/oebps-package+xml\"/></rootfiles></container>"},
     {"OEBPS/content.opf",
-     "<?xml version=\"1.0\" encoding=\"UTF-8\"?><package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\" unique-identifier=\"id\">"
-     "<metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:identifier id=\"id\">fixture-1</dc:identifier>"
+     "<?xml version=\"1.0\" encoding=\"UTF-8\"?><package xmlns=\"http://www.idpf.org/2007/opf\" "
+     "version=\"3.0\" unique-identifier=\"id\">"
+     "<metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:identifier "
+     "id=\"id\">fixture-1</dc:identifier>"
      "<dc:title>Imported\n  Sky</dc:title><dc:creator>Ann Author</dc:creator></metadata><manifest>"
      "<item id=\"one\" href=\"Text/ch1.xhtml\" media-type=\"application/xhtml+xml\"/>"
      "<item id=\"two\" href=\"Text/ch2.xhtml\" media-type=\"application/xhtml+xml\"/>"
@@ -51,14 +58,18 @@ const std::map<std::string, std::string> kEpubFiles = {
      "<spine><itemref idref=\"one\"/><itemref idref=\"notes\" linear=\"no\"/><itemref idref=\"two\"/>"
      "<itemref idref=\"gone\"/></spine></package>"},
     {"OEBPS/Text/ch1.xhtml",
-     "<?xml version=\"1.0\" encoding=\"UTF-8\"?><!DOCTYPE html><html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+     "<?xml version=\"1.0\" encoding=\"UTF-8\"?><!DOCTYPE html><html "
+     "xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
      "<title>First chapter</title><link rel=\"stylesheet\" href=\"../Styles/book.css\"/></head><body>"
-     "<p>the first chapter's words</p><a href=\"ch2.xhtml#sec\">on</a><img src=\"../Images/dot.gif\" alt=\"\"/></body></html>"},
+     "<p>the first chapter's words</p><a href=\"ch2.xhtml#sec\">on</a><img src=\"../Images/dot.gif\" "
+     "alt=\"\"/></body></html>"},
     {"OEBPS/Text/ch2.xhtml",
-     "<?xml version=\"1.0\" encoding=\"UTF-8\"?><html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>Second chapter</title></head>"
+     "<?xml version=\"1.0\" encoding=\"UTF-8\"?><html "
+     "xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>Second chapter</title></head>"
      "<body><h1 id=\"sec\">the second chapter's words</h1><a href=\"ch1.xhtml\">back</a></body></html>"},
     {"OEBPS/Text/notes.xhtml",
-     "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>Notes</title></head><body>notes</body></html>"},
+     "<html "
+     "xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>Notes</title></head><body>notes</body></html>"},
     {"OEBPS/Styles/book.css", "body { background: url(../Images/dot.gif) }"},
     {"OEBPS/Images/dot.gif", kDotGif},
 };
@@ -74,7 +85,8 @@ void WriteEpub(const std::string& path, const std::map<std::string, std::string>
     ASSERT_NE(source, nullptr);
     const zip_int64_t index = zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8);
     ASSERT_GE(index, 0) << zip_strerror(archive);
-    if (name == "mimetype") zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
+    if (name == "mimetype")
+      zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
   };
   add("mimetype", kMimetype);
   for (const auto& [name, content] : files) add(name, content);
@@ -91,22 +103,28 @@ std::string ChmCompiler() {
 }
 
 const std::map<std::string, std::string> kChmFiles = {
-    {"start.htm", "<html><head><title>Welcome</title></head><body><p>the welcome page</p>"
-                  "<a href=\"topics/about.htm#who\">about</a><img src=\"pictures/dot.gif\"></body></html>"},
-    {"topics/more.htm", "<html><body><a href=\"ms-its:help.chm::/start.htm#top\">start</a>"
-                        "<a href=\"mk:@MSITStore:C:\\help\\HELP.CHM::/topics/about.htm\">about</a>"
-                        "<a href=\"ms-its:other.chm::/start.htm\">elsewhere</a></body></html>"},
-    {"topics/about.htm", "<html><head><title>About</title></head><body><a name=\"who\">the about page</a></body></html>"},
+    {"start.htm",
+     "<html><head><title>Welcome</title></head><body><p>the welcome page</p>"
+     "<a href=\"topics/about.htm#who\">about</a><img src=\"pictures/dot.gif\"></body></html>"},
+    {"topics/more.htm",
+     "<html><body><a href=\"ms-its:help.chm::/start.htm#top\">start</a>"
+     "<a href=\"mk:@MSITStore:C:\\help\\HELP.CHM::/topics/about.htm\">about</a>"
+     "<a href=\"ms-its:other.chm::/start.htm\">elsewhere</a></body></html>"},
+    {"topics/about.htm",
+     "<html><head><title>About</title></head><body><a name=\"who\">the about page</a></body></html>"},
     {"pictures/dot.gif", kDotGif},
     // Listed first: the contents decide the order, not the names.
     {"toc.hhc",
      "<!DOCTYPE HTML PUBLIC \"-//IETF//DTD HTML//EN\"><HTML><BODY><UL>"
-     "<LI><OBJECT type=\"text/sitemap\"><param name=\"Name\" value=\"Welcome\"><param name=\"Local\" value=\"start.htm\"></OBJECT>"
-     "<UL><LI><OBJECT type=\"text/sitemap\"><param name=\"Name\" value=\"Who\"><param name=\"Local\" value=\"topics/about.htm#who\"></OBJECT>"
+     "<LI><OBJECT type=\"text/sitemap\"><param name=\"Name\" value=\"Welcome\"><param name=\"Local\" "
+     "value=\"start.htm\"></OBJECT>"
+     "<UL><LI><OBJECT type=\"text/sitemap\"><param name=\"Name\" value=\"Who\"><param name=\"Local\" "
+     "value=\"topics/about.htm#who\"></OBJECT>"
      "</UL></UL></BODY></HTML>"},
     {"help.hhp",
      "[OPTIONS]\r\nCompatibility=1.1 or later\r\nCompiled file=help.chm\r\nContents file=toc.hhc\r\n"
-     "Default topic=start.htm\r\nTitle=Fixture Help\r\n\r\n[FILES]\r\nstart.htm\r\ntopics/about.htm\r\ntopics/more.htm\r\n"
+     "Default topic=start.htm\r\nTitle=Fixture "
+     "Help\r\n\r\n[FILES]\r\nstart.htm\r\ntopics/about.htm\r\ntopics/more.htm\r\n"
      "pictures/dot.gif\r\n"},
 };
 
@@ -154,16 +172,18 @@ class BuiltBookTest : public readertest::ReaderTest {
 
 TEST_F(BuiltBookTest, EpubBecomesABookThatOpensAtTheFirstSpinePage) {
   const std::string book = Build(Epub());
-  EXPECT_THAT(m_built.err, HasSubstr("book.epub: the spine names OEBPS/Text/gone.xhtml, which the EPUB does not hold"));
-  EXPECT_EQ(packtest::SplitLines(Pack({"list", book}).out),
-            (std::vector<std::string>{"META-INF/CONTAINER.XML", "MIMETYPE", "OEBPS/CONTENT.OPF", "OEBPS/IMAGES/DOT.GIF",
-                                      "OEBPS/STYLES/BOOK.CSS", "OEBPS/TEXT/CH1.HTM", "OEBPS/TEXT/CH2.HTM",
-                                      "OEBPS/TEXT/NOTES.HTM", "XSE1.MOXE", "XSE2.MOXE"}));
+  EXPECT_THAT(m_built.err,
+              HasSubstr("book.epub: the spine names OEBPS/Text/gone.xhtml, which the EPUB does not hold"));
+  EXPECT_EQ(
+      packtest::SplitLines(Pack({"list", book}).out),
+      (std::vector<std::string>{"META-INF/CONTAINER.XML", "MIMETYPE", "OEBPS/CONTENT.OPF",
+                                "OEBPS/IMAGES/DOT.GIF", "OEBPS/STYLES/BOOK.CSS", "OEBPS/TEXT/CH1.HTM",
+                                "OEBPS/TEXT/CH2.HTM", "OEBPS/TEXT/NOTES.HTM", "XSE1.MOXE", "XSE2.MOXE"}));
   ExpectChecked(book);
   const std::string settings = Cat(book, "XSE1.MOXE");
-  for (const char* line : {"DATA=11010100100000000001\r\n", "home=OEBPS/Text/ch1.htm\r\n", "title=Imported Sky\r\n",
-                           "author=Ann Author\r\n", "BL1=Back\r\n", "BL2=Next\r\n", "BL4=Home\r\n", "BL6=Search\r\n",
-                           "BL9=Exit\r\n"})
+  for (const char* line : {"DATA=11010100100000000001\r\n", "home=OEBPS/Text/ch1.htm\r\n",
+                           "title=Imported Sky\r\n", "author=Ann Author\r\n", "BL1=Back\r\n", "BL2=Next\r\n",
+                           "BL4=Home\r\n", "BL6=Search\r\n", "BL9=Exit\r\n"})
     EXPECT_THAT(settings, HasSubstr(line));
   EXPECT_EQ(Cat(book, "XSE2.MOXE"), "OEBPS/Text/ch1.htm\r\nOEBPS/Text/ch2.htm\r\n");
 
@@ -192,7 +212,8 @@ class ImportedBookServing : public BuiltBookTest, public ::testing::WithParamInt
 // renamed pages, reached by the page list, open in either serving mode.
 TEST_P(ImportedBookServing, AuthorsSettingsAndPageListWin) {
   const std::string settings = m_dir / "settings.ini";
-  WriteFile(settings, std::string("[cSettings]\nDATA=") + GetParam().features + "\n[cInfo]\ntitle=The Author's Title\n");
+  WriteFile(settings, std::string("[cSettings]\nDATA=") + GetParam().features +
+                          "\n[cInfo]\ntitle=The Author's Title\n");
   const std::string pageList = m_dir / "pages.txt";
   WriteFile(pageList, "OEBPS/Text/ch2.htm\nOEBPS/Text/ch1.htm\n");
   const std::string book = Build(Epub(), {"--settings", settings, "--page-list", pageList});
@@ -207,11 +228,14 @@ TEST_P(ImportedBookServing, AuthorsSettingsAndPageListWin) {
   EXPECT_THAT(View().DocumentBody(), HasSubstr("the first chapter's words"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Modes, ImportedBookServing,
-    ::testing::Values(ServingCase{"protocol", "11010100100000000001", platform::browser::headless::DocumentSource::Handler},
-                      ServingCase{"folder", "11010100100000000101", platform::browser::headless::DocumentSource::File}),
-    [](const ::testing::TestParamInfo<ServingCase>& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(Modes, ImportedBookServing,
+                         ::testing::Values(ServingCase{"protocol", "11010100100000000001",
+                                                       platform::browser::headless::DocumentSource::Handler},
+                                           ServingCase{"folder", "11010100100000000101",
+                                                       platform::browser::headless::DocumentSource::File}),
+                         [](const ::testing::TestParamInfo<ServingCase>& info) {
+                           return std::string(info.param.what);
+                         });
 
 TEST_F(BuiltBookTest, ChmBecomesABookInTheOrderOfItsContents) {
   const std::string compiler = ChmCompiler();
@@ -224,16 +248,19 @@ TEST_F(BuiltBookTest, ChmBecomesABookInTheOrderOfItsContents) {
 
   const std::string book = Build((project / "help.chm").string());
   const std::vector<std::string> names = packtest::SplitLines(Pack({"list", book}).out);
-  for (const char* name : {"START.HTM", "TOPICS/ABOUT.HTM", "PICTURES/DOT.GIF", "TOC.HHC", "XSE1.MOXE", "XSE2.MOXE"})
+  for (const char* name :
+       {"START.HTM", "TOPICS/ABOUT.HTM", "PICTURES/DOT.GIF", "TOC.HHC", "XSE1.MOXE", "XSE2.MOXE"})
     EXPECT_THAT(names, ::testing::Contains(name));
-  for (const std::string& name : names) EXPECT_NE(name.front(), '#') << "an internal file of the help format: " << name;
+  for (const std::string& name : names)
+    EXPECT_NE(name.front(), '#') << "an internal file of the help format: " << name;
   ExpectChecked(book);
   EXPECT_THAT(Cat(book, "XSE1.MOXE"), HasSubstr("title=Fixture Help\r\n"));
   EXPECT_EQ(Cat(book, "XSE2.MOXE"), "start.htm\r\ntopics/about.htm\r\n");
   EXPECT_EQ(Cat(book, "PICTURES/DOT.GIF"), kDotGif);
   // Links through the help file's own name become paths within the book.
   const std::string more = Cat(book, "TOPICS/MORE.HTM");
-  for (const char* link : {"href=\"../start.htm#top\"", "href=\"about.htm\"", "href=\"ms-its:other.chm::/start.htm\""})
+  for (const char* link :
+       {"href=\"../start.htm#top\"", "href=\"about.htm\"", "href=\"ms-its:other.chm::/start.htm\""})
     EXPECT_THAT(more, HasSubstr(link));
 
   Open(book);
@@ -259,17 +286,22 @@ TEST_F(BuiltBookTest, SourcesThatCannotBeImportedAreRefused) {
     const char* message;
   };
   const std::vector<Case> cases = {
-      {"a file of another kind", {}, "is neither a folder of pages nor an EPUB or compiled HTML help (CHM) file"},
+      {"a file of another kind",
+       {},
+       "is neither a folder of pages nor an EPUB or compiled HTML help (CHM) file"},
       {"no container", noContainer, "book.epub: not an EPUB: META-INF/container.xml is missing"},
       {"an empty spine", emptySpine, "book.epub: the spine of OEBPS/content.opf names no page"},
       {"no page of the spine in it", pagesMissing, "book.epub: no page the spine names is in the EPUB"},
-      {"a reader's entry name", internalName, "OEBPS/XSE1.MOXE: the extension .MOXE is kept for the reader's own entries"},
+      {"a reader's entry name", internalName,
+       "OEBPS/XSE1.MOXE: the extension .MOXE is kept for the reader's own entries"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string source = m_dir / "book.epub";
-    if (c.epub.empty()) WriteFile(source, "just words");
-    else WriteEpub(source, c.epub);
+    if (c.epub.empty())
+      WriteFile(source, "just words");
+    else
+      WriteEpub(source, c.epub);
     const std::string book = m_dir / "refused";
     const ProcessResult result = Pack({"build", source, "-o", book, "--reader", ReaderPath()});
     EXPECT_EQ(result.exitCode, 1);
@@ -281,8 +313,8 @@ TEST_F(BuiltBookTest, SourcesThatCannotBeImportedAreRefused) {
 // --glyph, --logo and --splash take PNG, JPEG and GIF files; the reader
 // gets bitmaps, and the glyph's transparency reaches the button.
 TEST_F(BuiltBookTest, PicturesInAnyFormatReachTheToolbarAndTheSplash) {
-  using importtest::Pixel;
   using importtest::kSeeThrough;
+  using importtest::Pixel;
   const Pixel clear{0, 0}, red{0xFF0000, 255}, blue{0x0000FF, 255};
   const std::string glyph = m_dir / "glyph.png";
   WriteFile(glyph, importtest::SavedPicture(2, 2, {clear, red, clear, blue}, "png"));
@@ -293,10 +325,11 @@ TEST_F(BuiltBookTest, PicturesInAnyFormatReachTheToolbarAndTheSplash) {
   WriteFile(m_dir.Path() / "pages/index.htm", "<html><body>home</body></html>");
   const std::string settings = m_dir / "settings.ini";
   WriteFile(settings, "[cSettings]\nDATA=1000000000000001\nhome=index.htm\n");
-  const std::string book = Build(m_dir / "pages", {"--settings", settings, "--glyph", "1=" + glyph, "--logo", logo,
-                                                   "--splash", splash, "--splash-seconds", "1"});
+  const std::string book = Build(m_dir / "pages", {"--settings", settings, "--glyph", "1=" + glyph, "--logo",
+                                                   logo, "--splash", splash, "--splash-seconds", "1"});
   ExpectChecked(book);
-  for (const char* entry : {"B1.MOXE", "LOGO.MOXE", "XSE0.MOXE"}) EXPECT_EQ(Cat(book, entry).substr(0, 2), "BM") << entry;
+  for (const char* entry : {"B1.MOXE", "LOGO.MOXE", "XSE0.MOXE"})
+    EXPECT_EQ(Cat(book, entry).substr(0, 2), "BM") << entry;
 
   Open(book);
   EXPECT_EQ(importtest::DrawnPixels(*m_form->SpeedButton(1)),

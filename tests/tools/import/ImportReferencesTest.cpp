@@ -62,13 +62,20 @@ class XhtmlRenaming : public ::testing::Test {
   void SetUp() override {
     m_book.files = {
         {"T/ch1.xhtml",
-         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>One</title>"
-         "<link rel=\"stylesheet\" href=\"../S/s.css\"/><script src=\"x.js\"/><script>if (1 &lt; 2 &amp;&amp; true) {}</script></head>"
-         "<body><p id=\"top\">K\xC3\xA4se</p><a href=\"ch2.XHT#s\">two</a><a href=\"http://example.org/ch2.xht\">out</a>"
-         "<a href=\"#top\">up</a><a href=\"ch%201.xhtml?x=1\">blank</a><img src=\"../P/dot.png\"/><a id=\"end\"/>"
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html "
+         "xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>One</title>"
+         "<link rel=\"stylesheet\" href=\"../S/s.css\"/><script src=\"x.js\"/><script>if (1 &lt; 2 "
+         "&amp;&amp; true) {}</script></head>"
+         "<body><p id=\"top\">K\xC3\xA4se</p><a href=\"ch2.XHT#s\">two</a><a "
+         "href=\"http://example.org/ch2.xht\">out</a>"
+         "<a href=\"#top\">up</a><a href=\"ch%201.xhtml?x=1\">blank</a><img src=\"../P/dot.png\"/><a "
+         "id=\"end\"/>"
          "<div style=\"background:url(clash.xhtml)\"/></body></html>"},
-        {"T/ch2.xht", "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>Two</title></head><body><h1 id=\"s\">S</h1></body></html>"},
-        {"T/ch 1.xhtml", "<html xmlns=\"http://www.w3.org/1999/xhtml\"><body><a href=\"ch1.xhtml\">one</a></body></html>"},
+        {"T/ch2.xht",
+         "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>Two</title></head><body><h1 "
+         "id=\"s\">S</h1></body></html>"},
+        {"T/ch 1.xhtml",
+         "<html xmlns=\"http://www.w3.org/1999/xhtml\"><body><a href=\"ch1.xhtml\">one</a></body></html>"},
         {"T/clash.xhtml", "<html xmlns=\"http://www.w3.org/1999/xhtml\"><body>x</body></html>"},
         {"T/clash.htm", "<html><body>already here</body></html>"},
         {"T/plain.htm", "<html><body><a href=\"ch2.xht\">two</a></body></html>"},
@@ -88,17 +95,18 @@ class XhtmlRenaming : public ::testing::Test {
 TEST_F(XhtmlRenaming, EveryXhtmlPageGetsAnHtmName) {
   std::vector<std::string> names;
   for (const auto& [name, content] : m_files) names.push_back(name);
-  EXPECT_EQ(names, (std::vector<std::string>{"P/dot.png", "S/s.css", "T/ch 1.htm", "T/ch1.htm", "T/ch2.htm",
-                                             "T/clash.htm", "T/clash.xhtml.htm", "T/plain.htm", "T/untouched.htm"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"P/dot.png", "S/s.css", "T/ch 1.htm", "T/ch1.htm", "T/ch2.htm",
+                                      "T/clash.htm", "T/clash.xhtml.htm", "T/plain.htm", "T/untouched.htm"}));
   EXPECT_EQ(m_files["T/clash.htm"], "<html><body>already here</body></html>");
   EXPECT_EQ(m_book.pageList, (std::vector<std::string>{"T/ch1.htm", "T/ch2.htm", "T/plain.htm"}));
 }
 
 TEST_F(XhtmlRenaming, ReferencesFollowTheNewNamesAndKeepTheirAnchors) {
   const std::string& page = m_files["T/ch1.htm"];
-  for (const char* kept : {"href=\"../S/s.css\"", "href=\"ch2.htm#s\"", "href=\"http://example.org/ch2.xht\"",
-                           "href=\"#top\"", "href=\"ch%201.htm?x=1\"", "src=\"../P/dot.png\"",
-                           "style=\"background:url(clash.xhtml.htm)\""})
+  for (const char* kept :
+       {"href=\"../S/s.css\"", "href=\"ch2.htm#s\"", "href=\"http://example.org/ch2.xht\"", "href=\"#top\"",
+        "href=\"ch%201.htm?x=1\"", "src=\"../P/dot.png\"", "style=\"background:url(clash.xhtml.htm)\""})
     EXPECT_THAT(page, HasSubstr(kept));
   EXPECT_THAT(m_files["T/ch 1.htm"], HasSubstr("href=\"ch1.htm\""));
   EXPECT_THAT(m_files["T/plain.htm"], HasSubstr("href=\"ch2.htm\""));
@@ -111,8 +119,8 @@ TEST_F(XhtmlRenaming, PagesAreWrittenAsHtmlAndTheRestKeepTheirBytes) {
   // An HTML parser reads these as the XML parser did: empty elements that
   // HTML does not know as void get their end tag, script text stays raw.
   for (const char* html : {"<meta charset=\"utf-8\">", "<script src=\"x.js\"></script>",
-                           "<script>if (1 < 2 && true) {}</script>", "<a id=\"end\"></a>", "<img src=\"../P/dot.png\">",
-                           "K\xC3\xA4se"})
+                           "<script>if (1 < 2 && true) {}</script>", "<a id=\"end\"></a>",
+                           "<img src=\"../P/dot.png\">", "K\xC3\xA4se"})
     EXPECT_THAT(page, HasSubstr(html));
   EXPECT_THAT(page, Not(HasSubstr("<?xml")));
   // A rewritten HTML page gets no document type it did not have.

@@ -16,12 +16,12 @@
 
 namespace {
 
-using ::testing::HasSubstr;
-using pack::PictureRole;
 using importtest::CheckerGif;
+using importtest::kSeeThrough;
 using importtest::Pixel;
 using importtest::SavedPicture;
-using importtest::kSeeThrough;
+using pack::PictureRole;
+using ::testing::HasSubstr;
 
 // $RRGGBB to the $00BBGGRR of bitmap files.
 std::uint32_t Bgr(std::uint32_t rgb) { return ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF); }
@@ -61,7 +61,8 @@ TEST(PictureConversion, TransparentPngGlyphDrawsLikeTheEquivalentBitmap) {
   const std::string png = SavedPicture(3, 2, pixels, "png");
   const std::string converted = pack::PictureToBitmap(png, "glyph.png", PictureRole::Glyph);
   EXPECT_EQ(converted.compare(0, 2, "BM"), 0);
-  const std::vector<std::uint32_t> expected = {kSeeThrough, 0xFF0000, kSeeThrough, kSeeThrough, 0x0000FF, 0xFFFFFF};
+  const std::vector<std::uint32_t> expected = {kSeeThrough, 0xFF0000, kSeeThrough,
+                                               kSeeThrough, 0x0000FF, 0xFFFFFF};
   EXPECT_EQ(DrawnGlyph(converted), expected);
   EXPECT_EQ(DrawnGlyph(converted), DrawnGlyph(EquivalentBitmap(3, 2, pixels, 0x00FF00)));
 }
@@ -75,14 +76,26 @@ TEST(PictureConversion, GlyphTransparencyRules) {
     std::vector<std::uint32_t> drawn;
   };
   const std::vector<Case> cases = {
-      {"an opaque bottom-left pixel gets a see-through row below it", 2, 2, {kClear, kRed, kBlue, kWhite},
+      {"an opaque bottom-left pixel gets a see-through row below it",
+       2,
+       2,
+       {kClear, kRed, kBlue, kWhite},
        {kSeeThrough, 0xFF0000, 0x0000FF, 0xFFFFFF, kSeeThrough, kSeeThrough}},
-      {"a picture without transparency keeps the bitmap rule: its bottom-left colour is transparent", 2, 2,
-       {kRed, kWhite, kWhite, kBlue}, {0xFF0000, kSeeThrough, kSeeThrough, 0x0000FF}},
-      {"magenta pixels stay visible: the key colour is one the glyph does not use", 2, 1, {kClear, kMagenta},
+      {"a picture without transparency keeps the bitmap rule: its bottom-left colour is transparent",
+       2,
+       2,
+       {kRed, kWhite, kWhite, kBlue},
+       {0xFF0000, kSeeThrough, kSeeThrough, 0x0000FF}},
+      {"magenta pixels stay visible: the key colour is one the glyph does not use",
+       2,
+       1,
+       {kClear, kMagenta},
        {kSeeThrough, 0xFF00FF}},
-      {"alpha below one half is see-through, from one half on opaque", 3, 1,
-       {kClear, Pixel{0x00FF00, 127}, Pixel{0x00FF00, 128}}, {kSeeThrough, kSeeThrough, 0x00FF00}},
+      {"alpha below one half is see-through, from one half on opaque",
+       3,
+       1,
+       {kClear, Pixel{0x00FF00, 127}, Pixel{0x00FF00, 128}},
+       {kSeeThrough, kSeeThrough, 0x00FF00}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -111,7 +124,8 @@ TEST(PictureConversion, EveryFormatBecomesTheBitmapTheReaderLoads) {
                                                               kSeeThrough, kSeeThrough}));
 
   const std::vector<Pixel> grey(16 * 8, Pixel{0x808080, 255});
-  const platform::ui::TBitmap jpeg = Loaded(pack::PictureToBitmap(SavedPicture(16, 8, grey, "jpeg"), "a.jpg", PictureRole::Logo));
+  const platform::ui::TBitmap jpeg =
+      Loaded(pack::PictureToBitmap(SavedPicture(16, 8, grey, "jpeg"), "a.jpg", PictureRole::Logo));
   ASSERT_EQ(jpeg.Width(), 16);
   ASSERT_EQ(jpeg.Height(), 8);
   const std::uint32_t middle = jpeg.PixelColor(8, 4);
@@ -130,9 +144,11 @@ TEST(PictureConversion, RefusesWhatIsNoPictureItCanRead) {
   };
   const std::vector<Case> cases = {
       {"plain text", "just some words", "x.pic is not a Windows bitmap file, nor a PNG, JPEG or GIF picture"},
-      {"a PNG cut short", png.substr(0, png.size() / 2), "x.pic is not a Windows bitmap file, and it does not decode as a PNG picture"},
+      {"a PNG cut short", png.substr(0, png.size() / 2),
+       "x.pic is not a Windows bitmap file, and it does not decode as a PNG picture"},
       {"a bitmap shorter than its header", "BM1234", "x.pic is not a Windows bitmap file (it is shorter"},
-      {"a bitmap with damaged headers", "BM" + std::string(60, '\x7f'), "x.pic is a damaged Windows bitmap file"},
+      {"a bitmap with damaged headers", "BM" + std::string(60, '\x7f'),
+       "x.pic is a damaged Windows bitmap file"},
       {"a GIF header alone", "GIF89a", "does not decode as a GIF picture"},
   };
   for (const Case& c : cases) {

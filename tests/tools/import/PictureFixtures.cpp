@@ -40,8 +40,8 @@ std::string SavedPicture(int width, int height, const std::vector<Pixel>& pixels
 
 std::string CheckerGif() {
   std::string gif = "GIF89a";
-  gif += std::string("\x02\x00\x02\x00\x80\x00\x00", 7);     // size, a 2-colour table follows
-  gif += std::string("\xFF\xFF\xFF\xFF\x00\x00", 6);         // white, red
+  gif += std::string("\x02\x00\x02\x00\x80\x00\x00", 7);      // size, a 2-colour table follows
+  gif += std::string("\xFF\xFF\xFF\xFF\x00\x00", 6);          // white, red
   gif += std::string("\x21\xF9\x04\x01\x00\x00\x00\x00", 8);  // colour 0 is transparent
   gif += std::string("\x2C\x00\x00\x00\x00\x02\x00\x02\x00\x00", 10);
   // Codes of 3 bits, a clear code before each pair so the width never grows:
@@ -67,8 +67,9 @@ std::vector<std::uint32_t> DrawnPixels(const platform::ui::TSpeedButton& button)
   std::vector<std::uint32_t> pixels;
   const auto& rgba = drawn.Pixels();
   for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) {
-    pixels.push_back(rgba[i + 3] == 0 ? kSeeThrough
-                                      : (std::uint32_t{rgba[i]} << 16) | (std::uint32_t{rgba[i + 1]} << 8) | rgba[i + 2]);
+    pixels.push_back(rgba[i + 3] == 0
+                         ? kSeeThrough
+                         : (std::uint32_t{rgba[i]} << 16) | (std::uint32_t{rgba[i + 1]} << 8) | rgba[i + 2]);
   }
   return pixels;
 }

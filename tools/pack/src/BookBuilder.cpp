@@ -7,8 +7,8 @@
 #include "archive/ArchiveWriter.h"
 #include "archive/SimExe.h"
 #include "pack/FileIo.h"
-#include "pack/LineEnds.h"
 #include "pack/ImportSource.h"
+#include "pack/LineEnds.h"
 #include "pack/PackError.h"
 #include "pack/PictureConversion.h"
 #include "pack/ReaderProgram.h"
@@ -68,12 +68,15 @@ void AddPages(EntryList& entries, const BuildOptions& options,
 void AddInternalEntries(EntryList& entries, const BuildOptions& options) {
   if (options.settings) entries.Add("XSE1.MOXE", ToCrLf(ReadFileBytes(*options.settings)), "--settings");
   if (options.pageList) entries.Add("XSE2.MOXE", ToCrLf(ReadFileBytes(*options.pageList)), "--page-list");
-  if (options.splash) entries.Add("XSE0.MOXE", ReadPictureAsBitmap(*options.splash, PictureRole::Splash), "--splash");
+  if (options.splash) {
+    entries.Add("XSE0.MOXE", ReadPictureAsBitmap(*options.splash, PictureRole::Splash), "--splash");
+  }
   if (options.splashSeconds) entries.Add("XSEI.MOXE", *options.splashSeconds, "--splash-seconds");
   if (options.logo) entries.Add("LOGO.MOXE", ReadPictureAsBitmap(*options.logo, PictureRole::Logo), "--logo");
   for (const auto& [number, path] : options.glyphs) {
     const std::string digit(1, static_cast<char>('0' + number));
-    entries.Add(std::string("B").append(digit).append(".MOXE"), ReadPictureAsBitmap(path, PictureRole::Glyph), std::string("--glyph ").append(digit));
+    entries.Add(std::string("B").append(digit).append(".MOXE"), ReadPictureAsBitmap(path, PictureRole::Glyph),
+                std::string("--glyph ").append(digit));
   }
 }
 

@@ -9,9 +9,9 @@
 #include <optional>
 #include <set>
 
-#include "pack/ImportPaths.h"
 #include "ImportXml.h"
 #include "pack/ImportMarkup.h"
+#include "pack/ImportPaths.h"
 #include "pack/PackError.h"
 
 namespace pack {
@@ -95,7 +95,8 @@ class ChmArchive {
  private:
   std::string Read(chmUnitInfo& unit) {
     if (unit.length > kMaxUnpackedBytes - m_unpacked) {
-      throw PackError(m_path + ": " + unit.path + " makes the book larger than the 2 GiB a book may unpack to");
+      throw PackError(m_path + ": " + unit.path +
+                      " makes the book larger than the 2 GiB a book may unpack to");
     }
     m_unpacked += unit.length;
     std::string bytes(static_cast<std::size_t>(unit.length), '\0');
@@ -189,7 +190,8 @@ void RewriteSameFileLinks(ImportedBook& book, const std::string& helpFile) {
       if (!entry) return std::nullopt;
       return RelativePath(page.name, *entry) + (suffix == std::string::npos ? "" : target->substr(suffix));
     };
-    if (std::optional<std::string> rewritten = RewriteHtmlPage(page.content, rewrite)) page.content = std::move(*rewritten);
+    if (std::optional<std::string> rewritten = RewriteHtmlPage(page.content, rewrite))
+      page.content = std::move(*rewritten);
   }
 }
 
@@ -224,7 +226,8 @@ ImportedBook ReadChm(const std::string& path, const std::function<void(const std
     for (const std::string& page : ContentsOrder(contents->name, contents->content)) addPage(page, false);
   }
   if (const std::optional<std::string> topic = LocalEntry("", system.defaultTopic)) addPage(*topic, true);
-  if (book.pageList.empty()) throw PackError(path + ": neither its contents file nor its default topic names a page");
+  if (book.pageList.empty())
+    throw PackError(path + ": neither its contents file nor its default topic names a page");
   RewriteSameFileLinks(book, std::filesystem::path(path).filename().string());
   return book;
 }

@@ -9,12 +9,14 @@ namespace {
 bool IsCssSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
 bool IsNameChar(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || static_cast<unsigned char>(c) >= 0x80;
+  return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' ||
+         static_cast<unsigned char>(c) >= 0x80;
 }
 
 bool MatchesWordAt(const std::string& text, std::size_t at, const char* word) {
   for (std::size_t i = 0; word[i]; ++i) {
-    if (at + i >= text.size() || std::tolower(static_cast<unsigned char>(text[at + i])) != word[i]) return false;
+    if (at + i >= text.size() || std::tolower(static_cast<unsigned char>(text[at + i])) != word[i])
+      return false;
   }
   return true;
 }
@@ -45,7 +47,8 @@ class CssRewrite {
         CopyTo(m_at + 7);
         SkipSpaces();
         if (m_at < m_css.size() && (m_css[m_at] == '"' || m_css[m_at] == '\'')) RewriteQuoted();
-      } else if ((c == 'u' || c == 'U') && MatchesWordAt(m_css, m_at, "url(") && (m_at == 0 || !IsNameChar(m_css[m_at - 1]))) {
+      } else if ((c == 'u' || c == 'U') && MatchesWordAt(m_css, m_at, "url(") &&
+                 (m_at == 0 || !IsNameChar(m_css[m_at - 1]))) {
         CopyTo(m_at + 4);
         SkipSpaces();
         if (m_at < m_css.size() && (m_css[m_at] == '"' || m_css[m_at] == '\'')) {

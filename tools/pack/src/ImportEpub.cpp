@@ -7,8 +7,8 @@
 #include <optional>
 #include <set>
 
-#include "pack/ImportPaths.h"
 #include "ImportXml.h"
+#include "pack/ImportPaths.h"
 #include "pack/PackError.h"
 
 namespace pack {
@@ -109,7 +109,8 @@ std::string PackagePath(const std::vector<ImportedFile>& files, const std::strin
   return path;
 }
 
-void ReadPackage(const std::string& packageName, const std::string& text, const std::string& epub, ImportedBook& book) {
+void ReadPackage(const std::string& packageName, const std::string& text, const std::string& epub,
+                 ImportedBook& book) {
   const DocPtr doc = ParseXml(text);
   if (!doc) throw PackError(epub + ": " + packageName + " is not well-formed XML");
   std::map<std::string, std::string> manifest;  // item id to entry name
@@ -123,7 +124,8 @@ void ReadPackage(const std::string& packageName, const std::string& text, const 
       const std::string creator = CollapseSpaces(NodeText(element));
       if (!creator.empty()) creators.push_back(creator);
     } else if (SameName(name, "item")) {
-      const std::optional<std::string> entry = ResolveEntryPath(packageName, PercentDecode(Attribute(element, "href")));
+      const std::optional<std::string> entry =
+          ResolveEntryPath(packageName, PercentDecode(Attribute(element, "href")));
       if (entry) manifest.emplace(Attribute(element, "id"), *entry);
     } else if (SameName(name, "itemref") && Attribute(element, "linear") != "no") {
       spine.push_back(Attribute(element, "idref"));
@@ -163,8 +165,11 @@ ImportedBook ReadEpub(const std::string& path, const std::function<void(const st
   for (const ImportedFile& file : book.files) held.insert(AsciiUpper(file.name));
   std::vector<std::string> pages;
   for (const std::string& page : book.pageList) {
-    if (held.count(AsciiUpper(page))) pages.push_back(page);
-    else skipped(path + ": the spine names " + page + ", which the EPUB does not hold; it is left out of the page list");
+    if (held.count(AsciiUpper(page)))
+      pages.push_back(page);
+    else
+      skipped(path + ": the spine names " + page +
+              ", which the EPUB does not hold; it is left out of the page list");
   }
   if (pages.empty()) throw PackError(path + ": no page the spine names is in the EPUB");
   book.pageList = std::move(pages);

@@ -87,8 +87,8 @@ class HtmlWriter {
 
  private:
   static bool IsVoid(std::string_view name) {
-    for (const char* known : {"area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta", "param",
-                              "source", "track", "wbr"})
+    for (const char* known : {"area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta",
+                              "param", "source", "track", "wbr"})
       if (SameName(name, known)) return true;
     return false;
   }
@@ -100,7 +100,9 @@ class HtmlWriter {
     for (xmlAttr* attr = node->properties; attr; attr = attr->next) {
       const std::string_view name = Name(attr->name);
       if (SameName(name, "charset")) return true;
-      if (SameName(name, "http-equiv") && SameName(NodeText(reinterpret_cast<xmlNode*>(attr)), "content-type")) return true;
+      if (SameName(name, "http-equiv") &&
+          SameName(NodeText(reinterpret_cast<xmlNode*>(attr)), "content-type"))
+        return true;
     }
     return false;
   }
@@ -111,13 +113,25 @@ class HtmlWriter {
     return qualified.append(Name(name));
   }
 
+  // Text escapes "&", "<" and ">"; an attribute value, in quotes, "&" and '"'.
   void Escape(std::string_view text, bool inAttribute) {
     for (char c : text) {
-      if (c == '&') m_out += "&amp;";
-      else if (c == '<' && !inAttribute) m_out += "&lt;";
-      else if (c == '>' && !inAttribute) m_out += "&gt;";
-      else if (c == '"' && inAttribute) m_out += "&quot;";
-      else m_out += c;
+      switch (c) {
+        case '&':
+          m_out += "&amp;";
+          break;
+        case '<':
+          m_out += inAttribute ? "<" : "&lt;";
+          break;
+        case '>':
+          m_out += inAttribute ? ">" : "&gt;";
+          break;
+        case '"':
+          m_out += inAttribute ? "&quot;" : "\"";
+          break;
+        default:
+          m_out += c;
+      }
     }
   }
 
@@ -134,13 +148,17 @@ class HtmlWriter {
         break;
       case XML_TEXT_NODE:
       case XML_CDATA_SECTION_NODE:
-        if (rawText) m_out.append(Name(node->content));
-        else Escape(Name(node->content), false);
+        if (rawText)
+          m_out.append(Name(node->content));
+        else
+          Escape(Name(node->content), false);
         break;
       case XML_ENTITY_REF_NODE:
         // An entity of the page's own document type: its text.
-        if (rawText) m_out.append(NodeText(node));
-        else Escape(NodeText(node), false);
+        if (rawText)
+          m_out.append(NodeText(node));
+        else
+          Escape(NodeText(node), false);
         break;
       case XML_COMMENT_NODE:
         m_out.append("<!--").append(Name(node->content)).append("-->");
@@ -169,7 +187,8 @@ class HtmlWriter {
     }
     m_out += '>';
     if (html && SameName(Name(node->name), "head")) m_out += "<meta charset=\"utf-8\">";
-    const bool rawText = html && (SameName(Name(node->name), "script") || SameName(Name(node->name), "style"));
+    const bool rawText =
+        html && (SameName(Name(node->name), "script") || SameName(Name(node->name), "style"));
     for (xmlNode* child = node->children; child; child = child->next) WriteNode(child, rawText);
     m_out.append("</").append(name).append(">");
   }

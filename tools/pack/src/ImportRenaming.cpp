@@ -101,7 +101,8 @@ void StoreXhtmlPagesAsHtml(ImportedBook& book) {
         file.content = XhtmlPageToHtml(file.content, rewrite);
         file.name = renames.at(AsciiUpper(file.name));
       } else if (IsHtml(file.name)) {
-        if (std::optional<std::string> page = RewriteHtmlPage(file.content, rewrite)) file.content = std::move(*page);
+        if (std::optional<std::string> page = RewriteHtmlPage(file.content, rewrite))
+          file.content = std::move(*page);
       } else if (UpperExtension(file.name) == ".CSS") {
         file.content = RewriteCssReferences(file.content, rewrite);
       }

@@ -46,14 +46,17 @@ std::optional<std::vector<ImportedEntry>> ImportEntries(const BuildOptions& opti
   std::vector<ImportedEntry> entries;
   for (ImportedFile& file : book.files) {
     if (SimExe::IsInternalEntryName(archive::StoredName(file.name))) {
-      throw PackError(source + ": " + file.name + ": the extension .MOXE is kept for the reader's own entries");
+      throw PackError(source + ": " + file.name +
+                      ": the extension .MOXE is kept for the reader's own entries");
     }
     entries.push_back({file.name, std::move(file.content), source + ": " + file.name});
   }
   if (!options.settings) {
-    entries.push_back({"XSE1.MOXE", ImportedSettings(book, fs::path(source).stem().string()), "the settings made from " + source});
+    entries.push_back({"XSE1.MOXE", ImportedSettings(book, fs::path(source).stem().string()),
+                       "the settings made from " + source});
   }
-  if (!options.pageList) entries.push_back({"XSE2.MOXE", ImportedPageList(book), "the page list made from " + source});
+  if (!options.pageList)
+    entries.push_back({"XSE2.MOXE", ImportedPageList(book), "the page list made from " + source});
   return entries;
 }
 

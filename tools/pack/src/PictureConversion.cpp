@@ -53,7 +53,8 @@ std::uint32_t UnusedColor(const RgbaPicture& picture) {
 
 RgbaPicture FlattenGlyph(const RgbaPicture& picture) {
   bool seeThrough = false;
-  for (std::size_t i = 0; i < PixelCount(picture) && !seeThrough; ++i) seeThrough = AlphaAt(picture, i) < kOpaqueFrom;
+  for (std::size_t i = 0; i < PixelCount(picture) && !seeThrough; ++i)
+    seeThrough = AlphaAt(picture, i) < kOpaqueFrom;
 
   RgbaPicture result = picture;
   if (!seeThrough) {
@@ -108,7 +109,8 @@ RgbaPicture FlattenPicture(const RgbaPicture& picture, PictureRole role) {
 std::string EncodeBitmapFile(const RgbaPicture& picture) {
   const std::size_t rowSize = (static_cast<std::size_t>(picture.width) * 3 + 3) / 4 * 4;
   const std::size_t dataSize = rowSize * static_cast<std::size_t>(picture.height);
-  if (dataSize > 0x7FFFFFFF - kFileHeaderSize - kInfoHeaderSize) throw PackError("the picture is too large for a bitmap file");
+  if (dataSize > 0x7FFFFFFF - kFileHeaderSize - kInfoHeaderSize)
+    throw PackError("the picture is too large for a bitmap file");
   std::string out = "BM";
   Put32(out, static_cast<std::uint32_t>(kFileHeaderSize + kInfoHeaderSize + dataSize));
   Put32(out, 0);

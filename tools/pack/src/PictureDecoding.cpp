@@ -5,7 +5,6 @@
 #include <cstring>
 #include <memory>
 
-
 namespace pack {
 
 namespace {
@@ -58,7 +57,8 @@ std::optional<PictureFormat> DetectPictureFormat(const std::string& bytes) {
 
 const char* PictureFormatName(PictureFormat format) { return NamesOf(format).shown; }
 
-std::optional<RgbaPicture> DecodePicture(const std::string& bytes, PictureFormat format, std::string& problem) {
+std::optional<RgbaPicture> DecodePicture(const std::string& bytes, PictureFormat format,
+                                         std::string& problem) {
   const auto fail = [&problem](std::string reason) -> std::optional<RgbaPicture> {
     problem = std::move(reason);
     return std::nullopt;

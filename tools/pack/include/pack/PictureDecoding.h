@@ -27,6 +27,7 @@ const char* PictureFormatName(PictureFormat format);
 // another kind are never handed to a decoder the author did not ask for.
 // A JPEG's stored orientation is applied. When the bytes do not decode,
 // answers nothing and puts the decoder's reason into problem.
-std::optional<RgbaPicture> DecodePicture(const std::string& bytes, PictureFormat format, std::string& problem);
+std::optional<RgbaPicture> DecodePicture(const std::string& bytes, PictureFormat format,
+                                         std::string& problem);
 
 }  // namespace pack
