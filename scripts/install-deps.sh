@@ -12,7 +12,7 @@ packages=(
   xvfb xauth xdotool imagemagick
   fonts-dejavu-core
   openbox adwaita-icon-theme
-  libxml2-dev
+  libzip-dev libxml2-dev libchm-dev fp-utils
 )
 
 missing=()

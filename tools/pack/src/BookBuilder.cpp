@@ -9,9 +9,11 @@
 
 #include "archive/SimExe.h"
 #include "pack/FileIo.h"
+#include "pack/ImportSource.h"
 #include "pack/LineEnds.h"
 #include "pack/PackError.h"
 #include "pack/PageReferences.h"
+#include "pack/PictureConversion.h"
 #include "pack/ReaderProgram.h"
 #include "pack/SourceTree.h"
 
@@ -22,8 +24,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr unsigned kBookMode = 0755;
-// Every Windows bitmap file begins with a 14-byte file header, "BM" first.
-constexpr std::size_t kBitmapFileHeaderSize = 14;
 
 // An entry to be written: its content is either read from a file when the
 // writer gets to it, or held already (the reader's own entries).
@@ -35,14 +35,6 @@ struct PlannedEntry {
   std::string path;
   std::optional<std::string> content;
 };
-
-std::string ReadBitmap(const std::string& path) {
-  std::string bytes = ReadFileBytes(path);
-  if (bytes.size() < kBitmapFileHeaderSize || bytes.compare(0, 2, "BM") != 0) {
-    throw PackError(path + " is not a Windows bitmap file (it must begin with \"BM\")");
-  }
-  return bytes;
-}
 
 // Collects entries and refuses two that would be stored under one name.
 class EntryList {
@@ -131,12 +123,15 @@ void AddPages(EntryList& entries, const BuildOptions& options, const std::functi
 void AddInternalEntries(EntryList& entries, const BuildOptions& options) {
   if (options.settings) entries.Add("XSE1.MOXE", ToCrLf(ReadFileBytes(*options.settings)), "--settings");
   if (options.pageList) entries.Add("XSE2.MOXE", ToCrLf(ReadFileBytes(*options.pageList)), "--page-list");
-  if (options.splash) entries.Add("XSE0.MOXE", ReadBitmap(*options.splash), "--splash");
+  if (options.splash) {
+    entries.Add("XSE0.MOXE", ReadPictureAsBitmap(*options.splash, PictureRole::Splash), "--splash");
+  }
   if (options.splashSeconds) entries.Add("XSEI.MOXE", *options.splashSeconds, "--splash-seconds");
-  if (options.logo) entries.Add("LOGO.MOXE", ReadBitmap(*options.logo), "--logo");
+  if (options.logo) entries.Add("LOGO.MOXE", ReadPictureAsBitmap(*options.logo, PictureRole::Logo), "--logo");
   for (const auto& [number, path] : options.glyphs) {
     const std::string digit(1, static_cast<char>('0' + number));
-    entries.Add(std::string("B").append(digit).append(".MOXE"), ReadBitmap(path), std::string("--glyph ").append(digit));
+    entries.Add(std::string("B").append(digit).append(".MOXE"), ReadPictureAsBitmap(path, PictureRole::Glyph),
+                std::string("--glyph ").append(digit));
   }
 }
 
@@ -178,7 +173,11 @@ BuildReport BuildBook(const BuildOptions& options, const std::string& toolPath,
   const std::string program = ReadReaderProgram(readerPath);
 
   EntryList list;
-  AddPages(list, options, warn);
+  if (std::optional<std::vector<ImportedEntry>> imported = ImportEntries(options, warn)) {
+    for (ImportedEntry& entry : *imported) list.Add(entry.name, std::move(entry.content), entry.origin);
+  } else {
+    AddPages(list, options, warn);
+  }
   AddInternalEntries(list, options);
   const std::vector<PlannedEntry> planned = std::move(list).Sorted();
 

@@ -109,7 +109,12 @@ const std::vector<CommandSpec>& CommandSpecs() {
        "itself are left out), and the options as the reader's own entries.\n"
        "The book is then checked as check does, and what that finds is printed\n"
        "(the first twenty). On a terminal a progress line and a summary are\n"
-       "shown; otherwise nothing else is.\n",
+       "shown; otherwise nothing else is.\n"
+       "SOURCE_DIR may also be an EPUB or a compiled HTML help (CHM) file:\n"
+       "its files become the entries, and its reading order, first page,\n"
+       "title and author the page list and settings, unless --page-list or\n"
+       "--settings give them. Pictures may be BMP, PNG, JPEG or GIF files;\n"
+       "they are stored as Windows bitmaps.\n",
        true},
       {"list", CommandKind::List, {"BOOK"}, "the entry names, in archive order",
        "Control bytes in names are shown as \\xNN.\n", false},

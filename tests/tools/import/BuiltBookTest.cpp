@@ -1,0 +1,346 @@
+// Books built by quillbook-pack from an EPUB, a compiled HTML help file and
+// pictures in any format: listed, checked and opened on the headless reader.
+#include <zip.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "PackTool.h"
+#include "PictureFixtures.h"
+#include "ReaderFixture.h"
+#include "archive/SimExe.h"
+#include "platform/system/CodePage.h"
+#include "platform/ui/Bitmap.h"
+#include "testsupport/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using packtest::Pack;
+using packtest::ProcessResult;
+using packtest::ReaderPath;
+using platform::system::WideToAnsi;
+using ::testing::EndsWith;
+using ::testing::HasSubstr;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+
+// A 1 by 1 GIF of one colour.
+const std::string kDotGif(
+    "GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff,"
+    "\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;",
+    35);
+
+const std::map<std::string, std::string> kEpubFiles = {
+    {"META-INF/container.xml",
+     "<?xml version=\"1.0\"?><container version=\"1.0\" "
+     "xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\">"
+     "<rootfiles><rootfile full-path=\"OEBPS/content.opf\" "
+     "media-type=\"application/oebps-package+xml\"/></rootfiles></container>"},
+    {"OEBPS/content.opf",
+     "<?xml version=\"1.0\" encoding=\"UTF-8\"?><package xmlns=\"http://www.idpf.org/2007/opf\" "
+     "version=\"3.0\" unique-identifier=\"id\">"
+     "<metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:identifier "
+     "id=\"id\">fixture-1</dc:identifier>"
+     "<dc:title>Imported\n  Sky</dc:title><dc:creator>Ann Author</dc:creator></metadata><manifest>"
+     "<item id=\"one\" href=\"Text/ch1.xhtml\" media-type=\"application/xhtml+xml\"/>"
+     "<item id=\"two\" href=\"Text/ch2.xhtml\" media-type=\"application/xhtml+xml\"/>"
+     "<item id=\"notes\" href=\"Text/notes.xhtml\" media-type=\"application/xhtml+xml\"/>"
+     "<item id=\"css\" href=\"Styles/book.css\" media-type=\"text/css\"/>"
+     "<item id=\"dot\" href=\"Images/dot.gif\" media-type=\"image/gif\"/>"
+     "<item id=\"gone\" href=\"Text/gone.xhtml\" media-type=\"application/xhtml+xml\"/></manifest>"
+     "<spine><itemref idref=\"one\"/><itemref idref=\"notes\" linear=\"no\"/><itemref idref=\"two\"/>"
+     "<itemref idref=\"gone\"/></spine></package>"},
+    {"OEBPS/Text/ch1.xhtml",
+     "<?xml version=\"1.0\" encoding=\"UTF-8\"?><!DOCTYPE html><html "
+     "xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+     "<title>First chapter</title><link rel=\"stylesheet\" href=\"../Styles/book.css\"/></head><body>"
+     "<p>the first chapter's words</p><a href=\"ch2.xhtml#sec\">on</a><img src=\"../Images/dot.gif\" "
+     "alt=\"\"/></body></html>"},
+    {"OEBPS/Text/ch2.xhtml",
+     "<?xml version=\"1.0\" encoding=\"UTF-8\"?><html "
+     "xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>Second chapter</title></head>"
+     "<body><h1 id=\"sec\">the second chapter's words</h1><a href=\"ch1.xhtml\">back</a></body></html>"},
+    {"OEBPS/Text/notes.xhtml",
+     "<html "
+     "xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>Notes</title></head><body>notes</body></html>"},
+    {"OEBPS/Styles/book.css", "body { background: url(../Images/dot.gif) }"},
+    {"OEBPS/Images/dot.gif", kDotGif},
+};
+
+// An EPUB made with libzip: "mimetype" first and stored, then the files.
+void WriteEpub(const std::string& path, const std::map<std::string, std::string>& files) {
+  int error = 0;
+  zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  ASSERT_NE(archive, nullptr) << "zip error " << error;
+  static const std::string kMimetype = "application/epub+zip";
+  const auto add = [archive](const std::string& name, const std::string& content) {
+    zip_source_t* source = zip_source_buffer(archive, content.data(), content.size(), 0);
+    ASSERT_NE(source, nullptr);
+    const zip_int64_t index = zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8);
+    ASSERT_GE(index, 0) << zip_strerror(archive);
+    if (name == "mimetype")
+      zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
+  };
+  add("mimetype", kMimetype);
+  for (const auto& [name, content] : files) add(name, content);
+  ASSERT_EQ(zip_close(archive), 0) << zip_strerror(archive);
+}
+
+// Where the free CHM compiler chmcmd (Debian package fp-utils) is.
+std::string ChmCompiler() {
+  for (const char* folder : {"/usr/bin", "/usr/local/bin"}) {
+    const std::string path = std::string(folder) + "/chmcmd";
+    if (access(path.c_str(), X_OK) == 0) return path;
+  }
+  return "";
+}
+
+const std::map<std::string, std::string> kChmFiles = {
+    {"start.htm",
+     "<html><head><title>Welcome</title></head><body><p>the welcome page</p>"
+     "<a href=\"topics/about.htm#who\">about</a><img src=\"pictures/dot.gif\"></body></html>"},
+    {"topics/more.htm",
+     "<html><body><a href=\"ms-its:help.chm::/start.htm#top\">start</a>"
+     "<a href=\"mk:@MSITStore:C:\\help\\HELP.CHM::/topics/about.htm\">about</a>"
+     "<a href=\"ms-its:other.chm::/start.htm\">elsewhere</a></body></html>"},
+    {"topics/about.htm",
+     "<html><head><title>About</title></head><body><a name=\"who\">the about page</a></body></html>"},
+    {"pictures/dot.gif", kDotGif},
+    // Listed first: the contents decide the order, not the names.
+    {"toc.hhc",
+     "<!DOCTYPE HTML PUBLIC \"-//IETF//DTD HTML//EN\"><HTML><BODY><UL>"
+     "<LI><OBJECT type=\"text/sitemap\"><param name=\"Name\" value=\"Welcome\"><param name=\"Local\" "
+     "value=\"start.htm\"></OBJECT>"
+     "<UL><LI><OBJECT type=\"text/sitemap\"><param name=\"Name\" value=\"Who\"><param name=\"Local\" "
+     "value=\"topics/about.htm#who\"></OBJECT>"
+     "</UL></UL></BODY></HTML>"},
+    {"help.hhp",
+     "[OPTIONS]\r\nCompatibility=1.1 or later\r\nCompiled file=help.chm\r\nContents file=toc.hhc\r\n"
+     "Default topic=start.htm\r\nTitle=Fixture "
+     "Help\r\n\r\n[FILES]\r\nstart.htm\r\ntopics/about.htm\r\ntopics/more.htm\r\n"
+     "pictures/dot.gif\r\n"},
+};
+
+class BuiltBookTest : public readertest::ReaderTest {
+ protected:
+  std::string Epub() {
+    const std::string path = m_dir / "book.epub";
+    WriteEpub(path, kEpubFiles);
+    return path;
+  }
+
+  // Builds with the built reader; the test fails when the build does.
+  std::string Build(const std::string& source, const std::vector<std::string>& extra = {}) {
+    const std::string book = m_dir / "book";
+    std::vector<std::string> args = {"build", source, "-o", book, "--reader", ReaderPath()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    m_built = Pack(args);
+    EXPECT_EQ(m_built.exitCode, 0) << m_built.err;
+    return book;
+  }
+
+  void ExpectChecked(const std::string& book) {
+    const ProcessResult checked = Pack({"check", book});
+    EXPECT_EQ(checked.exitCode, 0) << checked.out << checked.err;
+  }
+
+  std::string Cat(const std::string& book, const std::string& name) { return Pack({"cat", book, name}).out; }
+
+  // Opens the book on the headless reader and answers the page it shows.
+  void Open(const std::string& book) {
+    SimExe::SetSelfImage(ReadFile(book));
+    CreateReader();
+    Settle();
+  }
+
+  std::string Location() { return WideToAnsi(View().LocationURL()); }
+
+  void Next() {
+    m_form->SpeedButton(2)->Click();
+    Settle();
+  }
+
+  ProcessResult m_built;
+};
+
+TEST_F(BuiltBookTest, EpubBecomesABookThatOpensAtTheFirstSpinePage) {
+  const std::string book = Build(Epub());
+  EXPECT_THAT(m_built.err,
+              HasSubstr("book.epub: the spine names OEBPS/Text/gone.xhtml, which the EPUB does not hold"));
+  EXPECT_EQ(
+      packtest::SplitLines(Pack({"list", book}).out),
+      (std::vector<std::string>{"META-INF/CONTAINER.XML", "MIMETYPE", "OEBPS/CONTENT.OPF",
+                                "OEBPS/IMAGES/DOT.GIF", "OEBPS/STYLES/BOOK.CSS", "OEBPS/TEXT/CH1.HTM",
+                                "OEBPS/TEXT/CH2.HTM", "OEBPS/TEXT/NOTES.HTM", "XSE1.MOXE", "XSE2.MOXE"}));
+  ExpectChecked(book);
+  const std::string settings = Cat(book, "XSE1.MOXE");
+  for (const char* line : {"DATA=11010100100000000001\r\n", "home=OEBPS/Text/ch1.htm\r\n",
+                           "title=Imported Sky\r\n", "author=Ann Author\r\n", "BL1=Back\r\n", "BL2=Next\r\n",
+                           "BL4=Home\r\n", "BL6=Search\r\n", "BL9=Exit\r\n"})
+    EXPECT_THAT(settings, HasSubstr(line));
+  EXPECT_EQ(Cat(book, "XSE2.MOXE"), "OEBPS/Text/ch1.htm\r\nOEBPS/Text/ch2.htm\r\n");
+
+  Open(book);
+  EXPECT_EQ(m_app->Title(), "Imported Sky");
+  EXPECT_THAT(Location(), EndsWith("/OEBPS/Text/ch1.htm"));
+  EXPECT_THAT(View().DocumentBody(), HasSubstr("the first chapter's words"));
+  EXPECT_THAT(View().DocumentBody(), HasSubstr("href=\"ch2.htm#sec\""));
+  for (int n : {1, 2, 4, 6, 9}) EXPECT_TRUE(m_form->SpeedButton(n)->Visible()) << n;
+  for (int n : {3, 5, 7, 8}) EXPECT_FALSE(m_form->SpeedButton(n)->Visible()) << n;
+  Next();
+  EXPECT_THAT(View().DocumentBody(), HasSubstr("the second chapter's words"));
+}
+
+struct ServingCase {
+  const char* what;
+  const char* features;
+  platform::browser::headless::DocumentSource source;
+};
+
+void PrintTo(const ServingCase& c, std::ostream* out) { *out << c.what << " mode"; }
+
+class ImportedBookServing : public BuiltBookTest, public ::testing::WithParamInterface<ServingCase> {};
+
+// The author's own settings and page list replace the derived ones; the
+// renamed pages, reached by the page list, open in either serving mode.
+TEST_P(ImportedBookServing, AuthorsSettingsAndPageListWin) {
+  const std::string settings = m_dir / "settings.ini";
+  WriteFile(settings, std::string("[cSettings]\nDATA=") + GetParam().features +
+                          "\n[cInfo]\ntitle=The Author's Title\n");
+  const std::string pageList = m_dir / "pages.txt";
+  WriteFile(pageList, "OEBPS/Text/ch2.htm\nOEBPS/Text/ch1.htm\n");
+  const std::string book = Build(Epub(), {"--settings", settings, "--page-list", pageList});
+  ExpectChecked(book);
+
+  Open(book);
+  EXPECT_EQ(m_app->Title(), "The Author's Title");
+  EXPECT_EQ(View().Source(), GetParam().source);
+  EXPECT_THAT(View().DocumentBody(), HasSubstr("the second chapter's words"));
+  Next();
+  EXPECT_EQ(View().Source(), GetParam().source);
+  EXPECT_THAT(View().DocumentBody(), HasSubstr("the first chapter's words"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ImportedBookServing,
+                         ::testing::Values(ServingCase{"protocol", "11010100100000000001",
+                                                       platform::browser::headless::DocumentSource::Handler},
+                                           ServingCase{"folder", "11010100100000000101",
+                                                       platform::browser::headless::DocumentSource::File}),
+                         [](const ::testing::TestParamInfo<ServingCase>& info) {
+                           return std::string(info.param.what);
+                         });
+
+TEST_F(BuiltBookTest, ChmBecomesABookInTheOrderOfItsContents) {
+  const std::string compiler = ChmCompiler();
+  if (compiler.empty()) GTEST_SKIP() << "needs chmcmd, the CHM compiler of the Debian package fp-utils";
+  const fs::path project = m_dir.Path() / "help";
+  for (const auto& [name, content] : kChmFiles) WriteFile(project / name, content);
+  const ProcessResult compiled = packtest::RunProcess(
+      "/bin/sh", {"-c", "cd \"$1\" && exec \"$2\" help.hhp", "sh", project.string(), compiler});
+  ASSERT_EQ(compiled.exitCode, 0) << compiled.out << compiled.err;
+
+  const std::string book = Build((project / "help.chm").string());
+  const std::vector<std::string> names = packtest::SplitLines(Pack({"list", book}).out);
+  for (const char* name :
+       {"START.HTM", "TOPICS/ABOUT.HTM", "PICTURES/DOT.GIF", "TOC.HHC", "XSE1.MOXE", "XSE2.MOXE"})
+    EXPECT_THAT(names, ::testing::Contains(name));
+  for (const std::string& name : names)
+    EXPECT_NE(name.front(), '#') << "an internal file of the help format: " << name;
+  ExpectChecked(book);
+  EXPECT_THAT(Cat(book, "XSE1.MOXE"), HasSubstr("title=Fixture Help\r\n"));
+  EXPECT_EQ(Cat(book, "XSE2.MOXE"), "start.htm\r\ntopics/about.htm\r\n");
+  EXPECT_EQ(Cat(book, "PICTURES/DOT.GIF"), kDotGif);
+  // Links through the help file's own name become paths within the book.
+  const std::string more = Cat(book, "TOPICS/MORE.HTM");
+  for (const char* link :
+       {"href=\"../start.htm#top\"", "href=\"about.htm\"", "href=\"ms-its:other.chm::/start.htm\""})
+    EXPECT_THAT(more, HasSubstr(link));
+
+  Open(book);
+  EXPECT_EQ(m_app->Title(), "Fixture Help");
+  EXPECT_THAT(Location(), EndsWith("/start.htm"));
+  EXPECT_THAT(View().DocumentBody(), HasSubstr("the welcome page"));
+  Next();
+  EXPECT_THAT(View().DocumentBody(), HasSubstr("the about page"));
+}
+
+TEST_F(BuiltBookTest, SourcesThatCannotBeImportedAreRefused) {
+  std::map<std::string, std::string> noContainer = kEpubFiles;
+  noContainer.erase("META-INF/container.xml");
+  std::map<std::string, std::string> emptySpine = kEpubFiles;
+  emptySpine["OEBPS/content.opf"] = "<package><metadata/><manifest/><spine/></package>";
+  std::map<std::string, std::string> pagesMissing = kEpubFiles;
+  for (const char* page : {"OEBPS/Text/ch1.xhtml", "OEBPS/Text/ch2.xhtml"}) pagesMissing.erase(page);
+  std::map<std::string, std::string> internalName = kEpubFiles;
+  internalName["OEBPS/XSE1.MOXE"] = "x";
+  struct Case {
+    const char* what;
+    std::map<std::string, std::string> epub;  // empty: a file of another kind
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"a file of another kind",
+       {},
+       "is neither a folder of pages nor an EPUB or compiled HTML help (CHM) file"},
+      {"no container", noContainer, "book.epub: not an EPUB: META-INF/container.xml is missing"},
+      {"an empty spine", emptySpine, "book.epub: the spine of OEBPS/content.opf names no page"},
+      {"no page of the spine in it", pagesMissing, "book.epub: no page the spine names is in the EPUB"},
+      {"a reader's entry name", internalName,
+       "OEBPS/XSE1.MOXE: the extension .MOXE is kept for the reader's own entries"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string source = m_dir / "book.epub";
+    if (c.epub.empty())
+      WriteFile(source, "just words");
+    else
+      WriteEpub(source, c.epub);
+    const std::string book = m_dir / "refused";
+    const ProcessResult result = Pack({"build", source, "-o", book, "--reader", ReaderPath()});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_THAT(result.err, HasSubstr(c.message));
+    EXPECT_FALSE(fs::exists(book));
+  }
+}
+
+// --glyph, --logo and --splash take PNG, JPEG and GIF files; the reader
+// gets bitmaps, and the glyph's transparency reaches the button.
+TEST_F(BuiltBookTest, PicturesInAnyFormatReachTheToolbarAndTheSplash) {
+  using importtest::kSeeThrough;
+  using importtest::Pixel;
+  const Pixel clear{0, 0}, red{0xFF0000, 255}, blue{0x0000FF, 255};
+  const std::string glyph = m_dir / "glyph.png";
+  WriteFile(glyph, importtest::SavedPicture(2, 2, {clear, red, clear, blue}, "png"));
+  const std::string logo = m_dir / "logo.jpg";
+  WriteFile(logo, importtest::SavedPicture(16, 8, std::vector<Pixel>(16 * 8, blue), "jpeg"));
+  const std::string splash = m_dir / "splash.gif";
+  WriteFile(splash, importtest::CheckerGif());
+  WriteFile(m_dir.Path() / "pages/index.htm", "<html><body>home</body></html>");
+  const std::string settings = m_dir / "settings.ini";
+  WriteFile(settings, "[cSettings]\nDATA=1000000000000001\nhome=index.htm\n");
+  const std::string book = Build(m_dir / "pages", {"--settings", settings, "--glyph", "1=" + glyph, "--logo",
+                                                   logo, "--splash", splash, "--splash-seconds", "1"});
+  ExpectChecked(book);
+  for (const char* entry : {"B1.MOXE", "LOGO.MOXE", "XSE0.MOXE"})
+    EXPECT_EQ(Cat(book, entry).substr(0, 2), "BM") << entry;
+
+  Open(book);
+  EXPECT_EQ(importtest::DrawnPixels(*m_form->SpeedButton(1)),
+            (std::vector<std::uint32_t>{kSeeThrough, 0xFF0000, kSeeThrough, 0x0000FF}));
+  EXPECT_EQ(m_form->Image1->Picture().Width(), 16);
+  EXPECT_EQ(m_form->Image1->Picture().Height(), 8);
+  platform::ui::TBitmap splashPicture;
+  splashPicture.LoadFromBytes(Cat(book, "XSE0.MOXE"));
+  EXPECT_EQ(splashPicture.Width(), 2);
+  EXPECT_EQ(splashPicture.Height(), 2);
+  EXPECT_EQ(splashPicture.PixelColor(0, 0), 0xF0F0F0u);  // the transparent white laid over the face colour
+}
+
+}  // namespace

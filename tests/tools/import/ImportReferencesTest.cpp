@@ -1,0 +1,132 @@
+// XHTML pages of an imported book get .htm names, and every reference to
+// them follows: in pages, style sheets and the page list.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "pack/ImportCss.h"
+#include "pack/ImportPaths.h"
+#include "pack/ImportRenaming.h"
+
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+TEST(ImportCss, RewritesUrlValuesAndImportsOnly) {
+  const pack::ReferenceRewriter rewrite = [](const std::string& reference) -> std::optional<std::string> {
+    if (reference == "a.xhtml") return std::string("a.htm");
+    return std::nullopt;
+  };
+  struct Case {
+    const char* css;
+    const char* expected;
+  };
+  const std::vector<Case> cases = {
+      {"p{background:url(a.xhtml)}", "p{background:url(a.htm)}"},
+      {"p{background:URL( 'a.xhtml' )}", "p{background:URL( 'a.htm' )}"},
+      {"p{background:url(\"a.xhtml\")}", "p{background:url(\"a.htm\")}"},
+      {"@import \"a.xhtml\";", "@import \"a.htm\";"},
+      {"@IMPORT url(a.xhtml) screen;", "@IMPORT url(a.htm) screen;"},
+      {"/* url(a.xhtml) */ p{}", "/* url(a.xhtml) */ p{}"},
+      {"p:after{content:'url(a.xhtml)'}", "p:after{content:'url(a.xhtml)'}"},
+      {"p{background:myurl(a.xhtml)}", "p{background:myurl(a.xhtml)}"},
+      {"p{background:url(b.xhtml)}", "p{background:url(b.xhtml)}"},
+      {"p{background:url('a.xhtml", "p{background:url('a.htm"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(pack::RewriteCssReferences(c.css, rewrite), c.expected) << c.css;
+}
+
+TEST(ImportPaths, NamesThatWouldLeaveTheBookAreRefused) {
+  EXPECT_EQ(pack::SafeEntryName("OEBPS/./Text/ch1.xhtml"), "OEBPS/Text/ch1.xhtml");
+  for (const char* name : {"../evil.htm", "a/../../evil.htm", "/etc/passwd", "a//b", "", "a/.."})
+    EXPECT_EQ(pack::SafeEntryName(name), std::nullopt) << name;
+  EXPECT_EQ(pack::ResolveEntryPath("T/ch1.htm", "../S/s.css"), "S/s.css");
+  EXPECT_EQ(pack::ResolveEntryPath("T/ch1.htm", "/top.htm"), "top.htm");
+  EXPECT_EQ(pack::ResolveEntryPath("ch1.htm", "../up.htm"), std::nullopt);
+  EXPECT_EQ(pack::RelativePath("topics/b.htm", "pictures/a.gif"), "../pictures/a.gif");
+  EXPECT_EQ(pack::RelativePath("topics/b.htm", "topics/deeper/c.htm"), "deeper/c.htm");
+  EXPECT_EQ(pack::RelativePath("a/b/c.htm", "a/d.htm"), "../d.htm");
+  EXPECT_EQ(pack::RelativePath("index.htm", "index.htm"), "index.htm");
+  for (const char* external : {"http://x/a.xhtml", "mailto:a@b", "//host/a.xhtml", "ms-its:x.chm::/a.htm"})
+    EXPECT_TRUE(pack::IsExternalReference(external)) << external;
+  for (const char* internal : {"a.xhtml", "Text/a.xhtml", "./a:b.htm", "1a:b.htm"})
+    EXPECT_FALSE(pack::IsExternalReference(internal)) << internal;
+}
+
+class XhtmlRenaming : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_book.files = {
+        {"T/ch1.xhtml",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html "
+         "xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>One</title>"
+         "<link rel=\"stylesheet\" href=\"../S/s.css\"/><script src=\"x.js\"/><script>if (1 &lt; 2 "
+         "&amp;&amp; true) {}</script></head>"
+         "<body><p id=\"top\">K\xC3\xA4se</p><a href=\"ch2.XHT#s\">two</a><a "
+         "href=\"http://example.org/ch2.xht\">out</a>"
+         "<a href=\"#top\">up</a><a href=\"ch%201.xhtml?x=1\">blank</a><img src=\"../P/dot.png\"/><a "
+         "id=\"end\"/>"
+         "<div style=\"background:url(clash.xhtml)\"/></body></html>"},
+        {"T/ch2.xht",
+         "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>Two</title></head><body><h1 "
+         "id=\"s\">S</h1></body></html>"},
+        {"T/ch 1.xhtml",
+         "<html xmlns=\"http://www.w3.org/1999/xhtml\"><body><a href=\"ch1.xhtml\">one</a></body></html>"},
+        {"T/clash.xhtml", "<html xmlns=\"http://www.w3.org/1999/xhtml\"><body>x</body></html>"},
+        {"T/clash.htm", "<html><body>already here</body></html>"},
+        {"T/plain.htm", "<html><body><a href=\"ch2.xht\">two</a></body></html>"},
+        {"T/untouched.htm", "<HTML><body><p>odd <b>markup</p><a href=\"ch2.htm\">x</a>"},
+        {"S/s.css", "body { background: url(\"../T/ch2.xht\") }"},
+        {"P/dot.png", "\x89PNG"},
+    };
+    m_book.pageList = {"T/ch1.xhtml", "T/CH2.XHT", "T/plain.htm"};
+    pack::StoreXhtmlPagesAsHtml(m_book);
+    for (const auto& file : m_book.files) m_files[file.name] = file.content;
+  }
+
+  pack::ImportedBook m_book;
+  std::map<std::string, std::string> m_files;
+};
+
+TEST_F(XhtmlRenaming, EveryXhtmlPageGetsAnHtmName) {
+  std::vector<std::string> names;
+  for (const auto& [name, content] : m_files) names.push_back(name);
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"P/dot.png", "S/s.css", "T/ch 1.htm", "T/ch1.htm", "T/ch2.htm",
+                                      "T/clash.htm", "T/clash.xhtml.htm", "T/plain.htm", "T/untouched.htm"}));
+  EXPECT_EQ(m_files["T/clash.htm"], "<html><body>already here</body></html>");
+  EXPECT_EQ(m_book.pageList, (std::vector<std::string>{"T/ch1.htm", "T/ch2.htm", "T/plain.htm"}));
+}
+
+TEST_F(XhtmlRenaming, ReferencesFollowTheNewNamesAndKeepTheirAnchors) {
+  const std::string& page = m_files["T/ch1.htm"];
+  for (const char* kept :
+       {"href=\"../S/s.css\"", "href=\"ch2.htm#s\"", "href=\"http://example.org/ch2.xht\"", "href=\"#top\"",
+        "href=\"ch%201.htm?x=1\"", "src=\"../P/dot.png\"", "style=\"background:url(clash.xhtml.htm)\""})
+    EXPECT_THAT(page, HasSubstr(kept));
+  EXPECT_THAT(m_files["T/ch 1.htm"], HasSubstr("href=\"ch1.htm\""));
+  EXPECT_THAT(m_files["T/plain.htm"], HasSubstr("href=\"ch2.htm\""));
+  EXPECT_EQ(m_files["S/s.css"], "body { background: url(\"../T/ch2.htm\") }");
+}
+
+TEST_F(XhtmlRenaming, PagesAreWrittenAsHtmlAndTheRestKeepTheirBytes) {
+  const std::string& page = m_files["T/ch1.htm"];
+  EXPECT_EQ(page.rfind("<!DOCTYPE html>\n", 0), 0u);
+  // An HTML parser reads these as the XML parser did: empty elements that
+  // HTML does not know as void get their end tag, script text stays raw.
+  for (const char* html : {"<meta charset=\"utf-8\">", "<script src=\"x.js\"></script>",
+                           "<script>if (1 < 2 && true) {}</script>", "<a id=\"end\"></a>",
+                           "<img src=\"../P/dot.png\">", "K\xC3\xA4se"})
+    EXPECT_THAT(page, HasSubstr(html));
+  EXPECT_THAT(page, Not(HasSubstr("<?xml")));
+  // A rewritten HTML page gets no document type it did not have.
+  EXPECT_THAT(m_files["T/plain.htm"], Not(HasSubstr("DOCTYPE")));
+  EXPECT_EQ(m_files["T/untouched.htm"], "<HTML><body><p>odd <b>markup</p><a href=\"ch2.htm\">x</a>");
+  EXPECT_EQ(m_files["P/dot.png"], "\x89PNG");
+}
+
+}  // namespace

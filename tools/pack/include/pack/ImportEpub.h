@@ -1,0 +1,21 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "pack/ImportedBook.h"
+
+namespace pack {
+
+// Whether the bytes begin like a zip file, as every EPUB does.
+bool LooksLikeEpub(const std::string& firstBytes);
+
+// Reads an EPUB: every file of it under its path, the spine (its linear
+// items) as the page list, the package's first title and its creators.
+// A file whose path would leave the book's folder, and a spine item the
+// EPUB does not hold, are passed to skipped and left out. Raises PackError
+// naming the file for a zip that cannot be read, a package document that
+// cannot be found or parsed, or a spine that names no page it holds.
+ImportedBook ReadEpub(const std::string& path, const std::function<void(const std::string&)>& skipped);
+
+}  // namespace pack

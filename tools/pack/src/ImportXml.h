@@ -1,0 +1,44 @@
+#pragma once
+
+#include <libxml/tree.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+// Small helpers over libxml2 trees for the import readers. Only the import
+// sources include this header.
+namespace pack::importxml {
+
+struct DocFree {
+  void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
+};
+using DocPtr = std::unique_ptr<xmlDoc, DocFree>;
+
+// A well-formed XML document read without network, DTD or entity
+// expansion; null when it does not parse.
+DocPtr ParseXml(const std::string& text);
+// An HTML document read with the HTML parser; null for one it makes nothing of.
+DocPtr ParseHtml(const std::string& text);
+
+std::string_view Name(const xmlChar* name);
+// ASCII letter case ignored; b is in small letters.
+bool SameName(std::string_view a, const char* b);
+// The attribute's value, whatever its namespace; empty when absent.
+std::string Attribute(const xmlNode* node, const char* name);
+// The text of the node and everything below it.
+std::string NodeText(const xmlNode* node);
+// The text with every run of white space made one blank, trimmed.
+std::string CollapseSpaces(const std::string& text);
+
+// Calls visit(element) for every element at or below node, in document order.
+template <typename Visit>
+void ForEachElement(xmlNode* node, const Visit& visit) {
+  for (xmlNode* child = node; child; child = child->next) {
+    if (child->type != XML_ELEMENT_NODE) continue;
+    visit(child);
+    ForEachElement(child->children, visit);
+  }
+}
+
+}  // namespace pack::importxml
