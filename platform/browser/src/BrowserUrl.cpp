@@ -103,8 +103,10 @@ platform::system::WideString Utf8ToUtf16(const std::string& text) {
 std::string UrlFromText(const std::string& text) {
   if (text.empty() || text[0] != '/') return text;
   static const char kHex[] = "0123456789ABCDEF";
+  // A "#" begins the fragment, which is kept as written.
+  const size_t fragment = text.find('#');
   std::string url = "file://";
-  for (unsigned char c : text) {
+  for (unsigned char c : text.substr(0, fragment)) {
     if (IsUnreservedInPath(c)) {
       url += static_cast<char>(c);
     } else {
@@ -113,6 +115,7 @@ std::string UrlFromText(const std::string& text) {
       url += kHex[c & 0x0F];
     }
   }
+  if (fragment != std::string::npos) url += text.substr(fragment);
   return url;
 }
 

@@ -607,6 +607,10 @@ TEST_F(WebKitViewTest, FilesUnderTheRootAreFoundWithoutRegardToCase) {
        "file://" + root + "/start%20page.htm", "rgb(4, 5, 6)|20"},
       {"a bare path with a blank", root + "/Start Page.htm", "file://" + root + "/Start%20Page.htm",
        "rgb(4, 5, 6)|20"},
+      {"a bare path with a fragment", root + "/start page.htm#top", "file://" + root + "/start%20page.htm#top",
+       "rgb(4, 5, 6)|20"},
+      {"a fragment on a name that is not there", root + "/absent.htm#top", "file://" + root + "/absent.htm#top",
+       "rgba(0, 0, 0, 0)|-1"},
       {"a file outside the root stays an ordinary file", other.Path().string() + "/outside.htm",
        "file://" + other.Path().string() + "/outside.htm", "rgb(7, 8, 9)|-1"},
   };

@@ -24,14 +24,15 @@ INSTANTIATE_TEST_SUITE_P(
         UrlCase{"Path", "/tmp/book/INDEX.HTM", "file:///tmp/book/INDEX.HTM"},
         // Blanks, percent signs and non-ASCII bytes are escaped; the path can be read back.
         UrlCase{"PathEscaped", "/tmp/my book/100%/\xC3\xA9.htm", "file:///tmp/my%20book/100%25/%C3%A9.htm"},
-        UrlCase{"PathWithHash", "/tmp/a#b.htm", "file:///tmp/a%23b.htm"},
+        // A "#" begins the fragment, as in a page's link: the home entry "start.htm#top".
+        UrlCase{"PathWithFragment", "/tmp/my book/start.htm#top", "file:///tmp/my%20book/start.htm#top"},
         UrlCase{"HttpKept", "http://quillbook/INDEX.HTM", "http://quillbook/INDEX.HTM"},
         UrlCase{"FileUrlKept", "file:///tmp/x.htm", "file:///tmp/x.htm"},
         UrlCase{"RelativeKept", "tmp/x.htm", "tmp/x.htm"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FilePathFromUrl, ReadsBackWhatUrlFromTextWrote) {
-  for (const std::string path : {"/tmp/my book/100%/\xC3\xA9.htm", "/a#b?c", "/"})
+  for (const std::string path : {"/tmp/my book/100%/\xC3\xA9.htm", "/a?c", "/"})
     EXPECT_EQ(pb::FilePathFromUrl(pb::UrlFromText(path)), path);
 }
 

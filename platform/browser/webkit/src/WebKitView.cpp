@@ -136,9 +136,12 @@ void WebKitView::Impl::ServeFile(WebKitURISchemeRequest* request) {
   // ours to open.
   const std::string path = PathUnderRoot(m_schemes.Public(webkit_uri_scheme_request_get_uri(request)));
   const auto found = path.empty() ? std::nullopt : ResolveCaseInsensitive(m_fileRoot, path);
-  std::ifstream in;
   std::error_code error;
-  if (found && std::filesystem::is_regular_file(*found, error)) in.open(*found, std::ios::binary);
+  if (!found || !std::filesystem::is_regular_file(*found, error)) {
+    FinishWithError(request, G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "The file was not found");
+    return;
+  }
+  std::ifstream in(*found, std::ios::binary);
   if (!in) {
     FinishWithError(request, G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "The file was not found");
     return;
@@ -179,8 +182,10 @@ bool WebKitView::Impl::DecideNavigation(WebKitNavigationPolicyDecision* decision
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(decision);
   const std::string url = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   // A jump to an anchor of the page on screen loads nothing.
+  // (The view's URI is already the pending one after a load is asked for,
+  // so a local file with a fragment must still take the branch below.)
   if (const char* current = webkit_web_view_get_uri(m_webView.Get());
-      current && url.find('#') != std::string::npos && WithoutFragment(url) == WithoutFragment(current))
+      current && !HasScheme(url, "file") && url.find('#') != std::string::npos && WithoutFragment(url) == WithoutFragment(current))
     return false;
   if (HasScheme(url, "http")) {
     if (m_toNetwork.erase(WithoutFragment(url)) > 0) return false;
