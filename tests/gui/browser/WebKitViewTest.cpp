@@ -278,6 +278,10 @@ class WebKitViewTest : public testing::Test {
 
 TEST_F(WebKitViewTest, ShowsAServedPageFollowsALinkAndStepsThroughHistory) {
   using State = std::pair<int, bool>;
+  // A new view reports that it can go neither way.
+  ASSERT_TRUE(SpinUntil([&] { return states.size() >= 2; }, 5));
+  EXPECT_EQ(states, (std::vector<State>{{pb::kCommandForward, false}, {pb::kCommandBack, false}}));
+  states.clear();
   EXPECT_EQ(view->Navigate(std::u16string(u"http://quillbook/index.html")), pb::kOk);
   EXPECT_TRUE(SpinUntil([this] { return view->Busy(); }, 5)) << "busy while loading";
   ASSERT_TRUE(SpinUntil([this] { return !completed.empty(); }, kLoadSeconds));

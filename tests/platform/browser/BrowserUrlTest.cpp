@@ -100,3 +100,20 @@ TEST(Utf, ReplacesWhatHasNoForm) {
 }
 
 }  // namespace
+
+TEST(DecodeNonAsciiEscapes, GivesBackTheNameAsThePageWroteIt) {
+  const struct {
+    std::string url;
+    std::string decoded;
+  } kCases[] = {
+      {"http://quillbook/caf%C3%A9.htm", "http://quillbook/caf\xC3\xA9.htm"},
+      {"http://quillbook/caf%c3%a9.htm", "http://quillbook/caf\xC3\xA9.htm"},
+      // ASCII escapes stay: the handler decodes "%20" itself and nothing else.
+      {"http://quillbook/a%20b%2Fc%25.htm", "http://quillbook/a%20b%2Fc%25.htm"},
+      // Octets that are not UTF-8 text stay escaped.
+      {"http://quillbook/%E9t%E9.htm", "http://quillbook/%E9t%E9.htm"},
+      {"http://quillbook/%C3", "http://quillbook/%C3"},
+      {"http://quillbook/%C3%A9%FF.htm", "http://quillbook/%C3%A9%FF.htm"},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(pb::DecodeNonAsciiEscapes(c.url), c.decoded) << c.url;
+}

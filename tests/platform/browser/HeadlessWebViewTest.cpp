@@ -180,6 +180,11 @@ TEST_F(HeadlessWebViewTest, HistoryStepsAndReportsWhatIsPossible) {
   using State = std::pair<int, bool>;
   EXPECT_EQ(view.GoBack(), pb::kFail);
   EXPECT_EQ(view.GoForward(), pb::kFail);
+  EXPECT_TRUE(recorder.states.empty()) << "raised from the loop";
+  queue.RunPending();
+  EXPECT_EQ(recorder.states, (std::vector<State>{{pb::kCommandForward, false}, {pb::kCommandBack, false}}))
+      << "a new view can go neither way";
+  recorder.states.clear();
 
   Load("http://quillbook/A.HTM");
   EXPECT_TRUE(recorder.states.empty()) << "nothing changed: no step either way";
@@ -250,6 +255,7 @@ TEST_F(HeadlessWebViewTest, OnlyTheLastOfSeveralNavigationsLoads) {
 }
 
 TEST_F(HeadlessWebViewTest, AnEmptyUrlIsRefused) {
+  queue.RunPending();
   EXPECT_EQ(view.Navigate(std::string()), pb::kInvalidArg);
   EXPECT_EQ(view.Navigate(std::u16string()), pb::kInvalidArg);
   EXPECT_FALSE(view.Busy());

@@ -9,7 +9,16 @@
 namespace platform::browser::headless {
 
 HeadlessWebView::HeadlessWebView(HttpRequestRouter* router, PostTask post)
-    : m_router(router), m_post(std::move(post)), m_alive(std::make_shared<HeadlessWebView*>(this)) {}
+    : m_router(router), m_post(std::move(post)), m_alive(std::make_shared<HeadlessWebView*>(this)) {
+  // A new view can go neither way; the first report says so.
+  std::weak_ptr<HeadlessWebView*> alive = m_alive;
+  m_post([alive] {
+    auto self = alive.lock();
+    if (!self) return;
+    (*self)->RaiseCommandStateChange(kCommandForward, false);
+    (*self)->RaiseCommandStateChange(kCommandBack, false);
+  });
+}
 
 HeadlessWebView::~HeadlessWebView() = default;
 
@@ -105,7 +114,8 @@ void HeadlessWebView::Fetch(const std::string& url) {
   m_file.clear();
   if (HasScheme(url, "http")) {
     RoutedResponse response;
-    if (m_router) response = m_router->Route(url);
+    // The handler sees the URL as the web view's proxy hands it over.
+    if (m_router) response = m_router->Route(DecodeNonAsciiEscapes(url));
     if (response.served && response.failed) {
       m_source = DocumentSource::Failed;
     } else if (response.served) {

@@ -21,4 +21,9 @@ bool HasScheme(const std::string& url, const std::string& scheme);
 // URL is not a file: URL with an absolute path.
 std::string FilePathFromUrl(const std::string& url);
 
+// The URL as a page wrote it: escaped octets of a character beyond ASCII
+// (valid UTF-8) become that character again ("caf%C3%A9.htm" is
+// "café.htm"); every other escape, "%20" among them, stays as it is.
+std::string DecodeNonAsciiEscapes(const std::string& url);
+
 }  // namespace platform::browser
