@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "SpinUntil.h"
 #include "platform/browser/BrowserUrl.h"
 #include "platform/browser/webkit/WebKitView.h"
 #include "testsupport/TempDir.h"
@@ -33,19 +34,8 @@ namespace {
 
 constexpr double kLoadSeconds = 20;
 
-// Spins the main loop until `done` holds or the deadline passes.
-bool SpinUntil(const std::function<bool()>& done, double seconds) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
-
-void Spin(double seconds) {
-  SpinUntil([] { return false; }, seconds);
-}
+using guitest::Spin;
+using guitest::SpinUntil;
 
 std::string RedSquarePng() {
   GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 20, 20);

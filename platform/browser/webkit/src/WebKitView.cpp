@@ -26,14 +26,45 @@ void FinishWithError(WebKitURISchemeRequest* request, GQuark domain, gint code, 
   g_error_free(error);
 }
 
+// Answers with the body, or with the one byte range the request asks for
+// (media elements read their files in ranges).
 void FinishWithBody(WebKitURISchemeRequest* request, std::string body, const std::string& contentType) {
+  const auto total = static_cast<goffset>(body.size());
+  goffset start = 0;
+  goffset end = total - 1;
+  bool partial = false;
+  SoupRange* ranges = nullptr;
+  int count = 0;
+  SoupMessageHeaders* asked = webkit_uri_scheme_request_get_http_headers(request);
+  if (asked && total > 0 && soup_message_headers_get_ranges(asked, total, &ranges, &count)) {
+    if (count == 1) {
+      start = ranges[0].start;
+      end = ranges[0].end;
+      partial = true;
+    }
+    soup_message_headers_free_ranges(asked, ranges);
+  }
+  if (partial) body = body.substr(static_cast<size_t>(start), static_cast<size_t>(end - start + 1));
   const auto size = static_cast<gint64>(body.size());
   auto* owned = new std::string(std::move(body));
   GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
                                              [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
   GObjectRef<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
   g_bytes_unref(bytes);
-  webkit_uri_scheme_request_finish(request, stream.Get(), size, contentType.empty() ? nullptr : contentType.c_str());
+  GObjectRef<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.Get(), size));
+  // Scripts read the type from the headers.
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_replace(headers, "Accept-Ranges", "bytes");
+  if (!contentType.empty()) {
+    webkit_uri_scheme_response_set_content_type(response.Get(), contentType.c_str());
+    soup_message_headers_replace(headers, "Content-Type", contentType.c_str());
+  }
+  if (partial) {
+    soup_message_headers_set_content_range(headers, start, end, total);
+    webkit_uri_scheme_response_set_status(response.Get(), 206, nullptr);
+  }
+  webkit_uri_scheme_response_set_http_headers(response.Get(), headers);
+  webkit_uri_scheme_request_finish_with_response(request, response.Get());
 }
 
 }  // namespace
@@ -370,5 +401,7 @@ std::optional<unsigned> WebKitView::LastFindMatchCount() const {
 std::string WebKitView::UserAgent() const {
   return webkit_settings_get_user_agent(webkit_web_view_get_settings(m_impl->m_webView.Get()));
 }
+
+int WebKitView::PageProxyPort() { return PageProxy::Instance().Port(); }
 
 }  // namespace platform::browser::webkit

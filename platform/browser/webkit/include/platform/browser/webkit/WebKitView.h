@@ -55,6 +55,8 @@ class WebKitView : public WebView {
   std::optional<unsigned> LastFindMatchCount() const;
   // The engine's user-agent text as it is now.
   std::string UserAgent() const;
+  // The loopback port the views' page proxy listens on.
+  static int PageProxyPort();
 
  private:
   struct Impl;
