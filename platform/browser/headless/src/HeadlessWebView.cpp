@@ -68,7 +68,7 @@ void HeadlessWebView::SetUserAgentAddition(const std::string& addition) { m_user
 
 void HeadlessWebView::SetDialogTitle(const std::string& title) { m_dialogTitle = title; }
 
-void HeadlessWebView::SetCaseInsensitiveRoot(const std::string& folder) { m_caseInsensitiveRoot = folder; }
+void HeadlessWebView::SetCaseInsensitiveRoot(const std::string& folder) { m_caseInsensitive = CaseInsensitiveTree(folder); }
 
 std::string HeadlessWebView::UserAgent() const {
   std::string agent = "QuillbookHeadless";
@@ -132,8 +132,8 @@ void HeadlessWebView::Fetch(const std::string& url) {
     m_source = DocumentSource::Network;
     return;
   }
-  if (!m_caseInsensitiveRoot.empty() && IsUnderRoot(m_caseInsensitiveRoot, path)) {
-    auto found = ResolveCaseInsensitive(m_caseInsensitiveRoot, path);
+  if (!m_caseInsensitive.Root().empty() && IsUnderRoot(m_caseInsensitive.Root(), path)) {
+    auto found = m_caseInsensitive.Resolve(path);
     if (!found) {
       m_source = DocumentSource::Missing;
       return;

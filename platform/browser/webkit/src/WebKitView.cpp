@@ -93,7 +93,8 @@ struct WebKitView::Impl : SchemeServer {
   HttpRequestRouter* m_router;
   GObjectRef<WebKitWebView> m_webView;
   SchemeMap m_schemes;
-  std::string m_fileRoot;
+  // The folder whose names are found without regard to case.
+  CaseInsensitiveTree m_files;
   bool m_canGoBack = false;
   bool m_canGoForward = false;
   std::string m_baseUserAgent;
@@ -140,16 +141,16 @@ WebKitView::Impl::~Impl() {
 }
 
 std::string WebKitView::Impl::PathUnderRoot(const std::string& fileUrl) const {
-  if (m_fileRoot.empty()) return {};
+  if (m_files.Root().empty()) return {};
   std::string path = FilePathFromUrl(fileUrl);
-  return !path.empty() && IsUnderRoot(m_fileRoot, path) ? path : std::string();
+  return !path.empty() && IsUnderRoot(m_files.Root(), path) ? path : std::string();
 }
 
 void WebKitView::Impl::Serve(WebKitURISchemeRequest* request) {
   // Only names under the root come here: anything else of the page is not
   // ours to open.
   const std::string path = PathUnderRoot(m_schemes.Public(webkit_uri_scheme_request_get_uri(request)));
-  const auto found = path.empty() ? std::nullopt : ResolveCaseInsensitive(m_fileRoot, path);
+  const auto found = path.empty() ? std::nullopt : m_files.Resolve(path);
   std::error_code error;
   if (!found || !std::filesystem::is_regular_file(*found, error)) {
     FinishWithError(request, G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "The file was not found");
@@ -387,7 +388,7 @@ void WebKitView::SetUserAgentAddition(const std::string& addition) {
 
 void WebKitView::SetDialogTitle(const std::string& title) { m_impl->m_dialogTitle = title; }
 
-void WebKitView::SetCaseInsensitiveRoot(const std::string& folder) { m_impl->m_fileRoot = folder; }
+void WebKitView::SetCaseInsensitiveRoot(const std::string& folder) { m_impl->m_files = CaseInsensitiveTree(folder); }
 
 void WebKitView::SetPrintTarget(const std::string& printerName, const std::string& outputUri) {
   m_impl->m_printerName = printerName;
