@@ -84,10 +84,13 @@ struct ProxyServer {
 struct PendingRequest {
   ProxyServer* owner;
   SoupServerMessage* message;  // a reference of ours
+  std::string url;
+  std::chrono::steady_clock::time_point arrived = std::chrono::steady_clock::now();
   bool finished = false;
   gulong finishedHandler = 0;
 
-  PendingRequest(ProxyServer* server, SoupServerMessage* msg) : owner(server), message(SOUP_SERVER_MESSAGE(g_object_ref(msg))) {
+  PendingRequest(ProxyServer* server, SoupServerMessage* msg, std::string requestUrl)
+      : owner(server), message(SOUP_SERVER_MESSAGE(g_object_ref(msg))), url(std::move(requestUrl)) {
     finishedHandler = g_signal_connect(message, "finished", G_CALLBACK(+[](SoupServerMessage*, gpointer self) {
                                          static_cast<PendingRequest*>(self)->finished = true;
                                        }),
@@ -96,6 +99,23 @@ struct PendingRequest {
   ~PendingRequest() {
     g_signal_handler_disconnect(message, finishedHandler);
     g_object_unref(message);
+  }
+  // Notes the time of a served answer once its last byte is written.
+  void TimeServed(std::size_t bytes) {
+    struct Timing {
+      PageProxy* proxy;
+      std::string url;
+      std::size_t bytes;
+      std::chrono::steady_clock::time_point arrived;
+    };
+    auto* timing = new Timing{owner->proxy, url, bytes, arrived};
+    g_signal_connect_data(
+        message, "finished", G_CALLBACK(+[](SoupServerMessage*, gpointer data) {
+          auto* t = static_cast<Timing*>(data);
+          t->proxy->NoteServed(
+              {t->url, t->bytes, std::chrono::duration<double>(std::chrono::steady_clock::now() - t->arrived).count()});
+        }),
+        timing, [](gpointer data, GClosure*) { delete static_cast<Timing*>(data); }, G_CONNECT_DEFAULT);
   }
   // Sends what has been set on the message, unless the client has gone.
   void Resume() {
@@ -221,6 +241,7 @@ void Answer(std::unique_ptr<PendingRequest> pending, RoutedResponse response, co
   soup_message_headers_replace(headers, "Cache-Control", "no-store");
   if (!response.contentType.empty()) soup_message_headers_replace(headers, "Content-Type", response.contentType.c_str());
   // The whole body is set, so the server answers byte ranges (206) itself.
+  pending->TimeServed(response.body.size());
   GBytes* body = AdoptBytes(std::move(response.body));
   soup_message_body_append_bytes(soup_server_message_get_response_body(message), body);
   g_bytes_unref(body);
@@ -242,7 +263,7 @@ void OnRequest(SoupServer*, SoupServerMessage* message, const char*, GHashTable*
   }
   const std::string url = RequestUrl(uri);
   soup_server_message_pause(message);
-  auto* pending = new PendingRequest(server, message);
+  auto* pending = new PendingRequest(server, message, url);
   // The handler runs on the window's thread, one request at a time, as the
   // page handlers expect; the answer comes back here.
   RunOn(g_main_context_default(), [server, pending, url] {
@@ -307,6 +328,16 @@ PageProxy::PageProxy() : m_user(RandomSecret()), m_password(RandomSecret()) {
 }
 
 std::string PageProxy::Uri() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+
+PageProxy::ServedRequest PageProxy::LastServed() const {
+  std::lock_guard<std::mutex> lock(m_servedLock);
+  return m_lastServed;
+}
+
+void PageProxy::NoteServed(ServedRequest served) {
+  std::lock_guard<std::mutex> lock(m_servedLock);
+  m_lastServed = std::move(served);
+}
 
 void PageProxy::AddRouter(HttpRequestRouter* router) {
   if (router) m_routers.push_back(router);

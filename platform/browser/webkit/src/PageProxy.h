@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -37,6 +39,18 @@ class PageProxy {
   void RemoveRouter(HttpRequestRouter* router);
   HttpRequestRouter* CurrentRouter() const { return m_routers.empty() ? nullptr : m_routers.back(); }
 
+  // The last answer of the page handler that was written out whole: its
+  // URL, its size, and the time from the request's arrival to its last byte
+  // handed to the engine's connection. For benchmarks and diagnostics.
+  struct ServedRequest {
+    std::string url;
+    std::size_t bytes = 0;
+    double seconds = 0;
+  };
+  ServedRequest LastServed() const;
+  // Any thread.
+  void NoteServed(ServedRequest served);
+
   PageProxy(const PageProxy&) = delete;
   PageProxy& operator=(const PageProxy&) = delete;
 
@@ -48,6 +62,8 @@ class PageProxy {
   std::string m_user;
   std::string m_password;
   std::vector<HttpRequestRouter*> m_routers;
+  mutable std::mutex m_servedLock;
+  ServedRequest m_lastServed;
 };
 
 }  // namespace platform::browser::webkit

@@ -405,4 +405,10 @@ std::string WebKitView::UserAgent() const {
 
 int WebKitView::PageProxyPort() { return PageProxy::Instance().Port(); }
 
+double WebKitView::LastServedSeconds(std::size_t* bytes) {
+  const PageProxy::ServedRequest served = PageProxy::Instance().LastServed();
+  if (bytes) *bytes = served.bytes;
+  return served.seconds;
+}
+
 }  // namespace platform::browser::webkit

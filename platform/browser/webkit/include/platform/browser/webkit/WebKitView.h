@@ -57,6 +57,10 @@ class WebKitView : public WebView {
   std::string UserAgent() const;
   // The loopback port the views' page proxy listens on.
   static int PageProxyPort();
+  // The last answer of the page handler the proxy wrote out whole: the
+  // seconds from the request's arrival to its last byte handed to the
+  // engine, and its size. For benchmarks.
+  static double LastServedSeconds(std::size_t* bytes = nullptr);
 
  private:
   struct Impl;
