@@ -32,6 +32,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchBytes.h"
 #include "archive/ArchiveWriter.h"
 #include "archive/SimExe.h"
 #include "display/BookNamespace.h"
@@ -57,14 +58,7 @@ bool SpinUntil(const std::function<bool()>& done, double seconds) {
   return true;
 }
 
-std::string Noise(std::size_t length, std::mt19937& random) {
-  std::string bytes(length, '\0');
-  for (std::size_t i = 0; i + 4 <= length; i += 4) {
-    const std::uint32_t word = random();
-    std::memcpy(bytes.data() + i, &word, 4);
-  }
-  return bytes;
-}
+using benchbytes::Noise;
 
 std::string PageText(const std::string& title, std::size_t length, std::mt19937& random) {
   static const char* const kWords[] = {"the", "reader", "turned", "a", "page", "and", "found", "<em>light</em>",
