@@ -8,6 +8,7 @@
 #include <webkit2/webkit2.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -296,8 +297,47 @@ TEST_F(ProbeBookTest, EveryProbePassesInFolderMode) {
   }
 }
 
+// A loopback port that nothing listens on, and one that listens but never
+// accepts (so a connection to it would wait in its queue).
+int FreePort(bool keepListening, int* listening) {
+  const int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t length = sizeof address;
+  getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
+  if (keepListening) {
+    listen(s, 8);
+    *listening = s;
+  } else {
+    close(s);
+  }
+  return ntohs(address.sin_port);
+}
+
+TEST_F(ProbeBookTest, TheProxyAnswersWhatItCannotForwardWithAPage) {
+  const struct {
+    const char* what;
+    std::string url;
+    std::string title;
+  } kCases[] = {
+      {"nothing listens there", "http://127.0.0.1:" + std::to_string(FreePort(false, nullptr)) + "/page.htm",
+       "Bad Gateway"},
+      {"the proxy itself", "http://127.0.0.1:" + std::to_string(WebKitView::PageProxyPort()) + "/page.htm",
+       "Forbidden"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    view->Navigate(c.url);
+    EXPECT_TRUE(SpinUntil([&] { return Title() == c.title; }, kWaitSeconds)) << Title();
+  }
+}
+
 TEST_F(ProbeBookTest, AnotherProcessGetsNothingFromTheProxy) {
   const std::string page = "cafe page";
+  int listening = -1;
+  const int elsewhere = FreePort(true, &listening);
   const struct {
     const char* what;
     std::string request;
@@ -307,6 +347,8 @@ TEST_F(ProbeBookTest, AnotherProcessGetsNothingFromTheProxy) {
        "GET http://quillbook/caf%C3%A9.htm HTTP/1.1\r\nHost: quillbook\r\nProxy-Authorization: Basic "
        "dXNlcjpwYXNzd29yZA==\r\nConnection: close\r\n\r\n"},
       {"a tunnel", "CONNECT quillbook:80 HTTP/1.1\r\nHost: quillbook:80\r\nConnection: close\r\n\r\n"},
+      {"a page elsewhere", "GET http://127.0.0.1:" + std::to_string(elsewhere) +
+                               "/ HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n"},
   };
   // The proxy is running: the view has asked it for a page.
   ASSERT_EQ(RunProbes("http://quillbook/probes.htm#top").count("protocol"), 1u);
@@ -316,6 +358,10 @@ TEST_F(ProbeBookTest, AnotherProcessGetsNothingFromTheProxy) {
     EXPECT_EQ(status.substr(0, 12), "HTTP/1.1 407") << status;
     EXPECT_FALSE(sawPage);
   }
+  // Nothing was forwarded: no connection waits at the other server.
+  fcntl(listening, F_SETFL, O_NONBLOCK);
+  EXPECT_LT(accept(listening, nullptr, nullptr), 0);
+  close(listening);
 }
 
 }  // namespace
