@@ -96,6 +96,9 @@ TEST_F(HeadlessWebViewTest, LoadsThroughTheHandlerAndTheFileSystem) {
     std::string location;
   } kCases[] = {
       {"served", "http://quillbook/A.HTM", DocumentSource::Handler, "page a", "http://quillbook/A.HTM"},
+      // The fragment stays with the location and never reaches the handler.
+      {"served with a fragment", "http://quillbook/A.HTM#top", DocumentSource::Handler, "page a",
+       "http://quillbook/A.HTM#top"},
       {"handler failed", "http://quillbook/FAILS.HTM", DocumentSource::Failed, "", "http://quillbook/FAILS.HTM"},
       {"declined", "http://example.org/", DocumentSource::Network, "", "http://example.org/"},
       {"bare path", filePath, DocumentSource::File, "from a file", pb::UrlFromText(filePath)},
@@ -113,7 +116,8 @@ TEST_F(HeadlessWebViewTest, LoadsThroughTheHandlerAndTheFileSystem) {
     EXPECT_EQ(recorder.completed.back(), c.location);
   }
   // Only http URLs are offered to the handler.
-  EXPECT_EQ(router.asked, (std::vector<std::string>{"http://quillbook/A.HTM", "http://quillbook/FAILS.HTM", "http://example.org/"}));
+  EXPECT_EQ(router.asked, (std::vector<std::string>{"http://quillbook/A.HTM", "http://quillbook/A.HTM",
+                                                     "http://quillbook/FAILS.HTM", "http://example.org/"}));
 }
 
 TEST_F(HeadlessWebViewTest, FilesUnderTheRootAreFoundWithoutRegardToCase) {

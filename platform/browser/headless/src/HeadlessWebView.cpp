@@ -114,8 +114,9 @@ void HeadlessWebView::Fetch(const std::string& url) {
   m_file.clear();
   if (HasScheme(url, "http")) {
     RoutedResponse response;
-    // The handler sees the URL as the web view's proxy hands it over.
-    if (m_router) response = m_router->Route(DecodeNonAsciiEscapes(url));
+    // The handler sees the URL as the web view's proxy hands it over: no
+    // fragment, characters beyond ASCII as written.
+    if (m_router) response = m_router->Route(DecodeNonAsciiEscapes(url.substr(0, url.find('#'))));
     if (response.served && response.failed) {
       m_source = DocumentSource::Failed;
     } else if (response.served) {
