@@ -2,6 +2,9 @@
 
 #include <libsoup/soup.h>
 
+#include <sys/random.h>
+
+#include <cerrno>
 #include <cstring>
 #include <future>
 #include <memory>
@@ -22,13 +25,22 @@ bool IsHopByHop(const char* name) {
   return false;
 }
 
-// A random secret of 32 hexadecimal digits from the system's generator.
+// A secret of 32 hexadecimal digits from the kernel's random source.
 std::string RandomSecret() {
+  unsigned char bytes[16] = {};
+  size_t filled = 0;
+  while (filled < sizeof bytes) {
+    const ssize_t got = getrandom(bytes + filled, sizeof bytes - filled, 0);
+    if (got > 0) filled += static_cast<size_t>(got);
+    else if (errno != EINTR) break;
+  }
+  // Without the kernel's source, GLib's generator (seeded from it) stands in.
+  for (size_t i = filled; i < sizeof bytes; ++i) bytes[i] = static_cast<unsigned char>(g_random_int());
+  static const char kHex[] = "0123456789abcdef";
   std::string secret;
-  for (int i = 0; i < 4; ++i) {
-    char part[9];
-    std::snprintf(part, sizeof part, "%08x", g_random_int());
-    secret += part;
+  for (unsigned char b : bytes) {
+    secret += kHex[b >> 4];
+    secret += kHex[b & 0x0F];
   }
   return secret;
 }
