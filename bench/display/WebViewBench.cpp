@@ -16,7 +16,14 @@
 // last byte is in the page (arrayBuffer), timed in the view process from the
 // script's start to its answer; against GetEntry of the same entry. The
 // answer travels the whole road: the engine's network process, the page
-// proxy, the window's thread, the binding, the handler and back.
+// proxy, the window's thread, the binding, the handler and back. Two
+// shorter roads are printed beside it: the window thread's part (the
+// binding, the handler with GetEntry, and the one copy that Read makes),
+// and the proxy's part up to the last byte written to the engine's
+// connection. GetEntry alone reuses one freed 5 MB block on every round,
+// while a request holds two at once and pays fresh pages for the second;
+// GLIBC_TUNABLES=glibc.malloc.trim_threshold=1073741824:glibc.malloc.mmap_threshold=33554432
+// keeps the memory in the process and shows the copy alone.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
