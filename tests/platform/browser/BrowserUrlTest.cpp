@@ -60,19 +60,18 @@ TEST(HasScheme, ComparesTheSchemeInAnyCaseAndNothingElse) {
   EXPECT_FALSE(pb::HasScheme("https://quillbook/", "http"));
   EXPECT_FALSE(pb::HasScheme("httpx:", "http"));
   EXPECT_FALSE(pb::HasScheme("http", "http"));
-  EXPECT_FALSE(pb::HasScheme("qbhttp://quillbook/", "http"));
+  EXPECT_FALSE(pb::HasScheme("qbfile:///tmp/", "file"));
 }
 
 TEST(SchemeMap, ChangesOnlyTheSchemeBothWays) {
   pb::SchemeMap map;
-  map.Add("http", "qbhttp");
+  map.Add("file", "qbfile");
   const struct {
     std::string publicUrl;
     std::string privateUrl;
   } kCases[] = {
-      {"http://quillbook/INDEX.HTM", "qbhttp://quillbook/INDEX.HTM"},
-      {"http://quillbook/pics/a%20b.gif?x=http://y", "qbhttp://quillbook/pics/a%20b.gif?x=http://y"},
-      {"http://example.org/", "qbhttp://example.org/"},
+      {"file:///tmp/book/INDEX.HTM", "qbfile:///tmp/book/INDEX.HTM"},
+      {"file:///tmp/book/pics/a%20b.gif?x=file://y#top", "qbfile:///tmp/book/pics/a%20b.gif?x=file://y#top"},
   };
   for (const auto& c : kCases) {
     EXPECT_EQ(map.ToPrivate(c.publicUrl), c.privateUrl);
@@ -80,10 +79,10 @@ TEST(SchemeMap, ChangesOnlyTheSchemeBothWays) {
     EXPECT_EQ(map.Public(c.privateUrl), c.publicUrl);
   }
   // Letters of the scheme in capitals still map; the rest is kept as written.
-  EXPECT_EQ(map.ToPrivate("HTTP://QuillBook/X"), "qbhttp://QuillBook/X");
-  EXPECT_EQ(map.ToPrivate("https://quillbook/"), std::nullopt);
-  EXPECT_EQ(map.ToPublic("http://quillbook/"), std::nullopt);
-  EXPECT_EQ(map.Public("file:///tmp/x"), "file:///tmp/x");
+  EXPECT_EQ(map.ToPrivate("FILE:///Tmp/X"), "qbfile:///Tmp/X");
+  EXPECT_EQ(map.ToPrivate("http://quillbook/"), std::nullopt);
+  EXPECT_EQ(map.ToPublic("file:///tmp/x"), std::nullopt);
+  EXPECT_EQ(map.Public("http://quillbook/x"), "http://quillbook/x");
 }
 
 TEST(Utf, RoundTripsEveryPlane) {
