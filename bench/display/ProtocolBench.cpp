@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchBytes.h"
 #include "archive/ArchiveWriter.h"
 #include "archive/SimExe.h"
 #include "display/BookNamespace.h"
@@ -51,14 +52,7 @@ struct BookShape {
   std::size_t entries;
 };
 
-std::string Noise(std::size_t length, std::mt19937& random) {
-  std::string bytes(length, '\0');
-  for (std::size_t i = 0; i + 4 <= length; i += 4) {
-    const std::uint32_t word = random();
-    std::memcpy(bytes.data() + i, &word, 4);
-  }
-  return bytes;
-}
+using benchbytes::Noise;
 
 // Text of the kind a book page holds: compressible, but not trivially.
 std::string PageText(std::size_t length, std::mt19937& random) {

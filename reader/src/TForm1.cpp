@@ -13,6 +13,7 @@
 #include "platform/ui/Application.h"
 #include "reader/DesignPictures.h"
 #include "reader/ReaderState.h"
+#include "FolderBookmark.h"
 #include "ReaderText.h"
 #include "settings/Color.h"
 #include "settings/EntryToLines.h"
@@ -301,7 +302,7 @@ void TForm1::FolderModeStart() {
   // Entries are written in capitals, while pages and settings name them in
   // any case.
   m_browser->SetCaseInsensitiveRoot(WideToAnsi(state.pageUrlPrefix));
-  m_browser->Navigate2(WideToAnsi(StartUrl()), 0, 0, 0, 0);
+  m_browser->Navigate2(BookmarkInThisRunsFolder(WideToAnsi(StartUrl()), WideToAnsi(state.pageUrlPrefix)), 0, 0, 0, 0);
 
   // The page is read from the loop; a quit request ends the wait too, since
   // after it the loop handles nothing more and the page would never finish.

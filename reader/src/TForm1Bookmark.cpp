@@ -1,7 +1,13 @@
 // The bookmark of the last page, kept per user and per book in the key
 // store, and what happens when the reader window closes.
 #include <exception>
+#include <filesystem>
 #include <string>
+#include <system_error>
+
+#include "FolderBookmark.h"
+#include "platform/browser/BrowserUrl.h"
+#include "platform/system/Folders.h"
 
 #include "platform/registry/Registry.h"
 #include "platform/system/CodePage.h"
@@ -31,6 +37,20 @@ std::string BookKeyOfThisBook() {
 }
 
 }  // namespace
+
+std::string BookmarkInThisRunsFolder(const std::string& stored, const std::string& folderPrefix) {
+  const std::string path = platform::browser::FilePathFromUrl(stored);
+  const std::string temp = platform::system::GetTempPath();
+  if (path.empty() || folderPrefix.empty() || path.rfind(temp, 0) != 0) return stored;
+  const std::size_t end = path.find('/', temp.size());
+  if (end == std::string::npos) return stored;
+  const std::string folder = path.substr(temp.size(), end - temp.size());
+  std::error_code error;
+  if (folder.rfind("TMP", 0) != 0 || std::filesystem::exists(temp + folder, error) || error) return stored;
+  const std::size_t tail = stored.find_first_of("?#");
+  return platform::browser::UrlFromText(folderPrefix + path.substr(end + 1)) +
+         (tail == std::string::npos ? std::string() : stored.substr(tail));
+}
 
 void TForm1::doregistry() {
   TRegistry registry;

@@ -119,7 +119,8 @@ TEST_F(EmbeddedWBTest, HistoryAndItsCommandStateEventsReachTheHandlers) {
   EXPECT_EQ(browser->LocationURL(), u"http://quillbook/B.HTM");
 
   using S = std::pair<std::int32_t, bool>;
-  EXPECT_EQ(states, (std::vector<S>{{2, true}, {1, true}, {2, false}, {1, false}, {2, true}}));
+  // The first report, from the new view: it can go neither way.
+  EXPECT_EQ(states, (std::vector<S>{{1, false}, {2, false}, {2, true}, {1, true}, {2, false}, {1, false}, {2, true}}));
   EXPECT_EQ(completed, (std::vector<std::u16string>{u"http://quillbook/A.HTM", u"http://quillbook/B.HTM",
                                                      u"http://quillbook/A.HTM", u"http://quillbook/B.HTM"}));
 }

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "ReaderFixture.h"
+#include "platform/system/Folders.h"
 #include "platform/registry/Registry.h"
 #include "platform/system/CodePage.h"
 #include "reader/BookmarkKey.h"
@@ -131,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SwitchCase{"Off", "bookmark=0", "page 0", "http://quillbook/P2.HTM"}),
     [](const auto& info) { return info.param.name; });
 
-TEST_F(BookmarkTest, FolderModeBookmarkNamesAFolderThatTheCloseRemoved) {
+TEST_F(BookmarkTest, FolderModeBookmarkOpensTheSamePageInTheNextRunsFolder) {
   // Folder mode and list mode.
   LoadPages({"[cEve]", "bookmark=1", "[cInfo]", "title=Stars"}, "00000000000000000101");
   auto& form = CreateReader();
@@ -149,16 +150,39 @@ TEST_F(BookmarkTest, FolderModeBookmarkNamesAFolderThatTheCloseRemoved) {
   DestroyReader();
   EXPECT_FALSE(std::filesystem::exists(folder));
 
-  // The next run opens the stored location, a file of a folder that is gone:
-  // an empty page, no error, and a location prefix from what the browser says.
+  // The stored value keeps its form: the full address, here with a fragment.
+  StoreBookmark("Stars", *stored + "#part");
   Unit1::FinalizeModule();
   CreateReader();
   Settle();
-  EXPECT_EQ(View().DocumentBody(), "");
-  // The file asked for is not there any more.
-  EXPECT_EQ(View().Source(), platform::browser::headless::DocumentSource::Missing);
-  EXPECT_NE(WideToAnsi(Unit1::ReaderState().pageUrlPrefix), folder);
+  const std::string next = WideToAnsi(Unit1::ReaderState().pageUrlPrefix);
+  EXPECT_NE(next, folder);
+  EXPECT_EQ(View().DocumentBody(), "page 1");
+  EXPECT_EQ(WideToAnsi(View().LocationURL()), "file://" + next + "p1.htm#part");
+  EXPECT_EQ(StoredBookmark("Stars"), *stored + "#part");
   EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(BookmarkTest, AFolderModeBookmarkOutsideAGoneFolderOpensAsItStands) {
+  LoadPages({"[cEve]", "bookmark=1", "[cInfo]", "title=Stars"}, "00000000000000000101");
+  const struct {
+    const char* what;
+    std::string stored;
+  } kCases[] = {
+      {"a page of the network", "http://example.org/p1.htm"},
+      {"a file outside the temporary folder", "file:///nonexistent-root/TMP1-2/p1.htm"},
+      {"a folder of the temporary folder not made by the reader",
+       "file://" + platform::system::GetTempPath() + "OTHER1-2/p1.htm"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    StoreBookmark("Stars", c.stored);
+    Unit1::FinalizeModule();
+    CreateReader();
+    Settle();
+    EXPECT_EQ(WideToAnsi(View().LocationURL()), c.stored);
+    DestroyReader();
+  }
 }
 
 TEST_F(BookmarkTest, NoStoredBookmarkOpensTheHomePage) {

@@ -119,6 +119,8 @@ TEST_F(ReaderTest, FolderModeStepsThroughTheExtractedFiles) {
 struct HistoryCase {
   const char* name;
   std::string feature;
+  // Back and Next on the first page, before any step.
+  bool enabledAtStart;
   // Back and Next after going back to the first page.
   bool backEnabled;
   bool nextEnabled;
@@ -133,9 +135,13 @@ TEST_P(HistoryModeTest, BackAndNextUseTheBrowserHistory) {
   LoadBook(FivePages({"[cSettings]", "DATA=" + c.feature, "home=p0.htm"}, kFiveList));
   auto& form = CreateReader();
   Settle();
+  EXPECT_EQ(form.SpeedButton(1)->Enabled(), c.enabledAtStart);
+  EXPECT_EQ(form.SpeedButton(2)->Enabled(), c.enabledAtStart);
   form.NavigateToEntry(" p3.htm ");
   Settle();
   ASSERT_EQ(View().DocumentBody(), "page 3");
+  EXPECT_TRUE(form.SpeedButton(1)->Enabled());
+  EXPECT_EQ(form.SpeedButton(2)->Enabled(), c.enabledAtStart);
   form.SpeedButton(1)->Click();
   Settle();
   EXPECT_EQ(View().DocumentBody(), "page 0");
@@ -151,8 +157,8 @@ INSTANTIATE_TEST_SUITE_P(
     Navigation, HistoryModeTest,
     ::testing::Values(
         // Only '0' lets the browser's reports enable and disable the buttons.
-        HistoryCase{"Zero", Flags({{1, '1'}, {2, '1'}}), false, true},
-        HistoryCase{"Unset", "11", true, true}, HistoryCase{"Two", Flags({{20, '2'}}), true, true}),
+        HistoryCase{"Zero", Flags({{1, '1'}, {2, '1'}}), false, false, true},
+        HistoryCase{"Unset", "11", true, true, true}, HistoryCase{"Two", Flags({{20, '2'}}), true, true, true}),
     [](const auto& info) { return info.param.name; });
 
 struct CommandCase {

@@ -103,8 +103,10 @@ platform::system::WideString Utf8ToUtf16(const std::string& text) {
 std::string UrlFromText(const std::string& text) {
   if (text.empty() || text[0] != '/') return text;
   static const char kHex[] = "0123456789ABCDEF";
+  // A "#" begins the fragment, which is kept as written.
+  const size_t fragment = text.find('#');
   std::string url = "file://";
-  for (unsigned char c : text) {
+  for (unsigned char c : text.substr(0, fragment)) {
     if (IsUnreservedInPath(c)) {
       url += static_cast<char>(c);
     } else {
@@ -113,6 +115,7 @@ std::string UrlFromText(const std::string& text) {
       url += kHex[c & 0x0F];
     }
   }
+  if (fragment != std::string::npos) url += text.substr(fragment);
   return url;
 }
 
@@ -143,6 +146,32 @@ std::string FilePathFromUrl(const std::string& url) {
     }
   }
   return path;
+}
+
+std::string DecodeNonAsciiEscapes(const std::string& url) {
+  std::string out;
+  out.reserve(url.size());
+  size_t i = 0;
+  while (i < url.size()) {
+    // One run of escaped octets at a time, decoded only when it is UTF-8
+    // text made of characters beyond ASCII.
+    std::string octets;
+    size_t end = i;
+    while (end + 2 < url.size() && url[end] == '%' && HexValue(url[end + 1]) >= 0 && HexValue(url[end + 2]) >= 0 &&
+           HexValue(url[end + 1]) >= 8) {
+      octets += static_cast<char>(HexValue(url[end + 1]) * 16 + HexValue(url[end + 2]));
+      end += 3;
+    }
+    if (octets.empty()) {
+      out += url[i++];
+      continue;
+    }
+    // A broken sequence reads as replacement characters.
+    const bool valid = Utf8ToUtf16(octets).find(u'\uFFFD') == std::u16string::npos;
+    out += valid ? octets : url.substr(i, end - i);
+    i = end;
+  }
+  return out;
 }
 
 }  // namespace platform::browser

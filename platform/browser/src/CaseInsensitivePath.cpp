@@ -1,9 +1,7 @@
 #include "platform/browser/CaseInsensitivePath.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <system_error>
-#include <vector>
 #include "platform/system/Text.h"
 
 namespace platform::browser {
@@ -15,25 +13,6 @@ std::string WithoutClosingSeparator(std::string path) {
   return path;
 }
 
-bool EqualIgnoringCase(const std::string& a, const std::string& b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return platform::system::LowerAscii(x) == platform::system::LowerAscii(y); });
-}
-
-// The entry of folder named like name; sorted so that the choice among
-// several names that differ only in case does not depend on the file system.
-std::optional<std::string> FindEntry(const std::filesystem::path& folder, const std::string& name) {
-  std::error_code error;
-  if (std::filesystem::exists(std::filesystem::symlink_status(folder / name, error))) return name;
-  std::vector<std::string> matches;
-  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-    std::string entry = it->path().filename().string();
-    if (EqualIgnoringCase(entry, name)) matches.push_back(std::move(entry));
-  }
-  if (matches.empty()) return std::nullopt;
-  return *std::min_element(matches.begin(), matches.end());
-}
-
 }  // namespace
 
 bool IsUnderRoot(const std::string& root, const std::string& path) {
@@ -42,11 +21,28 @@ bool IsUnderRoot(const std::string& root, const std::string& path) {
   return path.size() == base.size() || base == "/" || path[base.size()] == '/';
 }
 
-std::optional<std::string> ResolveCaseInsensitive(const std::string& root, const std::string& path) {
-  if (!IsUnderRoot(root, path)) return std::nullopt;
-  const std::string base = WithoutClosingSeparator(root);
-  std::filesystem::path resolved = base;
-  size_t start = base == "/" ? 1 : base.size();
+CaseInsensitiveTree::CaseInsensitiveTree(std::string root) : m_root(WithoutClosingSeparator(std::move(root))) {}
+
+const CaseInsensitiveTree::NameTable& CaseInsensitiveTree::TableOf(const std::string& folder) {
+  auto found = m_tables.find(folder);
+  if (found != m_tables.end()) return found->second;
+  NameTable& table = m_tables[folder];
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    std::string name = it->path().filename().string();
+    std::string& chosen = table[platform::system::LowerCaseAscii(name)];
+    // Among names that differ only in case the choice must not depend on
+    // the order the file system lists them in.
+    if (chosen.empty() || name < chosen) chosen = std::move(name);
+  }
+  return table;
+}
+
+std::optional<std::string> CaseInsensitiveTree::Resolve(const std::string& path) {
+  // A zero byte would end the name early for the system ("..\0x" is "..").
+  if (path.find('\0') != std::string::npos || !IsUnderRoot(m_root, path)) return std::nullopt;
+  std::string resolved = m_root;
+  size_t start = m_root == "/" ? 1 : m_root.size();
   while (start < path.size()) {
     size_t end = path.find('/', start);
     if (end == std::string::npos) end = path.size();
@@ -54,11 +50,23 @@ std::optional<std::string> ResolveCaseInsensitive(const std::string& root, const
     start = end + 1;
     if (component.empty() || component == ".") continue;
     if (component == "..") return std::nullopt;
-    auto found = FindEntry(resolved, component);
-    if (!found) return std::nullopt;
-    resolved /= *found;
+    const std::string folder = resolved;
+    if (resolved != "/") resolved += '/';
+    std::error_code error;
+    if (std::filesystem::exists(std::filesystem::symlink_status(resolved + component, error))) {
+      resolved += component;
+      continue;
+    }
+    const NameTable& table = TableOf(folder);
+    const auto match = table.find(platform::system::LowerCaseAscii(component));
+    if (match == table.end()) return std::nullopt;
+    resolved += match->second;
   }
-  return resolved.string();
+  return resolved;
+}
+
+std::optional<std::string> ResolveCaseInsensitive(const std::string& root, const std::string& path) {
+  return CaseInsensitiveTree(root).Resolve(path);
 }
 
 }  // namespace platform::browser

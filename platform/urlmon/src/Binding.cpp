@@ -1,7 +1,6 @@
 #include "platform/urlmon/Binding.h"
 
 #include <deque>
-#include <vector>
 
 #include "platform/com/ComPtr.h"
 #include "platform/com/InterfacedObject.h"
@@ -41,7 +40,8 @@ class TBindSink final : public platform::com::TInterfacedObject<IInternetProtoco
     return S_OK;
   }
   HRESULT ReportProgress(ULONG, const char16_t*) override { return S_OK; }
-  HRESULT ReportData(DWORD, ULONG, ULONG) override {
+  HRESULT ReportData(DWORD, ULONG, ULONG progressMax) override {
+    if (progressMax > m_announced) m_announced = progressMax;
     ReadAvailable();
     return S_OK;
   }
@@ -70,13 +70,17 @@ class TBindSink final : public platform::com::TInterfacedObject<IInternetProtoco
   void ReadAvailable() {
     if (m_reading || !m_protocol || m_ended || m_stalled) return;
     m_reading = true;
-    std::vector<char> buffer(kReadChunk);
     int idleReads = 0;
     while (!m_ended) {
+      // The handler reads straight into the body: room for all it announced
+      // at once, else a piece at a time. Its bytes are copied once.
+      const std::size_t filled = m_body.size();
+      const std::size_t room = m_announced > filled ? m_announced - filled : kReadChunk;
+      m_body.resize(filled + room);
       ULONG read = 0;
-      const HRESULT result = m_protocol->Read(buffer.data(), kReadChunk, &read);
-      if (read > kReadChunk) read = kReadChunk;
-      m_body.append(buffer.data(), read);
+      const HRESULT result = m_protocol->Read(m_body.data() + filled, static_cast<ULONG>(room), &read);
+      if (read > room) read = static_cast<ULONG>(room);
+      m_body.resize(filled + read);
       if (result == S_FALSE) {
         m_ended = true;
       } else if (result == E_PENDING || result == INET_E_DATA_NOT_AVAILABLE) {
@@ -124,6 +128,8 @@ class TBindSink final : public platform::com::TInterfacedObject<IInternetProtoco
   IInternetProtocol* m_protocol;
   std::deque<PROTOCOLDATA> m_switches;
   std::string m_body;
+  // The size the handler's data reports announced.
+  std::size_t m_announced = 0;
   bool m_reading = false;
   bool m_ended = false;
   bool m_stalled = false;

@@ -12,13 +12,14 @@ constexpr std::size_t kSniffLength = 1024;
 
 bool StartsWith(std::string_view bytes, std::string_view prefix) { return bytes.substr(0, prefix.size()) == prefix; }
 
-// A picture's signature at the start of the body.
+// A picture's or a sound's signature at the start of the body.
 const char* PictureType(std::string_view bytes) {
   using namespace std::string_view_literals;
   if (StartsWith(bytes, "\x89PNG\r\n\x1A\n"sv)) return "image/png";
   if (StartsWith(bytes, "GIF87a"sv) || StartsWith(bytes, "GIF89a"sv)) return "image/gif";
   if (StartsWith(bytes, "\xFF\xD8\xFF"sv)) return "image/jpeg";
   if (bytes.size() >= 12 && StartsWith(bytes, "RIFF"sv) && bytes.substr(8, 4) == "WEBP"sv) return "image/webp";
+  if (bytes.size() >= 12 && StartsWith(bytes, "RIFF"sv) && bytes.substr(8, 4) == "WAVE"sv) return "audio/wav";
   // "BM" alone starts ordinary words; the file header's reserved fields are zero.
   if (bytes.size() >= 26 && StartsWith(bytes, "BM"sv) && bytes.substr(6, 4) == "\0\0\0\0"sv) return "image/bmp";
   // Icon directory: reserved 0, type 1, at least one image.
@@ -40,7 +41,7 @@ std::string Extension(std::string_view name) {
 }
 
 const char* TypeOfExtension(const std::string& extension) {
-  static const std::array<std::pair<const char*, const char*>, 16> kTypes{{
+  static const std::array<std::pair<const char*, const char*>, 27> kTypes{{
       {"htm", "text/html"},
       {"html", "text/html"},
       {"txt", "text/plain"},
@@ -57,6 +58,17 @@ const char* TypeOfExtension(const std::string& extension) {
       {"bmp", "image/bmp"},
       {"webp", "image/webp"},
       {"ico", "image/x-icon"},
+      {"wav", "audio/wav"},
+      {"ogg", "audio/ogg"},
+      {"oga", "audio/ogg"},
+      {"opus", "audio/ogg"},
+      {"mp3", "audio/mpeg"},
+      {"m4a", "audio/mp4"},
+      {"ogv", "video/ogg"},
+      {"webm", "video/webm"},
+      {"mp4", "video/mp4"},
+      {"m4v", "video/mp4"},
+      {"xml", "text/xml"},
   }};
   for (const auto& [known, type] : kTypes)
     if (extension == known) return type;

@@ -37,6 +37,7 @@ class BookPagesTest : public testing::Test {
     writer.Add("style/book.css", kStyle);
     writer.Add("pics/cover art.png", protocoltest::SolidPng(0, 128, 255));
     writer.Add("XSE1.MOXE", "[Settings]\r\n");
+    writer.Add("caf\xC3\xA9.htm", "cafe page");
     // The book as a file, read back as the program reads its own.
     testsupport::WriteFile(m_folder / "book", writer.Finish());
     SimExe::LoadSelfImageFrom(m_folder / "book");
@@ -101,6 +102,9 @@ TEST_F(BookPagesTest, TheHeadlessBrowserShowsTheBooksPages) {
       {u"http://quillbook/pics/cover%20art.png", protocoltest::SolidPng(0, 128, 255), DocumentSource::Handler},
       {u"http://quillbook/", "", DocumentSource::Handler},
       {u"http://example.com/", "", DocumentSource::Network},
+      // A name beyond ASCII, written as the page wrote it or escaped, with a fragment.
+      {u"http://quillbook/caf\u00e9.htm", "cafe page", DocumentSource::Handler},
+      {u"http://quillbook/CAF%C3%A9.HTM#top", "cafe page", DocumentSource::Handler},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.url.begin(), c.url.end()));

@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "SpinUntil.h"
 #include "platform/browser/BrowserUrl.h"
 #include "platform/browser/urlmon/UrlmonRouter.h"
 #include "platform/browser/webkit/WebKitView.h"
@@ -38,16 +39,8 @@ constexpr double kLoadSeconds = 20;
 constexpr std::uint32_t kStripColour = 0x30a050;  // as 0xRRGGBB
 constexpr std::uint32_t kPageColour = 0x2040c0;
 
-bool SpinUntil(const std::function<bool()>& done, double seconds) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
-
-void Spin(double seconds) { SpinUntil([] { return false; }, seconds); }
+using guitest::Spin;
+using guitest::SpinUntil;
 
 constexpr CLSID kBookHandlerId{0x7B1C0DE5, 0x0012, 0x4000, {0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x12}};
 

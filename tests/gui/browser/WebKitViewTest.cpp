@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "SpinUntil.h"
 #include "platform/browser/BrowserUrl.h"
 #include "platform/browser/webkit/WebKitView.h"
 #include "testsupport/TempDir.h"
@@ -33,19 +34,8 @@ namespace {
 
 constexpr double kLoadSeconds = 20;
 
-// Spins the main loop until `done` holds or the deadline passes.
-bool SpinUntil(const std::function<bool()>& done, double seconds) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
-
-void Spin(double seconds) {
-  SpinUntil([] { return false; }, seconds);
-}
+using guitest::Spin;
+using guitest::SpinUntil;
 
 std::string RedSquarePng() {
   GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 20, 20);
@@ -278,6 +268,10 @@ class WebKitViewTest : public testing::Test {
 
 TEST_F(WebKitViewTest, ShowsAServedPageFollowsALinkAndStepsThroughHistory) {
   using State = std::pair<int, bool>;
+  // A new view reports that it can go neither way.
+  ASSERT_TRUE(SpinUntil([&] { return states.size() >= 2; }, 5));
+  EXPECT_EQ(states, (std::vector<State>{{pb::kCommandForward, false}, {pb::kCommandBack, false}}));
+  states.clear();
   EXPECT_EQ(view->Navigate(std::u16string(u"http://quillbook/index.html")), pb::kOk);
   EXPECT_TRUE(SpinUntil([this] { return view->Busy(); }, 5)) << "busy while loading";
   ASSERT_TRUE(SpinUntil([this] { return !completed.empty(); }, kLoadSeconds));
@@ -607,6 +601,10 @@ TEST_F(WebKitViewTest, FilesUnderTheRootAreFoundWithoutRegardToCase) {
        "file://" + root + "/start%20page.htm", "rgb(4, 5, 6)|20"},
       {"a bare path with a blank", root + "/Start Page.htm", "file://" + root + "/Start%20Page.htm",
        "rgb(4, 5, 6)|20"},
+      {"a bare path with a fragment", root + "/start page.htm#top", "file://" + root + "/start%20page.htm#top",
+       "rgb(4, 5, 6)|20"},
+      {"a fragment on a name that is not there", root + "/absent.htm#top", "file://" + root + "/absent.htm#top",
+       "rgba(0, 0, 0, 0)|-1"},
       {"a file outside the root stays an ordinary file", other.Path().string() + "/outside.htm",
        "file://" + other.Path().string() + "/outside.htm", "rgb(7, 8, 9)|-1"},
   };

@@ -24,14 +24,15 @@ INSTANTIATE_TEST_SUITE_P(
         UrlCase{"Path", "/tmp/book/INDEX.HTM", "file:///tmp/book/INDEX.HTM"},
         // Blanks, percent signs and non-ASCII bytes are escaped; the path can be read back.
         UrlCase{"PathEscaped", "/tmp/my book/100%/\xC3\xA9.htm", "file:///tmp/my%20book/100%25/%C3%A9.htm"},
-        UrlCase{"PathWithHash", "/tmp/a#b.htm", "file:///tmp/a%23b.htm"},
+        // A "#" begins the fragment, as in a page's link: the home entry "start.htm#top".
+        UrlCase{"PathWithFragment", "/tmp/my book/start.htm#top", "file:///tmp/my%20book/start.htm#top"},
         UrlCase{"HttpKept", "http://quillbook/INDEX.HTM", "http://quillbook/INDEX.HTM"},
         UrlCase{"FileUrlKept", "file:///tmp/x.htm", "file:///tmp/x.htm"},
         UrlCase{"RelativeKept", "tmp/x.htm", "tmp/x.htm"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FilePathFromUrl, ReadsBackWhatUrlFromTextWrote) {
-  for (const std::string path : {"/tmp/my book/100%/\xC3\xA9.htm", "/a#b?c", "/"})
+  for (const std::string path : {"/tmp/my book/100%/\xC3\xA9.htm", "/a?c", "/"})
     EXPECT_EQ(pb::FilePathFromUrl(pb::UrlFromText(path)), path);
 }
 
@@ -59,19 +60,18 @@ TEST(HasScheme, ComparesTheSchemeInAnyCaseAndNothingElse) {
   EXPECT_FALSE(pb::HasScheme("https://quillbook/", "http"));
   EXPECT_FALSE(pb::HasScheme("httpx:", "http"));
   EXPECT_FALSE(pb::HasScheme("http", "http"));
-  EXPECT_FALSE(pb::HasScheme("qbhttp://quillbook/", "http"));
+  EXPECT_FALSE(pb::HasScheme("qbfile:///tmp/", "file"));
 }
 
 TEST(SchemeMap, ChangesOnlyTheSchemeBothWays) {
   pb::SchemeMap map;
-  map.Add("http", "qbhttp");
+  map.Add("file", "qbfile");
   const struct {
     std::string publicUrl;
     std::string privateUrl;
   } kCases[] = {
-      {"http://quillbook/INDEX.HTM", "qbhttp://quillbook/INDEX.HTM"},
-      {"http://quillbook/pics/a%20b.gif?x=http://y", "qbhttp://quillbook/pics/a%20b.gif?x=http://y"},
-      {"http://example.org/", "qbhttp://example.org/"},
+      {"file:///tmp/book/INDEX.HTM", "qbfile:///tmp/book/INDEX.HTM"},
+      {"file:///tmp/book/pics/a%20b.gif?x=file://y#top", "qbfile:///tmp/book/pics/a%20b.gif?x=file://y#top"},
   };
   for (const auto& c : kCases) {
     EXPECT_EQ(map.ToPrivate(c.publicUrl), c.privateUrl);
@@ -79,10 +79,10 @@ TEST(SchemeMap, ChangesOnlyTheSchemeBothWays) {
     EXPECT_EQ(map.Public(c.privateUrl), c.publicUrl);
   }
   // Letters of the scheme in capitals still map; the rest is kept as written.
-  EXPECT_EQ(map.ToPrivate("HTTP://QuillBook/X"), "qbhttp://QuillBook/X");
-  EXPECT_EQ(map.ToPrivate("https://quillbook/"), std::nullopt);
-  EXPECT_EQ(map.ToPublic("http://quillbook/"), std::nullopt);
-  EXPECT_EQ(map.Public("file:///tmp/x"), "file:///tmp/x");
+  EXPECT_EQ(map.ToPrivate("FILE:///Tmp/X"), "qbfile:///Tmp/X");
+  EXPECT_EQ(map.ToPrivate("http://quillbook/"), std::nullopt);
+  EXPECT_EQ(map.ToPublic("file:///tmp/x"), std::nullopt);
+  EXPECT_EQ(map.Public("http://quillbook/x"), "http://quillbook/x");
 }
 
 TEST(Utf, RoundTripsEveryPlane) {
@@ -99,3 +99,20 @@ TEST(Utf, ReplacesWhatHasNoForm) {
 }
 
 }  // namespace
+
+TEST(DecodeNonAsciiEscapes, GivesBackTheNameAsThePageWroteIt) {
+  const struct {
+    std::string url;
+    std::string decoded;
+  } kCases[] = {
+      {"http://quillbook/caf%C3%A9.htm", "http://quillbook/caf\xC3\xA9.htm"},
+      {"http://quillbook/caf%c3%a9.htm", "http://quillbook/caf\xC3\xA9.htm"},
+      // ASCII escapes stay: the handler decodes "%20" itself and nothing else.
+      {"http://quillbook/a%20b%2Fc%25.htm", "http://quillbook/a%20b%2Fc%25.htm"},
+      // Octets that are not UTF-8 text stay escaped.
+      {"http://quillbook/%E9t%E9.htm", "http://quillbook/%E9t%E9.htm"},
+      {"http://quillbook/%C3", "http://quillbook/%C3"},
+      {"http://quillbook/%C3%A9%FF.htm", "http://quillbook/%C3%A9%FF.htm"},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(pb::DecodeNonAsciiEscapes(c.url), c.decoded) << c.url;
+}

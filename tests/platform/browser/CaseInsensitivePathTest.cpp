@@ -8,6 +8,7 @@
 #include "testsupport/TempDir.h"
 
 namespace pb = platform::browser;
+using namespace std::string_literals;
 
 namespace {
 
@@ -68,11 +69,25 @@ TEST_F(ResolveCaseInsensitive, FindsTheNameOnDiskOrNothing) {
       {"a file taken as a folder", root + "/index.htm/a.png", std::nullopt},
       {"climbing out", root + "/" + rel, std::nullopt},
       {"not under the root", outside.Path().string() + "/secret.txt", std::nullopt},
+      // The system would read the name only up to the zero byte.
+      {"a zero byte climbing out", root + "/..\0x"s, std::nullopt},
+      {"a zero byte after a name", root + "/INDEX.HTM\0.png"s, std::nullopt},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(pb::ResolveCaseInsensitive(root, c.path), c.found);
   }
+}
+
+TEST_F(ResolveCaseInsensitive, ATreeReadsEachFolderOnce) {
+  const std::string root = dir.Path().string();
+  pb::CaseInsensitiveTree tree(root + "/");
+  EXPECT_EQ(tree.Resolve(root + "/pics/a.png"), root + "/PICS/A.PNG");
+  // Written after the first look-up: the names of the folder are already known.
+  testsupport::WriteFile(dir.Path() / "PICS" / "LATE.PNG", "");
+  EXPECT_EQ(tree.Resolve(root + "/pics/late.png"), std::nullopt);
+  EXPECT_EQ(tree.Resolve(root + "/pics/LATE.PNG"), root + "/PICS/LATE.PNG") << "a name as written is still found";
+  EXPECT_EQ(tree.Resolve(root + "/pics/small/B.png"), root + "/PICS/SMALL/B.PNG") << "a folder not read before";
 }
 
 }  // namespace

@@ -96,6 +96,9 @@ TEST_F(HeadlessWebViewTest, LoadsThroughTheHandlerAndTheFileSystem) {
     std::string location;
   } kCases[] = {
       {"served", "http://quillbook/A.HTM", DocumentSource::Handler, "page a", "http://quillbook/A.HTM"},
+      // The fragment stays with the location and never reaches the handler.
+      {"served with a fragment", "http://quillbook/A.HTM#top", DocumentSource::Handler, "page a",
+       "http://quillbook/A.HTM#top"},
       {"handler failed", "http://quillbook/FAILS.HTM", DocumentSource::Failed, "", "http://quillbook/FAILS.HTM"},
       {"declined", "http://example.org/", DocumentSource::Network, "", "http://example.org/"},
       {"bare path", filePath, DocumentSource::File, "from a file", pb::UrlFromText(filePath)},
@@ -113,7 +116,8 @@ TEST_F(HeadlessWebViewTest, LoadsThroughTheHandlerAndTheFileSystem) {
     EXPECT_EQ(recorder.completed.back(), c.location);
   }
   // Only http URLs are offered to the handler.
-  EXPECT_EQ(router.asked, (std::vector<std::string>{"http://quillbook/A.HTM", "http://quillbook/FAILS.HTM", "http://example.org/"}));
+  EXPECT_EQ(router.asked, (std::vector<std::string>{"http://quillbook/A.HTM", "http://quillbook/A.HTM",
+                                                     "http://quillbook/FAILS.HTM", "http://example.org/"}));
 }
 
 TEST_F(HeadlessWebViewTest, FilesUnderTheRootAreFoundWithoutRegardToCase) {
@@ -180,6 +184,11 @@ TEST_F(HeadlessWebViewTest, HistoryStepsAndReportsWhatIsPossible) {
   using State = std::pair<int, bool>;
   EXPECT_EQ(view.GoBack(), pb::kFail);
   EXPECT_EQ(view.GoForward(), pb::kFail);
+  EXPECT_TRUE(recorder.states.empty()) << "raised from the loop";
+  queue.RunPending();
+  EXPECT_EQ(recorder.states, (std::vector<State>{{pb::kCommandForward, false}, {pb::kCommandBack, false}}))
+      << "a new view can go neither way";
+  recorder.states.clear();
 
   Load("http://quillbook/A.HTM");
   EXPECT_TRUE(recorder.states.empty()) << "nothing changed: no step either way";
@@ -250,6 +259,7 @@ TEST_F(HeadlessWebViewTest, OnlyTheLastOfSeveralNavigationsLoads) {
 }
 
 TEST_F(HeadlessWebViewTest, AnEmptyUrlIsRefused) {
+  queue.RunPending();
   EXPECT_EQ(view.Navigate(std::string()), pb::kInvalidArg);
   EXPECT_EQ(view.Navigate(std::u16string()), pb::kInvalidArg);
   EXPECT_FALSE(view.Busy());

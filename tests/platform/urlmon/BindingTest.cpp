@@ -186,8 +186,8 @@ INSTANTIATE_TEST_SUITE_P(
         ServeCase{"AllAtOnce", 5000, 0xFFFFFFFF, true, true, 1},
         // 1050 bytes in pieces of 100: eleven reads at least
         ServeCase{"HundredBytePieces", 1050, 100, true, true, 11},
-        // larger than one read of ours
-        ServeCase{"LargerThanOneRead", 300000, 0xFFFFFFFF, true, true, 5},
+        // larger than one piece of ours: read at once, into room for the size announced
+        ServeCase{"LargerThanOnePiece", 300000, 0xFFFFFFFF, true, true, 1},
         // no data report: read once Start has returned
         ServeCase{"WithoutReport", 250, 100, false, true, 3},
         ServeCase{"EmptyBody", 0, 100, true, true, 1}),

@@ -39,6 +39,11 @@ INSTANTIATE_TEST_SUITE_P(
         SniffCase{"TextStartingWithBM", "BMW cars are fast, they say, and loud.", "notes", "text/plain"},
         SniffCase{"Webp", "RIFF\x10\0\0\0WEBPVP8 "s, "", "image/webp"},
         SniffCase{"Icon", "\0\0\1\0\1\0\x10\x10"s, "favicon", "image/x-icon"},
+        // A media element plays only what it is told it may play.
+        SniffCase{"WaveByContent", "RIFF\x24\0\0\0WAVEfmt "s, "sound", "audio/wav"},
+        SniffCase{"Mp3ByExtension", "ID3\x03\0\0\0"s, "Sounds/Beep.MP3", "audio/mpeg"},
+        SniffCase{"WebmByExtension", "\x1A\x45\xDF\xA3"s, "film.webm", "video/webm"},
+        SniffCase{"Mp4ByExtension", "\0\0\0\x18" "ftypmp42"s, "film.mp4", "video/mp4"},
         SniffCase{"SvgByExtension", "<svg xmlns='http://www.w3.org/2000/svg'/>", "pics/logo.SVG", "image/svg+xml"},
         SniffCase{"SvgByContent", "<?xml version='1.0'?>\n<svg xmlns='x'></svg>", "logo", "image/svg+xml"},
         SniffCase{"Css", "body { color: red }", "style/main.css", "text/css"},

@@ -9,7 +9,16 @@
 namespace platform::browser::headless {
 
 HeadlessWebView::HeadlessWebView(HttpRequestRouter* router, PostTask post)
-    : m_router(router), m_post(std::move(post)), m_alive(std::make_shared<HeadlessWebView*>(this)) {}
+    : m_router(router), m_post(std::move(post)), m_alive(std::make_shared<HeadlessWebView*>(this)) {
+  // A new view can go neither way; the first report says so.
+  std::weak_ptr<HeadlessWebView*> alive = m_alive;
+  m_post([alive] {
+    auto self = alive.lock();
+    if (!self) return;
+    (*self)->RaiseCommandStateChange(kCommandForward, false);
+    (*self)->RaiseCommandStateChange(kCommandBack, false);
+  });
+}
 
 HeadlessWebView::~HeadlessWebView() = default;
 
@@ -59,7 +68,7 @@ void HeadlessWebView::SetUserAgentAddition(const std::string& addition) { m_user
 
 void HeadlessWebView::SetDialogTitle(const std::string& title) { m_dialogTitle = title; }
 
-void HeadlessWebView::SetCaseInsensitiveRoot(const std::string& folder) { m_caseInsensitiveRoot = folder; }
+void HeadlessWebView::SetCaseInsensitiveRoot(const std::string& folder) { m_caseInsensitive = CaseInsensitiveTree(folder); }
 
 std::string HeadlessWebView::UserAgent() const {
   std::string agent = "QuillbookHeadless";
@@ -105,7 +114,9 @@ void HeadlessWebView::Fetch(const std::string& url) {
   m_file.clear();
   if (HasScheme(url, "http")) {
     RoutedResponse response;
-    if (m_router) response = m_router->Route(url);
+    // The handler sees the URL as the web view's proxy hands it over: no
+    // fragment, characters beyond ASCII as written.
+    if (m_router) response = m_router->Route(DecodeNonAsciiEscapes(url.substr(0, url.find('#'))));
     if (response.served && response.failed) {
       m_source = DocumentSource::Failed;
     } else if (response.served) {
@@ -122,8 +133,8 @@ void HeadlessWebView::Fetch(const std::string& url) {
     m_source = DocumentSource::Network;
     return;
   }
-  if (!m_caseInsensitiveRoot.empty() && IsUnderRoot(m_caseInsensitiveRoot, path)) {
-    auto found = ResolveCaseInsensitive(m_caseInsensitiveRoot, path);
+  if (!m_caseInsensitive.Root().empty() && IsUnderRoot(m_caseInsensitive.Root(), path)) {
+    auto found = m_caseInsensitive.Resolve(path);
     if (!found) {
       m_source = DocumentSource::Missing;
       return;

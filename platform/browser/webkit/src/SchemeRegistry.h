@@ -4,8 +4,6 @@
 
 #include <string>
 
-#include "ExtensionProtocol.h"
-
 namespace platform::browser::webkit {
 
 // The private scheme a file under a view's case-insensitive root is loaded
@@ -19,22 +17,13 @@ class SchemeServer {
   virtual void Serve(WebKitURISchemeRequest* request) = 0;
 };
 
-// The web context every view of the process shares, with the private
-// schemes and their security registration set up once, and the web
-// extension that moves page resources of served origins to the private
-// scheme.
+// The web context every view of the process shares: ephemeral (nothing of
+// a session is kept, so one book's pages are never shown for another's, all
+// being the origin http://quillbook), http sent to the page proxy, https
+// and everything else direct, and the private file scheme set up once.
 WebKitWebContext* SharedWebContext();
 
 // Routes the private-scheme requests of `webView` to `server` (null: none).
 void AttachSchemeServer(WebKitWebView* webView, SchemeServer* server);
-
-// Records that the http handler served a page of origin
-// ("http://host[:port]"); from now on the web extension sends the page
-// resources of that origin to the private scheme too.
-void AnnounceServedOrigin(const std::string& origin);
-
-// The folder the web extension is loaded from: QUILLBOOK_WEBEXT_DIR when
-// set, else the folder the build put it in.
-std::string WebExtensionFolder();
 
 }  // namespace platform::browser::webkit

@@ -5,11 +5,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <set>
 #include <iterator>
 
 #include "FindDialog.h"
 #include "GObjectRef.h"
+#include "PageProxy.h"
 #include "SchemeRegistry.h"
 #include "platform/browser/BrowserUrl.h"
 #include "platform/browser/CaseInsensitivePath.h"
@@ -20,24 +20,51 @@ namespace platform::browser::webkit {
 
 namespace {
 
-std::string WithoutFragment(const std::string& url) { return url.substr(0, url.find('#')); }
-
-GError* DeclinedError() {
-  return g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "The page handler declined this address");
-}
-
 void FinishWithError(WebKitURISchemeRequest* request, GQuark domain, gint code, const char* message) {
   GError* error = g_error_new_literal(domain, code, message);
   webkit_uri_scheme_request_finish_error(request, error);
   g_error_free(error);
 }
 
-void FinishWithBody(WebKitURISchemeRequest* request, const std::string& body, const std::string& contentType) {
+// Answers with the body, or with the one byte range the request asks for
+// (media elements read their files in ranges).
+void FinishWithBody(WebKitURISchemeRequest* request, std::string body, const std::string& contentType) {
+  const auto total = static_cast<goffset>(body.size());
+  goffset start = 0;
+  goffset end = total - 1;
+  bool partial = false;
+  SoupRange* ranges = nullptr;
+  int count = 0;
+  SoupMessageHeaders* asked = webkit_uri_scheme_request_get_http_headers(request);
+  if (asked && total > 0 && soup_message_headers_get_ranges(asked, total, &ranges, &count)) {
+    if (count == 1) {
+      start = ranges[0].start;
+      end = ranges[0].end;
+      partial = true;
+    }
+    soup_message_headers_free_ranges(asked, ranges);
+  }
+  if (partial) body = body.substr(static_cast<size_t>(start), static_cast<size_t>(end - start + 1));
   const auto size = static_cast<gint64>(body.size());
-  GBytes* bytes = g_bytes_new(body.data(), body.size());
+  auto* owned = new std::string(std::move(body));
+  GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
+                                             [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
   GObjectRef<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
   g_bytes_unref(bytes);
-  webkit_uri_scheme_request_finish(request, stream.Get(), size, contentType.empty() ? nullptr : contentType.c_str());
+  GObjectRef<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.Get(), size));
+  // Scripts read the type from the headers.
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_replace(headers, "Accept-Ranges", "bytes");
+  if (!contentType.empty()) {
+    webkit_uri_scheme_response_set_content_type(response.Get(), contentType.c_str());
+    soup_message_headers_replace(headers, "Content-Type", contentType.c_str());
+  }
+  if (partial) {
+    soup_message_headers_set_content_range(headers, start, end, total);
+    webkit_uri_scheme_response_set_status(response.Get(), 206, nullptr);
+  }
+  webkit_uri_scheme_response_set_http_headers(response.Get(), headers);
+  webkit_uri_scheme_request_finish_with_response(request, response.Get());
 }
 
 }  // namespace
@@ -47,12 +74,9 @@ struct WebKitView::Impl : SchemeServer {
   ~Impl() override;
 
   void Serve(WebKitURISchemeRequest* request) override;
-  void ServeHttp(WebKitURISchemeRequest* request);
-  void ServeFile(WebKitURISchemeRequest* request);
   // The local path of a file: URL when it lies under the case-insensitive root.
   std::string PathUnderRoot(const std::string& fileUrl) const;
   bool DecideNavigation(WebKitNavigationPolicyDecision* decision);
-  RoutedResponse Route(const std::string& publicUrl);
   // Runs `task` from the event loop once the current handler has returned.
   void Defer(std::function<void()> task);
   void ReportCommandState();
@@ -63,19 +87,14 @@ struct WebKitView::Impl : SchemeServer {
   static gboolean OnContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer);
   static gboolean OnKeyPress(GtkWidget*, GdkEventKey*, gpointer);
   static gboolean OnScriptDialog(WebKitWebView*, WebKitScriptDialog*, gpointer);
+  static gboolean OnAuthenticate(WebKitWebView*, WebKitAuthenticationRequest*, gpointer);
 
   WebKitView& m_owner;
   HttpRequestRouter* m_router;
   GObjectRef<WebKitWebView> m_webView;
   SchemeMap m_schemes;
-  // The answer the navigation policy already got for a page it let through
-  // under the private scheme; the scheme request that follows takes it, so
-  // the handler is asked once per page.
-  std::string m_answeredUrl;
-  RoutedResponse m_answer;
-  // http URLs the handler declined that are now on their way to the network.
-  std::set<std::string> m_toNetwork;
-  std::string m_fileRoot;
+  // The folder whose names are found without regard to case.
+  CaseInsensitiveTree m_files;
   bool m_canGoBack = false;
   bool m_canGoForward = false;
   std::string m_baseUserAgent;
@@ -88,8 +107,8 @@ struct WebKitView::Impl : SchemeServer {
 
 WebKitView::Impl::Impl(WebKitView& owner, HttpRequestRouter* router)
     : m_owner(owner), m_router(router), m_alive(std::make_shared<Impl*>(this)) {
-  m_schemes.Add("http", kPrivateHttpScheme);
   m_schemes.Add("file", kPrivateFileScheme);
+  PageProxy::Instance().AddRouter(m_router);
   GtkWidget* widget = webkit_web_view_new_with_context(SharedWebContext());
   m_webView = GObjectRef<WebKitWebView>(WEBKIT_WEB_VIEW(g_object_ref_sink(widget)));
   AttachSchemeServer(m_webView.Get(), this);
@@ -100,11 +119,19 @@ WebKitView::Impl::Impl(WebKitView& owner, HttpRequestRouter* router)
   g_signal_connect(m_webView.Get(), "context-menu", G_CALLBACK(OnContextMenu), this);
   g_signal_connect(m_webView.Get(), "key-press-event", G_CALLBACK(OnKeyPress), this);
   g_signal_connect(m_webView.Get(), "script-dialog", G_CALLBACK(OnScriptDialog), this);
+  g_signal_connect(m_webView.Get(), "authenticate", G_CALLBACK(OnAuthenticate), this);
   g_signal_connect(webkit_web_view_get_back_forward_list(m_webView.Get()), "changed",
                    G_CALLBACK(OnBackForwardChanged), this);
+  // A new view can go neither way; the first report says so.
+  Defer([this] {
+    m_owner.RaiseCommandStateChange(kCommandForward, false);
+    m_owner.RaiseCommandStateChange(kCommandBack, false);
+    ReportCommandState();
+  });
 }
 
 WebKitView::Impl::~Impl() {
+  PageProxy::Instance().RemoveRouter(m_router);
   m_find.reset();
   g_signal_handlers_disconnect_by_data(webkit_web_view_get_back_forward_list(m_webView.Get()), this);
   g_signal_handlers_disconnect_by_data(m_webView.Get(), this);
@@ -113,103 +140,39 @@ WebKitView::Impl::~Impl() {
   gtk_widget_destroy(GTK_WIDGET(m_webView.Get()));
 }
 
-RoutedResponse WebKitView::Impl::Route(const std::string& publicUrl) {
-  if (!m_router) return {};
-  return m_router->Route(WithoutFragment(publicUrl));
+std::string WebKitView::Impl::PathUnderRoot(const std::string& fileUrl) const {
+  if (m_files.Root().empty()) return {};
+  std::string path = FilePathFromUrl(fileUrl);
+  return !path.empty() && IsUnderRoot(m_files.Root(), path) ? path : std::string();
 }
 
 void WebKitView::Impl::Serve(WebKitURISchemeRequest* request) {
-  if (HasScheme(webkit_uri_scheme_request_get_uri(request), kPrivateFileScheme))
-    ServeFile(request);
-  else
-    ServeHttp(request);
-}
-
-std::string WebKitView::Impl::PathUnderRoot(const std::string& fileUrl) const {
-  if (m_fileRoot.empty()) return {};
-  std::string path = FilePathFromUrl(fileUrl);
-  return !path.empty() && IsUnderRoot(m_fileRoot, path) ? path : std::string();
-}
-
-void WebKitView::Impl::ServeFile(WebKitURISchemeRequest* request) {
   // Only names under the root come here: anything else of the page is not
   // ours to open.
   const std::string path = PathUnderRoot(m_schemes.Public(webkit_uri_scheme_request_get_uri(request)));
-  const auto found = path.empty() ? std::nullopt : ResolveCaseInsensitive(m_fileRoot, path);
-  std::ifstream in;
+  const auto found = path.empty() ? std::nullopt : m_files.Resolve(path);
   std::error_code error;
-  if (found && std::filesystem::is_regular_file(*found, error)) in.open(*found, std::ios::binary);
+  if (!found || !std::filesystem::is_regular_file(*found, error)) {
+    FinishWithError(request, G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "The file was not found");
+    return;
+  }
+  std::ifstream in(*found, std::ios::binary);
   if (!in) {
     FinishWithError(request, G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "The file was not found");
     return;
   }
-  const std::string body{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::string body{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   if (in.bad()) {
     FinishWithError(request, G_IO_ERROR, G_IO_ERROR_FAILED, "The file could not be read");
     return;
   }
-  FinishWithBody(request, body, platform::urlmon::SniffContentType(body, *found));
-}
-
-void WebKitView::Impl::ServeHttp(WebKitURISchemeRequest* request) {
-  const std::string privateUrl = WithoutFragment(webkit_uri_scheme_request_get_uri(request));
-  RoutedResponse response;
-  if (!m_answeredUrl.empty() && privateUrl == m_answeredUrl) {
-    response = std::move(m_answer);
-    m_answeredUrl.clear();
-  } else {
-    response = Route(m_schemes.Public(privateUrl));
-  }
-  if (!response.served) {
-    // A page resource the handler declines cannot be handed to the network
-    // from here: the engine does not follow a custom scheme into http.
-    GError* error = DeclinedError();
-    webkit_uri_scheme_request_finish_error(request, error);
-    g_error_free(error);
-    return;
-  }
-  if (response.failed) {
-    FinishWithError(request, G_IO_ERROR, G_IO_ERROR_FAILED, "The page handler failed");
-    return;
-  }
-  FinishWithBody(request, response.body, response.contentType);
+  const std::string contentType = platform::urlmon::SniffContentType(body, *found);
+  FinishWithBody(request, std::move(body), contentType);
 }
 
 bool WebKitView::Impl::DecideNavigation(WebKitNavigationPolicyDecision* decision) {
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(decision);
   const std::string url = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  // A jump to an anchor of the page on screen loads nothing.
-  if (const char* current = webkit_web_view_get_uri(m_webView.Get());
-      current && url.find('#') != std::string::npos && WithoutFragment(url) == WithoutFragment(current))
-    return false;
-  if (HasScheme(url, "http")) {
-    if (m_toNetwork.erase(WithoutFragment(url)) > 0) return false;
-    RoutedResponse response = Route(url);
-    if (!response.served) return false;
-    AnnounceServedOrigin(HttpOrigin(url));
-    const std::string privateUrl = *m_schemes.ToPrivate(url);
-    m_answeredUrl = WithoutFragment(privateUrl);
-    m_answer = std::move(response);
-    webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
-    webkit_web_view_load_uri(m_webView.Get(), privateUrl.c_str());
-    return true;
-  }
-  if (HasScheme(url, kPrivateHttpScheme)) {
-    const std::string publicUrl = m_schemes.Public(url);
-    if (m_answeredUrl == WithoutFragment(url)) return false;
-    RoutedResponse response = Route(publicUrl);
-    if (response.served) {
-      m_answeredUrl = WithoutFragment(url);
-      m_answer = std::move(response);
-      return false;
-    }
-    // A page link the handler declines (another host written without a
-    // scheme) still reaches the network as the http URL it stands for.
-    m_toNetwork.insert(WithoutFragment(publicUrl));
-    webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
-    webkit_web_view_load_uri(m_webView.Get(), publicUrl.c_str());
-    return true;
-  }
   if (HasScheme(url, "file")) {
     if (PathUnderRoot(url).empty()) return false;
     webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
@@ -300,6 +263,25 @@ gboolean WebKitView::Impl::OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer s
   key.controlDown = (event->state & GDK_CONTROL_MASK) != 0 || event->keyval == GDK_KEY_Control_L ||
                     event->keyval == GDK_KEY_Control_R;
   return static_cast<Impl*>(self)->m_owner.RaiseKey(key) == kOk;
+}
+
+gboolean WebKitView::Impl::OnAuthenticate(WebKitWebView*, WebKitAuthenticationRequest* request, gpointer) {
+  // Sites that ask for a login get the engine's own dialog.
+  if (!webkit_authentication_request_is_for_proxy(request)) return FALSE;
+  const PageProxy& proxy = PageProxy::Instance();
+  // Our credentials go to our proxy alone, and only once: a refusal of them
+  // is not answered again.
+  if (g_strcmp0(webkit_authentication_request_get_host(request), "127.0.0.1") != 0 ||
+      static_cast<int>(webkit_authentication_request_get_port(request)) != proxy.Port() ||
+      webkit_authentication_request_is_retry(request)) {
+    webkit_authentication_request_cancel(request);
+    return TRUE;
+  }
+  WebKitCredential* credential = webkit_credential_new(proxy.User().c_str(), proxy.Password().c_str(),
+                                                       WEBKIT_CREDENTIAL_PERSISTENCE_FOR_SESSION);
+  webkit_authentication_request_authenticate(request, credential);
+  webkit_credential_free(credential);
+  return TRUE;
 }
 
 gboolean WebKitView::Impl::OnScriptDialog(WebKitWebView* webView, WebKitScriptDialog* scriptDialog, gpointer self) {
@@ -408,7 +390,7 @@ void WebKitView::SetUserAgentAddition(const std::string& addition) {
 
 void WebKitView::SetDialogTitle(const std::string& title) { m_impl->m_dialogTitle = title; }
 
-void WebKitView::SetCaseInsensitiveRoot(const std::string& folder) { m_impl->m_fileRoot = folder; }
+void WebKitView::SetCaseInsensitiveRoot(const std::string& folder) { m_impl->m_files = CaseInsensitiveTree(folder); }
 
 void WebKitView::SetPrintTarget(const std::string& printerName, const std::string& outputUri) {
   m_impl->m_printerName = printerName;
@@ -421,6 +403,14 @@ std::optional<unsigned> WebKitView::LastFindMatchCount() const {
 
 std::string WebKitView::UserAgent() const {
   return webkit_settings_get_user_agent(webkit_web_view_get_settings(m_impl->m_webView.Get()));
+}
+
+int WebKitView::PageProxyPort() { return PageProxy::Instance().Port(); }
+
+double WebKitView::LastServedSeconds(std::size_t* bytes) {
+  const PageProxy::ServedRequest served = PageProxy::Instance().LastServed();
+  if (bytes) *bytes = served.bytes;
+  return served.seconds;
 }
 
 }  // namespace platform::browser::webkit

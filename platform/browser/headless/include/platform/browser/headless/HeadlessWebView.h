@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/browser/CaseInsensitivePath.h"
 #include "platform/browser/RequestRouter.h"
 #include "platform/browser/WebView.h"
 
@@ -107,7 +108,7 @@ class HeadlessWebView : public WebView {
   std::string m_body;
   std::string m_contentType;
   std::string m_file;
-  std::string m_caseInsensitiveRoot;
+  CaseInsensitiveTree m_caseInsensitive;
   DocumentSource m_source = DocumentSource::None;
   bool m_focused = false;
   int m_findShown = 0;

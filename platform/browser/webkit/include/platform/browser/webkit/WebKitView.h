@@ -11,23 +11,13 @@ typedef struct _GtkWidget GtkWidget;
 
 namespace platform::browser::webkit {
 
-// The page area on WebKitGTK. Every http request is first offered to the
-// router: a served page is loaded under a private scheme that stands for
-// http, so its relative references come back to the router too; a declined
-// URL goes to WebKit's own network stack. LocationURL reports http.
-//
-// Page resources with an absolute http URL ("http://quillbook/style.css")
-// never pass the navigation policy. A web extension in each web process
-// moves them to the private scheme when their origin is one the handler has
-// already served a page of (the view tells the extensions each new origin).
-// The limit: an origin counts only once a page of it has been served by
-// navigation, and from then on the handler decides every request of it, so
-// a resource of that origin the handler declines fails instead of going to
-// the network.
-// FIXME: the navigation policy cannot tell a frame's navigation from the
-// page's, so a frame whose http document the handler serves (or a frame
-// under the private scheme that it declines) is loaded as the whole page
-// instead of inside its frame.
+// The page area on WebKitGTK. Pages live at their real http addresses: the
+// engine sends every http request through the process's page proxy, which
+// offers it to the router of the newest view on the window's thread; a
+// served request is answered from there, a declined one goes on to the
+// network. So frames, fragments, fetch, media and location behave as for
+// any web site. The view answers the proxy's challenge with this run's
+// credentials, and nobody else's.
 class WebKitView : public WebView {
  public:
   // The router may be null: then every http URL goes to the network.
@@ -66,6 +56,12 @@ class WebKitView : public WebView {
   std::optional<unsigned> LastFindMatchCount() const;
   // The engine's user-agent text as it is now.
   std::string UserAgent() const;
+  // The loopback port the views' page proxy listens on.
+  static int PageProxyPort();
+  // The last answer of the page handler the proxy wrote out whole: the
+  // seconds from the request's arrival to its last byte handed to the
+  // engine, and its size. For benchmarks.
+  static double LastServedSeconds(std::size_t* bytes = nullptr);
 
  private:
   struct Impl;

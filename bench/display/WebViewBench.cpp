@@ -1,0 +1,294 @@
+// The book's pages in the real WebKit view, against the same pages opened
+// from a plain folder, and a 5 MB picture served end to end against
+// GetEntry alone. Needs a display (run it under xvfb-run):
+//
+//   xvfb-run -a bench_display_webview [rounds]
+//
+// Navigation: the view goes back and forth between two pages of about 50 KB,
+// each with a style sheet and a picture, and waits each time until the page
+// has finished loading. Three ways: protocol mode (http://quillbook/ through
+// the page proxy, the URL moniker binding and the page handler), folder mode
+// (the pages' files in capitals, named in small letters, under the view's
+// case-insensitive folder) and a plain folder (the same files opened by
+// their own names, nothing of ours in the way).
+//
+// The picture: a page asks for the picture with fetch() and waits until its
+// last byte is in the page (arrayBuffer), timed in the view process from the
+// script's start to its answer; against GetEntry of the same entry. The
+// answer travels the whole road: the engine's network process, the page
+// proxy, the window's thread, the binding, the handler and back. Two
+// shorter roads are printed beside it: the window thread's part (the
+// binding, the handler with GetEntry, and the one copy that Read makes),
+// and the proxy's part up to the last byte written to the engine's
+// connection. GetEntry alone reuses one freed 5 MB block on every round,
+// while a request holds two at once and pays fresh pages for the second;
+// GLIBC_TUNABLES=glibc.malloc.trim_threshold=1073741824:glibc.malloc.mmap_threshold=33554432
+// keeps the memory in the process and shows the copy alone.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "BenchBytes.h"
+#include "archive/ArchiveWriter.h"
+#include "archive/SimExe.h"
+#include "display/BookNamespace.h"
+#include "display/eProtocol.h"
+#include "platform/browser/BrowserUrl.h"
+#include "platform/browser/urlmon/UrlmonRouter.h"
+#include "platform/browser/webkit/WebKitView.h"
+#include "platform/com/ComServer.h"
+
+namespace {
+
+namespace pb = platform::browser;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t kPictureSize = 5 * 1000 * 1000;
+
+bool SpinUntil(const std::function<bool()>& done, double seconds) {
+  const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+  while (!done()) {
+    if (Clock::now() > deadline) return false;
+    g_main_context_iteration(nullptr, TRUE);
+  }
+  return true;
+}
+
+using benchbytes::Noise;
+
+std::string PageText(const std::string& title, std::size_t length, std::mt19937& random) {
+  static const char* const kWords[] = {"the", "reader", "turned", "a", "page", "and", "found", "<em>light</em>",
+                                       "in", "its", "margin", "<p>", "</p>\n", "quietly", "book", "of", "hours"};
+  std::string text = "<html><head><title>" + title +
+                     "</title><link rel=stylesheet href=\"style.css\"></head><body><img src=\"pics/small.png\">";
+  while (text.size() < length) {
+    text += kWords[random() % (sizeof kWords / sizeof kWords[0])];
+    text += ' ';
+  }
+  return text + "</body></html>";
+}
+
+std::string SmallPng() {
+  GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 64, 64);
+  gdk_pixbuf_fill(pixbuf, 0x3366ccff);
+  gchar* buffer = nullptr;
+  gsize size = 0;
+  gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "png", nullptr, nullptr);
+  std::string bytes(buffer, size);
+  g_free(buffer);
+  g_object_unref(pixbuf);
+  return bytes;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// The program's router, timed: what the window's thread spends on one
+// request (the binding, the handler with GetEntry, the one copy of Read).
+class TimedRouter : public pb::HttpRequestRouter {
+ public:
+  pb::RoutedResponse Route(const std::string& url) override {
+    const auto start = Clock::now();
+    pb::RoutedResponse response = m_inner.Route(url);
+    lastSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+    return response;
+  }
+  double lastSeconds = 0;
+
+ private:
+  pb::urlmon::UrlmonRouter m_inner;
+};
+
+class Bench {
+ public:
+  Bench() : m_view(&m_router) {
+    m_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_default_size(GTK_WINDOW(m_window), 800, 600);
+    gtk_container_add(GTK_CONTAINER(m_window), m_view.Widget());
+    gtk_widget_show_all(m_window);
+    pb::WebViewEvents events;
+    events.onDocumentComplete = [this](const std::u16string& url) { m_completed = pb::Utf16ToUtf8(url); };
+    m_view.SetEvents(std::move(events));
+    SpinUntil([this] { return gtk_widget_get_mapped(m_view.Widget()); }, 10);
+  }
+  ~Bench() { gtk_widget_destroy(m_window); }
+
+  // Seconds to load url and see it finished; 0 when it did not load.
+  double Load(const std::string& url) {
+    m_completed.clear();
+    const auto start = Clock::now();
+    m_view.Navigate(url);
+    if (!SpinUntil([&] { return m_completed == url && !m_view.Busy(); }, 20)) {
+      std::fprintf(stderr, "%s did not load\n", url.c_str());
+      return 0;
+    }
+    return std::chrono::duration<double>(Clock::now() - start).count();
+  }
+
+  // Median seconds per page of each way, the ways taken in turn in every
+  // round so that they share whatever the machine does meanwhile. Each way
+  // goes between its two pages.
+  std::vector<double> Navigation(const std::vector<std::pair<std::string, std::string>>& ways, int rounds) {
+    std::vector<std::vector<double>> seconds(ways.size());
+    for (int i = -2; i < rounds; ++i) {  // two rounds to warm up
+      for (std::size_t w = 0; w < ways.size(); ++w) {
+        const double taken = Load(i % 2 == 0 ? ways[w].first : ways[w].second);
+        if (i >= 0) seconds[w].push_back(taken);
+      }
+    }
+    std::vector<double> medians;
+    for (const auto& each : seconds) medians.push_back(Median(each));
+    return medians;
+  }
+
+  // Seconds for the page's script to have every byte of url, the median of
+  // `rounds`; served: the median time the proxy took from the request's
+  // arrival to its last byte written to the engine's connection.
+  double Fetch(const std::string& url, std::size_t size, int rounds, double& served, double& routed) {
+    std::vector<double> proxySeconds;
+    std::vector<double> routeSeconds;
+    const std::string script = "const r = await fetch('" + url + "'); return (await r.arrayBuffer()).byteLength;";
+    std::vector<double> seconds;
+    for (int i = -1; i < rounds; ++i) {
+      struct Wait {
+        std::string text;
+        bool done = false;
+      } wait;
+      const auto start = Clock::now();
+      webkit_web_view_call_async_javascript_function(
+          WEBKIT_WEB_VIEW(m_view.Widget()), script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+          +[](GObject* source, GAsyncResult* result, gpointer data) {
+            auto* w = static_cast<Wait*>(data);
+            JSCValue* value =
+                webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+            if (value) {
+              gchar* text = jsc_value_to_string(value);
+              w->text = text ? text : "";
+              g_free(text);
+              g_object_unref(value);
+            }
+            w->done = true;
+          },
+          &wait);
+      SpinUntil([&] { return wait.done; }, 30);
+      if (wait.text != std::to_string(size)) {
+        std::fprintf(stderr, "fetch of %s gave %s\n", url.c_str(), wait.text.c_str());
+        return 0;
+      }
+      if (i >= 0) seconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+      std::size_t bytes = 0;
+      const double proxy = pb::webkit::WebKitView::LastServedSeconds(&bytes);
+      if (i >= 0 && bytes == size) proxySeconds.push_back(proxy);
+      if (i >= 0) routeSeconds.push_back(m_router.lastSeconds);
+    }
+    served = Median(proxySeconds);
+    routed = Median(routeSeconds);
+    return Median(seconds);
+  }
+
+  pb::webkit::WebKitView& View() { return m_view; }
+
+ private:
+  TimedRouter m_router;
+  pb::webkit::WebKitView m_view;
+  GtkWidget* m_window = nullptr;
+  std::string m_completed;
+};
+
+double GetEntrySeconds(const std::string& name, int rounds) {
+  std::vector<double> seconds;
+  for (int i = -1; i < rounds; ++i) {
+    const auto start = Clock::now();
+    const std::string bytes = SimExe::GetEntry(name);
+    if (bytes.size() != kPictureSize) return 0;
+    if (i >= 0) seconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+  }
+  return Median(seconds);
+}
+
+void PrintRatio(const char* what, double ours, double reference, const char* target) {
+  std::printf("%-52s %9.3f ms  %9.3f ms  %6.2fx  %s\n", what, ours * 1e3, reference * 1e3,
+              reference > 0 ? ours / reference : 0.0, target);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int rounds = argc > 1 ? std::max(3, std::atoi(argv[1])) : 40;
+  g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
+  g_setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", FALSE);
+  if (!gtk_init_check(nullptr, nullptr)) {
+    std::fprintf(stderr, "no display: run under xvfb-run\n");
+    return 1;
+  }
+
+  std::mt19937 random(20240611);
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {"P1.HTM", PageText("one", 50000, random)},
+      {"P2.HTM", PageText("two", 50000, random)},
+      {"STYLE.CSS", "body{font-family:serif;margin:2em} img{float:right}"},
+      {"PICS/SMALL.PNG", SmallPng()},
+      {"PICS/PLATE.JPG", Noise(kPictureSize, random)},
+  };
+  archive::ArchiveWriter writer(std::string("reader program #1!#", 19) + std::string(1, '\0'));
+  for (const auto& [name, bytes] : files) writer.Add(name, bytes);
+  SimExe::SetSelfImage(writer.Finish());
+  eProtocol::InitializeModule();
+  platform::com::TComServer::Instance().Initialize({}, "/opt/books/bench");
+  eProtocol::RegisterBookNamespace();
+  eProtocol::SetServingSwitch(true);
+
+  // The same files twice: a plain folder, and the book's folder whose
+  // names the view finds in any case.
+  char pattern[] = "/tmp/qbbench-XXXXXX";
+  const std::string folder = mkdtemp(pattern);
+  for (const char* part : {"plain", "book"}) {
+    for (const auto& [name, bytes] : files) {
+      const std::filesystem::path path = std::filesystem::path(folder) / part / name;
+      std::filesystem::create_directories(path.parent_path());
+      std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+  }
+  const std::string plain = "file://" + folder + "/plain/";
+  const std::string book = "file://" + folder + "/book/";
+
+  {
+    Bench bench;
+    bench.View().SetCaseInsensitiveRoot(folder + "/book");
+    const std::vector<double> pages = bench.Navigation({{plain + "P1.HTM", plain + "P2.HTM"},
+                                                        {"http://quillbook/p1.htm", "http://quillbook/p2.htm"},
+                                                        {book + "p1.htm", book + "p2.htm"}},
+                                                       rounds);
+    bench.Load("http://quillbook/p1.htm");
+    double served = 0;
+    double routed = 0;
+    const double fetched =
+        bench.Fetch("http://quillbook/pics/plate.jpg", kPictureSize, rounds / 4 + 3, served, routed);
+    const double getEntry = GetEntrySeconds("pics/plate.jpg", rounds);
+
+    std::printf("%-52s %12s  %12s  %7s\n", "", "ours", "reference", "ratio");
+    PrintRatio("protocol-mode page vs the same page from a folder", pages[1], pages[0], "target <= 1.5x");
+    PrintRatio("folder-mode page (any case) vs a plain folder", pages[2], pages[0], "target <= 1.1x");
+    PrintRatio("5 MB picture through binding and handler vs GetEntry", routed, getEntry, "target <= 1.2x");
+    PrintRatio("  the same, written whole to the engine, vs GetEntry", served, getEntry, "(the engine reads the socket)");
+    PrintRatio("  the same, until the page holds it, vs GetEntry", fetched, getEntry, "(the engine's own copies)");
+  }
+
+  eProtocol::UnregisterBookNamespace();
+  eProtocol::ReleaseBookNamespace();
+  std::filesystem::remove_all(folder);
+  return 0;
+}
