@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "archive/ArchiveWriter.h"
+#include "ReferenceSearch.h"
 #include "platform/system/ProgramFile.h"
 #include "testsupport/TempDir.h"
 
@@ -157,6 +160,25 @@ TEST_F(SimExeTest, ScanEntryNamesReportsEveryMarkerAfterTheFirst) {
     SimExe::SetSelfImage(c.image);
     EXPECT_EQ(Scanned(false), c.names) << c.label;
     EXPECT_EQ(Scanned(true), c.names) << c.label << " (with step)";
+  }
+}
+
+// Seeded books full of spurious, overlapping and unterminated markers, and
+// raw bytes with marker texts strewn in: the walk, with and without a step,
+// reports exactly what the literal byte-by-byte walk reports.
+TEST_F(SimExeTest, ScanAgreesWithTheLiteralWalkOnRandomImages) {
+  for (std::uint32_t seed = 1; seed <= 300; ++seed) {
+    std::string image = archivetest::RandomBook(seed);
+    if (seed % 3 == 0) {
+      std::mt19937 random(seed);
+      const char* pieces[] = {"#1!#", "!2!#", "\xB6", "#1!", "1!#", "#", " ", "\x01", "A.HTM"};
+      image.assign(random() % 64, 'x');
+      for (int i = 0; i < 200; ++i) image += random() % 2 ? pieces[random() % 9] : std::string(1, static_cast<char>(random()));
+    }
+    SimExe::SetSelfImage(image);
+    const std::vector<std::string> expected = archivetest::PlainScanNames(image);
+    EXPECT_EQ(Scanned(false), expected) << "seed " << seed;
+    EXPECT_EQ(Scanned(true), expected) << "seed " << seed << " (with step)";
   }
 }
 
