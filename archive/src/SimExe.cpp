@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -131,18 +132,32 @@ std::string GetEntry(std::string_view name) {
 }
 
 void ScanEntryNamesIn(std::string_view image, const std::function<void(const std::string&)>& visit,
-                      const std::function<void()>& step) {
+                      const std::function<bool()>& step) {
   const std::size_t length = image.size();
   if (length <= 10) return;
   // Start positions 1 to L - 10, counted from 1.
   const std::size_t limit = length - 10;
   std::size_t seen = 0;
   bool finished = false;
+  // The first terminator at or after the last name's start: a later name
+  // that starts before it ends there too, so runs of markers without a
+  // terminator near them are not searched to the end again and again.
+  std::size_t knownTerminator = std::string_view::npos;
+  std::size_t knownFrom = std::string_view::npos;
   auto report = [&](std::size_t p) {
     if (++seen == 1) return;
     const std::size_t nameStart = p + kMarkerTextLength;
-    const std::size_t terminator = image.find(static_cast<char>(kNameTerminator), nameStart);
+    std::size_t terminator = knownTerminator;
+    if (knownFrom == std::string_view::npos || nameStart > knownTerminator) {
+      terminator = image.find(static_cast<char>(kNameTerminator), nameStart);
+      knownFrom = nameStart;
+      knownTerminator = terminator;
+    }
     if (terminator == std::string_view::npos) {
+      finished = true;
+      return;
+    }
+    if (step && !step()) {
       finished = true;
       return;
     }
@@ -152,27 +167,21 @@ void ScanEntryNamesIn(std::string_view image, const std::function<void(const std
     visit(std::string(name));
   };
 
-  if (!step) {
-    // Without a step to run at every byte, jump from marker to marker; a
-    // missing terminator ends the walk by skipping the remaining positions.
-    std::size_t stopAt = limit;
-    detail::ForEachMarker(
-        image, limit,
+  // The walk jumps from marker to marker a block at a time; the step runs
+  // between blocks, so its cost does not depend on the bytes examined.
+  for (std::size_t blockStart = 0; blockStart < limit && !finished; blockStart += kScanBlockBytes) {
+    if (step && !step()) return;
+    const std::size_t blockEnd = std::min(limit, blockStart + kScanBlockBytes);
+    detail::ForEachMarkerBetween(
+        image, blockStart, blockEnd,
         [&](std::size_t p) {
-          if (finished || p >= stopAt) return;
-          report(p);
-          if (finished) stopAt = 0;
+          if (!finished) report(p);
         },
         [](std::size_t) {});
-    return;
-  }
-  for (std::size_t p = 0; p < limit && !finished; ++p) {
-    step();
-    if (std::memcmp(image.data() + p, kEntryOpening, kMarkerTextLength) == 0) report(p);
   }
 }
 
-void ScanEntryNames(const std::function<void(const std::string&)>& visit, const std::function<void()>& step) {
+void ScanEntryNames(const std::function<void(const std::string&)>& visit, const std::function<bool()>& step) {
   EnsureLoaded();
   ScanEntryNamesIn(State().view, visit, step);
 }

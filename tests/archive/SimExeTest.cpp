@@ -133,6 +133,7 @@ std::vector<std::string> Scanned(bool withStep, std::size_t* steps = nullptr) {
   if (withStep) {
     SimExe::ScanEntryNames(visit, [&] {
       if (steps != nullptr) ++*steps;
+      return true;
     });
   } else {
     SimExe::ScanEntryNames(visit);
@@ -182,23 +183,46 @@ TEST_F(SimExeTest, ScanAgreesWithTheLiteralWalkOnRandomImages) {
   }
 }
 
-TEST_F(SimExeTest, ScanStepRunsBeforeEveryExaminedPosition) {
-  const std::string image = kProgram + RawEntry("A", Compress("x"));
+TEST_F(SimExeTest, ScanStepRunsBeforeTheWalkBetweenBlocksAndBeforeEachVisit) {
+  // Three entries spread over several blocks of the walk.
+  const std::string gap(SimExe::kScanBlockBytes * 2, 'g');
+  const std::string image =
+      kProgram + RawEntry("A", Compress("x")) + gap + RawEntry("B", Compress("y")) + gap + RawEntry("C", Compress("z"));
   SimExe::SetSelfImage(image);
   std::size_t steps = 0;
   std::vector<std::size_t> stepsAtVisit;
-  SimExe::ScanEntryNames([&](const std::string&) { stepsAtVisit.push_back(steps); }, [&] { ++steps; });
-  EXPECT_EQ(steps, image.size() - 10);
-  // The entry's marker is at (0-based) kProgram.size(): steps for every
-  // position up to and including it ran before its visit.
-  EXPECT_EQ(stepsAtVisit, std::vector<std::size_t>{kProgram.size() + 1});
+  SimExe::ScanEntryNames([&](const std::string&) { stepsAtVisit.push_back(steps); }, [&] {
+    ++steps;
+    return true;
+  });
+  ASSERT_EQ(stepsAtVisit.size(), 3u);
+  // Before the first byte, and before the first visit.
+  EXPECT_EQ(stepsAtVisit[0], 2u);
+  // At least once per block passed, and once more before each visit.
+  const std::size_t blocks = (image.size() - 10 + SimExe::kScanBlockBytes - 1) / SimExe::kScanBlockBytes;
+  EXPECT_EQ(steps, blocks + 3);
+  EXPECT_GE(stepsAtVisit[1] - stepsAtVisit[0], 2u);
+}
 
-  // A marker with no terminator after it ends the scan there.
-  const std::string unterminated = kProgram + "#1!#A" + std::string(100, 'x');
-  SimExe::SetSelfImage(unterminated);
-  steps = 0;
-  SimExe::ScanEntryNames([](const std::string&) {}, [&] { ++steps; });
-  EXPECT_EQ(steps, kProgram.size() + 1);
+TEST_F(SimExeTest, ScanEndsAtOnceWhenTheStepAnswersFalse) {
+  const std::string gap(SimExe::kScanBlockBytes, 'g');
+  std::string image = kProgram;
+  for (const char* name : {"A", "B", "C", "D"}) image += RawEntry(name, Compress("x")) + gap;
+  struct StopCase {
+    std::size_t stopAtStep;  // the step that answers false, counted from 1
+    std::vector<std::string> visited;
+  };
+  // Steps: 1 before the walk, 2 before A, 3 after the first block, 4 before B ...
+  const std::vector<StopCase> cases = {{1, {}}, {2, {}}, {3, {"A"}}, {4, {"A"}}, {6, {"A", "B"}}};
+  SimExe::SetSelfImage(image);
+  for (const StopCase& c : cases) {
+    std::size_t steps = 0;
+    std::vector<std::string> visited;
+    SimExe::ScanEntryNames([&](const std::string& name) { visited.push_back(name); },
+                           [&] { return ++steps < c.stopAtStep; });
+    EXPECT_EQ(visited, c.visited) << "stopping at step " << c.stopAtStep;
+    EXPECT_EQ(steps, c.stopAtStep) << "no step runs after the one that stopped the walk";
+  }
 }
 
 TEST_F(SimExeTest, IsInternalEntryName) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -308,6 +310,43 @@ TEST_F(ReaderTest, AllPagesSearchProcessesMessagesWhileItScans) {
   EXPECT_EQ(form.ListBox1->Items(), (std::vector<std::string>{"A", "B"}));
 }
 
+
+// A close request taken while the walk processes messages ends the walk at
+// once: no page after it is searched, the panel returns to its idle state
+// and the window loop then ends.
+struct CloseCase {
+  const char* name;
+  std::function<void(Unit1::TForm1&, platform::ui::TApplication&)> request;
+};
+
+void PrintTo(const CloseCase& c, std::ostream* out) { *out << c.name; }
+
+class SearchCloseTest : public ReaderTest, public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(SearchCloseTest, CloseRequestDuringTheSearchEndsTheWalkAtOnce) {
+  std::map<std::string, std::string> entries = {{"XSE1.MOXE", Settings({"[cSettings]", "DATA=000001"})}};
+  for (int i = 0; i < 50; ++i) entries["P" + std::to_string(i) + ".HTM"] = "<title>T</title> needle";
+  LoadBook(entries);
+  auto& form = CreateReader();
+  Settle();
+  ASSERT_FALSE(m_app->Terminated());
+  Backend().Post([&] { GetParam().request(form, *m_app); });
+  form.Edit1->SetText("needle");
+  form.Button1->Click();
+  EXPECT_TRUE(m_app->Terminated());
+  EXPECT_EQ(form.ListBox1->Count(), 0);
+  EXPECT_TRUE(Unit1::ReaderState().searchHits.empty());
+  EXPECT_EQ(form.Label3->Caption(), "0 Pages found");
+  EXPECT_TRUE(form.Button1->Enabled());
+  EXPECT_EQ(m_app->Cursor(), platform::ui::TCursor::crDefault);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Search, SearchCloseTest,
+    ::testing::Values(
+        CloseCase{"CloseButton", [](Unit1::TForm1& form, platform::ui::TApplication&) { form.Close(); }},
+        CloseCase{"QuitRequest", [](Unit1::TForm1&, platform::ui::TApplication& app) { app.PostQuitMessage(); }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The all-pages search done the literal way over the same image: the walk
 // byte by byte, both lookups from the first byte, zlib, and the title rule

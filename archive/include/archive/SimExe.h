@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -42,13 +43,19 @@ void ReleaseSelfImage();
 std::string GetEntry(std::string_view name);
 
 // Calls visit(name) for every entry marker after the first, in file order.
-// step, when given, runs before each byte position is examined.
+// step, when given, runs before the first byte is examined, then after every
+// block of kScanBlockBytes and before each visit; the walk ends at once when
+// it answers false. A caller that must stay responsive checks its clock there.
 void ScanEntryNames(const std::function<void(const std::string&)>& visit,
-                    const std::function<void()>& step = {});
+                    const std::function<bool()>& step = {});
 
 // The same walk over any image: the book tools check books with it.
 void ScanEntryNamesIn(std::string_view image, const std::function<void(const std::string&)>& visit,
-                      const std::function<void()>& step = {});
+                      const std::function<bool()>& step = {});
+
+// Bytes the walk examines between two calls of its step: a few tens of
+// microseconds of scanning.
+inline constexpr std::size_t kScanBlockBytes = std::size_t{256} << 10;
 
 // Positions the stream at 0, writes the bytes and positions it at 0 again.
 void StringToStream(const std::string& bytes, platform::system::TMemoryStream& stream);
