@@ -14,15 +14,18 @@
 #include "archive/EntryIndex.h"
 #include "archive/EntryMarkers.h"
 #include "archive/Inflate.h"
+#include "platform/system/MappedFile.h"
 #include "platform/system/ProgramFile.h"
 #include "platform/system/Text.h"
 
 namespace SimExe {
 namespace {
 
-// The self image and the index of its markers. The bytes come either from a
-// file, read into a buffer that is never zero-filled first, or from a caller.
+// The self image and the index of its markers. The bytes come from a file,
+// mapped read-only (or, when it cannot be mapped, read into a buffer that is
+// never zero-filled first), or from a caller.
 struct SelfImageState {
+  std::unique_ptr<platform::system::TMappedFile> mapped;
   std::unique_ptr<char[]> fileBytes;
   std::string givenBytes;
   std::string_view view;
@@ -65,6 +68,16 @@ std::size_t ReadFully(int fd, char* buffer, std::size_t count) {
   return done;
 }
 
+// Drops the image and its index, whatever they came from.
+void ClearState(SelfImageState& state) {
+  state.index.reset();
+  state.view = {};
+  state.mapped.reset();
+  state.fileBytes.reset();
+  state.givenBytes.clear();
+  state.givenBytes.shrink_to_fit();
+}
+
 void EnsureLoaded() {
   if (State().view.empty()) LoadSelfImage();
 }
@@ -76,6 +89,15 @@ void LoadSelfImage() { LoadSelfImageFrom(platform::system::ProgramFilePath()); }
 void LoadSelfImageFrom(const std::string& path) {
   FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (file.Get() < 0) throw platform::system::EFOpenError(path);
+  // A book of hundreds of megabytes is read page by page as it is used; the
+  // mapping stays valid after the descriptor is closed.
+  if (std::unique_ptr<platform::system::TMappedFile> mapped = platform::system::TMappedFile::Map(file.Get())) {
+    SelfImageState& state = State();
+    ClearState(state);
+    state.mapped = std::move(mapped);
+    state.view = state.mapped->Bytes();
+    return;
+  }
   struct stat info {};
   if (::fstat(file.Get(), &info) != 0) throw platform::system::EFOpenError(path);
 
@@ -96,31 +118,21 @@ void LoadSelfImageFrom(const std::string& path) {
   }
 
   SelfImageState& state = State();
-  state.index.reset();
-  state.givenBytes.clear();
-  state.givenBytes.shrink_to_fit();
+  ClearState(state);
   state.fileBytes = std::move(bytes);
   state.view = std::string_view(state.fileBytes.get(), length);
 }
 
 void SetSelfImage(std::string bytes) {
   SelfImageState& state = State();
-  state.index.reset();
-  state.fileBytes.reset();
+  ClearState(state);
   state.givenBytes = std::move(bytes);
   state.view = state.givenBytes;
 }
 
 std::string_view SelfImage() { return State().view; }
 
-void ReleaseSelfImage() {
-  SelfImageState& state = State();
-  state.index.reset();
-  state.fileBytes.reset();
-  state.givenBytes.clear();
-  state.givenBytes.shrink_to_fit();
-  state.view = {};
-}
+void ReleaseSelfImage() { ClearState(State()); }
 
 std::string GetEntry(std::string_view name) {
   EnsureLoaded();

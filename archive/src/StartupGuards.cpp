@@ -55,7 +55,7 @@ bool HasReadOnlyAttribute(const std::string& path) {
 
 // As the file writer of folder mode, but the new file may be started: it is
 // a copy of the program. Empty bytes write nothing.
-void SaveProgramCopy(const std::string& bytes, const std::string& path, const std::string& programFile) {
+void SaveProgramCopy(std::string_view bytes, const std::string& path, const std::string& programFile) {
   if (bytes.empty()) return;
   sys::SetCurrentDir(FolderOf(programFile));
   sys::SaveBytesToFile(path, bytes, sys::FileKind::Program);
@@ -63,7 +63,7 @@ void SaveProgramCopy(const std::string& bytes, const std::string& path, const st
 
 void SaveSelfImageWith(const std::string& path, const TStartupHooks& hooks) {
   if (SelfImage().empty()) hooks.loadSelfImage();
-  SaveProgramCopy(std::string(SelfImage()), path, hooks.programFile);
+  SaveProgramCopy(SelfImage(), path, hooks.programFile);
 }
 
 // Waits for another process to let go of the file, then deletes it. Gives
@@ -118,7 +118,7 @@ void HandOff(const TStartupHooks& hooks) {
   hooks.loadSelfImage();
   const std::string& target = hooks.firstArgument;
   DeleteWhenReleased(target, hooks);
-  SaveProgramCopy(std::string(SelfImage()), target, hooks.programFile);
+  SaveProgramCopy(SelfImage(), target, hooks.programFile);
   StartProgram(target, "deltemp", hooks);
   hooks.postQuit();
 }

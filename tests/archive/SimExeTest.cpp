@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -275,6 +280,73 @@ TEST_F(SimExeTest, LoadSelfImageFromReadsAFileAndReportsOneThatCannotBeOpened) {
   }
   // A failed load leaves the image as it was.
   EXPECT_EQ(SimExe::GetEntry("A.HTM"), "from file");
+}
+
+}  // namespace
+
+namespace {
+
+// The path of the file mapped at the address, from the process's map list;
+// empty for anonymous memory.
+std::string MappedPathAt(const void* address) {
+  std::ifstream maps("/proc/self/maps");
+  const auto at = reinterpret_cast<std::uintptr_t>(address);
+  for (std::string line; std::getline(maps, line);) {
+    std::uintptr_t start = 0;
+    std::uintptr_t end = 0;
+    char dash = 0;
+    std::istringstream fields(line);
+    fields >> std::hex >> start >> dash >> end;
+    if (at < start || at >= end) continue;
+    const std::size_t slash = line.find('/');
+    return slash == std::string::npos ? "" : line.substr(slash);
+  }
+  return "";
+}
+
+TEST_F(SimExeTest, LoadSelfImageFromMapsTheFileInsteadOfCopyingIt) {
+  testsupport::TempDir dir;
+  const std::string path = dir / "book";
+  testsupport::WriteFile(path, kProgram + RawEntry("A.HTM", Compress("mapped")));
+  SimExe::LoadSelfImageFrom(path);
+  EXPECT_EQ(MappedPathAt(SimExe::SelfImage().data()), std::filesystem::canonical(path).string());
+  EXPECT_EQ(SimExe::GetEntry("A.HTM"), "mapped");
+}
+
+// Another process may cut the book short while it is mapped. Reads past the
+// new end see zero bytes instead of ending the process: an entry cut through
+// no longer decodes, one cut off is absent, those before the cut still read,
+// and the walk reaches the end.
+TEST_F(SimExeTest, ABookCutShortWhileMappedReadsAsZerosPastTheCut) {
+  testsupport::TempDir dir;
+  const std::string path = dir / "book";
+  std::mt19937 random(7);
+  std::string noise(std::size_t{1} << 20, '\0');
+  for (char& c : noise) c = static_cast<char>(random());
+  const std::string head = kProgram + RawEntry("A.HTM", Compress("before the cut"));
+  const std::string book = head + RawEntry("B.PNG", Compress(noise)) + RawEntry("C.HTM", Compress("after the cut"));
+  testsupport::WriteFile(path, book);
+  SimExe::LoadSelfImageFrom(path);
+  // The index is built now, while every entry is still there.
+  ASSERT_EQ(SimExe::GetEntry("C.HTM"), "after the cut");
+
+  const std::size_t cut = head.size() + 100;
+  ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(cut)), 0);
+
+  EXPECT_EQ(SimExe::GetEntry("A.HTM"), "before the cut");
+  EXPECT_THROW(SimExe::GetEntry("B.PNG"), SimExe::EZDecompressionError);
+  // The index names entries by the image's own bytes: one whose name was cut
+  // off is no longer found.
+  EXPECT_EQ(SimExe::GetEntry("C.HTM"), "");
+  const std::string_view image = SimExe::SelfImage();
+  ASSERT_EQ(image.size(), book.size());
+  EXPECT_EQ(image.substr(0, cut), std::string_view(book).substr(0, cut));
+  EXPECT_TRUE(std::all_of(image.begin() + static_cast<long>(cut), image.end(), [](char c) { return c == 0; }));
+  EXPECT_EQ(Scanned(false), (std::vector<std::string>{"A.HTM", "B.PNG"}));
+
+  // A later load sees the file as it now is.
+  SimExe::LoadSelfImageFrom(path);
+  EXPECT_EQ(SimExe::SelfImage().size(), cut);
 }
 
 }  // namespace

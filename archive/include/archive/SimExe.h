@@ -19,12 +19,14 @@ class EZDecompressionError : public platform::system::Exception {
   const char* ClassName() const noexcept override { return "EZDecompressionError"; }
 };
 
-// Reads the running program's whole file into the self image, replacing
-// what it held. Raises EFOpenError ("Cannot open file %s").
+// Makes the running program's whole file the self image, replacing what it
+// held. The file is mapped read-only, so its pages are read as they are used
+// and take no anonymous memory; a file that cannot be mapped is read.
+// Raises EFOpenError ("Cannot open file %s").
 void LoadSelfImage();
 
-// Reads the given file as the self image. The book tools and the tests read
-// a book this way; the reader itself only ever reads its own file.
+// The same with the given file. The book tools and the tests read a book
+// this way; the reader itself only ever reads its own file.
 void LoadSelfImageFrom(const std::string& path);
 
 // Replaces the self image with the given bytes (tests).
