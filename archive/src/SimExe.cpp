@@ -134,10 +134,15 @@ std::string_view SelfImage() { return State().view; }
 
 void ReleaseSelfImage() { ClearState(State()); }
 
-std::string GetEntry(std::string_view name) {
+void PrepareConcurrentLookups() {
   EnsureLoaded();
   SelfImageState& state = State();
   if (!state.index) state.index = std::make_unique<EntryIndex>(state.view);
+}
+
+std::string GetEntry(std::string_view name) {
+  PrepareConcurrentLookups();
+  SelfImageState& state = State();
   const std::optional<EntryLocation> location = state.index->Locate(platform::system::UpperCaseAscii(name));
   if (!location) return {};
   return Inflate(state.view.substr(location->dataStart, location->dataEnd - location->dataStart));

@@ -44,6 +44,11 @@ void ReleaseSelfImage();
 // Raises EZDecompressionError when the entry's data do not inflate.
 std::string GetEntry(std::string_view name);
 
+// Builds what GetEntry needs for the current self image now, so that
+// GetEntry may then be called from several threads at once (until the image
+// is loaded, replaced or released again).
+void PrepareConcurrentLookups();
+
 // Calls visit(name) for every entry marker after the first, in file order.
 // step, when given, runs before the first byte is examined, then after every
 // block of kScanBlockBytes and before each visit; the walk ends at once when
