@@ -156,8 +156,8 @@ int main(int argc, char** argv) {
   const Query queries[] = {{"a hit on 1 page in 1,000", benchbook::kWordOnTenPages},
                            {"a hit on every page", benchbook::kWordOnEveryPage},
                            {"no hit", "nosuchwordanywhere"}};
-  std::printf("\n%-28s %10s %8s %16s %10s\n", "", "ms", "hits", "longest gap ms", "ratio");
-  std::printf("%-28s %10.0f %8s %16s %10s\n", "zlib + lower-case, per page", reference, "", "", "1.00");
+  std::printf("\n%-34s %10s %8s %16s %10s\n", "", "ms", "hits", "longest gap ms", "ratio");
+  std::printf("%-34s %10.0f %8s %16s %10s\n", "zlib + lower-case, per page", reference, "", "", "1.00");
   for (const Query& query : queries) {
     SearchFigure best;
     best.ms = 1e300;
@@ -170,7 +170,7 @@ int main(int argc, char** argv) {
       const double gap = backend->StopWatching();
       if (ms < best.ms) best = {ms, gap, form->ListBox1->Count()};
     }
-    std::printf("%-28s %10.0f %8d %16.1f %10.2f\n", (std::string("search, ") + query.label).c_str(), best.ms, best.hits,
+    std::printf("%-34s %10.0f %8d %16.1f %10.2f\n", (std::string("search, ") + query.label).c_str(), best.ms, best.hits,
                 best.longestGapMs, best.ms / reference);
   }
   std::printf("\nRatios are the search's time over the reference's (lower is better).\n");

@@ -396,6 +396,8 @@ int main(int argc, char** argv) {
     }
     const Summary smallSummary = Summarise(smallRuns);
     const double extraEntries = (shape.pages + shape.pictures) - (small.pages + small.pictures);
+    std::printf("%-58s %8.2f x\n", "first page, protocol mode, 10k pages / 1k pages",
+                protocol.firstPageMs / smallSummary.firstPageMs);
     std::printf("%-58s %8.1f bytes\n", "anonymous memory per extra entry (10k vs 1k pages)",
                 (protocol.memory.anonMb - smallSummary.memory.anonMb) * 1048576.0 / extraEntries);
   }
