@@ -1,5 +1,7 @@
 #include "archive/EntryIndex.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -113,7 +115,14 @@ EntryIndex::EntryIndex(std::string_view image) : m_image(image) {
     m_markerCount += part.markers;
     m_names.insert(m_names.end(), part.names.begin(), part.names.end());
     closings.insert(closings.end(), part.closings.begin(), part.closings.end());
+    part = Found{};
   }
+#if defined(__GLIBC__)
+  // Each scanning thread kept its lists in a memory pool of its own; the
+  // pools' free pages go back to the system rather than staying resident
+  // for the rest of the program.
+  if (!threads.empty()) ::malloc_trim(0);
+#endif
 
   // Sorted by bytes; among equal names the first in the image stays. The
   // names lie all over the image, so their first sixteen bytes are compared

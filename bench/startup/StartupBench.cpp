@@ -348,11 +348,21 @@ int main(int argc, char** argv) {
   std::vector<Mode> modes = {{"reader, protocol mode", {protocolBook}, protocolBook, {}},
                              {"reader, folder mode", {folderBook}, folderBook, {}},
                              {"bare WebKitGTK program", bareArguments, "", {}}};
+  // Anonymous memory and start-up time against the book's size: the same
+  // start with the small book, in the same rounds.
+  if (!quick) {
+    const std::string smallBook = MakeBook(paths, benchbook::SmallShape(), false, beacon.Port());
+    modes.push_back({"reader, protocol, 1k pages", {smallBook}, smallBook, {}});
+  }
   std::printf("book: %d pages and %d pictures, %.0f MB; %d runs after one warm-up\n", shape.pages, shape.pictures,
               static_cast<double>(fs::file_size(protocolBook)) / 1048576.0, runs);
   // Runs take turns, so that a slow moment of the machine falls on all.
   for (int run = 0; run <= runs; ++run) {
     for (Mode& mode : modes) {
+      // What the last run left for the system to do (writing back and
+      // removing an extracted book) is finished before the next starts.
+      ::sync();
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
       const auto result = RunOnce(beacon, mode.arguments, environment, mode.book);
       if (result && run > 0) mode.results.push_back(*result);
     }
@@ -386,20 +396,12 @@ int main(int argc, char** argv) {
               protocol.memory.anonMb - bare.memory.anonMb);
 
   if (!quick) {
-    // Anonymous memory against the book's size: the same start with the
-    // small book.
-    const benchbook::Shape small = benchbook::SmallShape();
-    const std::string smallBook = MakeBook(paths, small, false, beacon.Port());
-    std::vector<RunResult> smallRuns;
-    for (int run = 0; run < runs; ++run) {
-      if (auto result = RunOnce(beacon, {smallBook}, environment, smallBook)) smallRuns.push_back(*result);
-    }
-    const Summary smallSummary = Summarise(smallRuns);
-    const double extraEntries = (shape.pages + shape.pictures) - (small.pages + small.pictures);
-    std::printf("%-58s %8.2f x\n", "first page, protocol mode, 10k pages / 1k pages",
-                protocol.firstPageMs / smallSummary.firstPageMs);
+    const Summary& small = summaries[3];
+    const benchbook::Shape smallShape = benchbook::SmallShape();
+    const double extraEntries = (shape.pages + shape.pictures) - (smallShape.pages + smallShape.pictures);
+    std::printf("%-58s %8.2f x\n", "first page, protocol mode, 10k pages / 1k pages", protocol.firstPageMs / small.firstPageMs);
     std::printf("%-58s %8.1f bytes\n", "anonymous memory per extra entry (10k vs 1k pages)",
-                (protocol.memory.anonMb - smallSummary.memory.anonMb) * 1048576.0 / extraEntries);
+                (protocol.memory.anonMb - small.memory.anonMb) * 1048576.0 / extraEntries);
   }
   return 0;
 }
