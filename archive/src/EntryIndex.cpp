@@ -60,6 +60,20 @@ std::optional<EntryLocation> LocateBySearch(std::string_view image, std::string_
   return location;
 }
 
+// Room kept for one marker per so many bytes of a scanned stretch.
+constexpr std::size_t kReservedBytesPerMarker = 2048;
+
+// The lists that building the index needed, and whatever memory the
+// scanning threads' pools hold free, go back to the system: only the index
+// itself stays resident for the rest of the program.
+template <typename... Lists>
+void ReleaseScratch(Lists&... lists) {
+  ((lists = Lists{}), ...);
+#if defined(__GLIBC__)
+  ::malloc_trim(0);
+#endif
+}
+
 }  // namespace
 
 // The markers of one stretch of the image, in file order.
@@ -69,8 +83,7 @@ struct EntryIndex::Found {
   std::size_t markers = 0;
 };
 
-EntryIndex::Found EntryIndex::Scan(std::string_view image, std::size_t from, std::size_t to) {
-  Found found;
+void EntryIndex::Scan(std::string_view image, std::size_t from, std::size_t to, Found& found) {
   detail::ForEachMarkerBetween(
       image, from, to,
       [&](std::size_t p) {
@@ -88,7 +101,6 @@ EntryIndex::Found EntryIndex::Scan(std::string_view image, std::size_t from, std
         ++found.markers;
         found.closings.push_back(p);
       });
-  return found;
 }
 
 EntryIndex::EntryIndex(std::string_view image) : m_image(image) {
@@ -98,15 +110,22 @@ EntryIndex::EntryIndex(std::string_view image) : m_image(image) {
   // give the single pass's lists.
   const std::size_t stretches =
       std::clamp<std::size_t>(image.size() / kBytesPerScanThread, 1, std::max(1u, std::thread::hardware_concurrency()));
+  // The lists are made here, with room for a marker every few kilobytes,
+  // so that the threads fill memory of this thread's pool and leave none
+  // of their own behind.
   std::vector<Found> parts(stretches);
+  for (Found& part : parts) {
+    part.names.reserve(image.size() / stretches / kReservedBytesPerMarker + 64);
+    part.closings.reserve(image.size() / stretches / kReservedBytesPerMarker + 64);
+  }
   std::vector<std::thread> threads;
   for (std::size_t k = 0; k < stretches; ++k) {
     const std::size_t from = image.size() / stretches * k;
     const std::size_t to = k + 1 == stretches ? image.size() : image.size() / stretches * (k + 1);
     if (k + 1 == stretches) {
-      parts[k] = Scan(image, from, to);
+      Scan(image, from, to, parts[k]);
     } else {
-      threads.emplace_back([&parts, image, k, from, to] { parts[k] = Scan(image, from, to); });
+      threads.emplace_back([&parts, image, k, from, to] { Scan(image, from, to, parts[k]); });
     }
   }
   for (std::thread& thread : threads) thread.join();
@@ -117,12 +136,6 @@ EntryIndex::EntryIndex(std::string_view image) : m_image(image) {
     closings.insert(closings.end(), part.closings.begin(), part.closings.end());
     part = Found{};
   }
-#if defined(__GLIBC__)
-  // Each scanning thread kept its lists in a memory pool of its own; the
-  // pools' free pages go back to the system rather than staying resident
-  // for the rest of the program.
-  if (!threads.empty()) ::malloc_trim(0);
-#endif
 
   // Sorted by bytes; among equal names the first in the image stays. The
   // names lie all over the image, so their first sixteen bytes are compared
@@ -191,6 +204,7 @@ EntryIndex::EntryIndex(std::string_view image) : m_image(image) {
       j = m_names[j].parent;
     }
   }
+  ReleaseScratch(keys, closings, chain);
 }
 
 std::string_view EntryIndex::NameBytes(const Name& name) const {

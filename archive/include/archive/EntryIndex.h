@@ -52,7 +52,7 @@ class EntryIndex {
   static constexpr std::uint32_t kNoParent = ~std::uint32_t{0};
 
   struct Found;
-  static Found Scan(std::string_view image, std::size_t from, std::size_t to);
+  static void Scan(std::string_view image, std::size_t from, std::size_t to, Found& found);
   std::string_view NameBytes(const Name& name) const;
   EntryLocation LocationOf(std::uint64_t opening, std::size_t length, std::uint64_t closing) const;
 
