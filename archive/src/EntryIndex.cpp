@@ -1,7 +1,5 @@
 #include "archive/EntryIndex.h"
 
-#include <malloc.h>
-
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -9,6 +7,7 @@
 
 #include "MarkerScan.h"
 #include "archive/EntryMarkers.h"
+#include "platform/system/FreeMemory.h"
 
 namespace SimExe {
 namespace {
@@ -63,15 +62,12 @@ std::optional<EntryLocation> LocateBySearch(std::string_view image, std::string_
 // Room kept for one marker per so many bytes of a scanned stretch.
 constexpr std::size_t kReservedBytesPerMarker = 2048;
 
-// The lists that building the index needed, and whatever memory the
-// scanning threads' pools hold free, go back to the system: only the index
-// itself stays resident for the rest of the program.
+// The lists that building the index needed go back to the system: only
+// the index itself stays resident for the rest of the program.
 template <typename... Lists>
 void ReleaseScratch(Lists&... lists) {
   ((lists = Lists{}), ...);
-#if defined(__GLIBC__)
-  ::malloc_trim(0);
-#endif
+  platform::system::ReturnFreeMemoryToSystem();
 }
 
 }  // namespace

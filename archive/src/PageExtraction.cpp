@@ -15,6 +15,7 @@
 #include "archive/FolderMode.h"
 #include "archive/SimExe.h"
 #include "platform/system/Files.h"
+#include "platform/system/FreeMemory.h"
 
 namespace SimExe {
 namespace {
@@ -142,6 +143,7 @@ void ExtractPageEntries(const std::string& folder) {
   for (PageItem& item : items) MakeFoldersOf(item, folder, existing);
 
   PrepareConcurrentLookups();
+  sys::ReturnLargeBlocksWhenFreed();
   std::atomic<std::size_t> next{0};
   FirstFailure failure;
   auto work = [&] {
@@ -153,11 +155,14 @@ void ExtractPageEntries(const std::string& folder) {
       }
     }
   };
+  // The calling thread only waits: a decoder keeps its scratch memory for
+  // its thread's later entries, and this thread goes on serving pages.
   std::vector<std::thread> threads;
-  threads.reserve(workers - 1);
-  for (std::size_t t = 1; t < workers; ++t) threads.emplace_back(work);
-  work();
+  threads.reserve(workers);
+  for (std::size_t t = 0; t < workers; ++t) threads.emplace_back(work);
   for (std::thread& thread : threads) thread.join();
+  // Each thread decoded into a memory pool of its own.
+  sys::ReturnFreeMemoryToSystem();
 
   if (!failure.Happened()) return;
   RemoveWrittenAfter(items, failure.Index(), folder);
