@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "MarkerScan.h"
@@ -118,11 +119,15 @@ EntryIndex::EntryIndex(std::string_view image) : m_image(image) {
   for (std::size_t k = 0; k < stretches; ++k) {
     const std::size_t from = image.size() / stretches * k;
     const std::size_t to = k + 1 == stretches ? image.size() : image.size() / stretches * (k + 1);
-    if (k + 1 == stretches) {
-      Scan(image, from, to, parts[k]);
-    } else {
-      threads.emplace_back([&parts, image, k, from, to] { Scan(image, from, to, parts[k]); });
+    if (k + 1 < stretches) {
+      try {
+        threads.emplace_back([&parts, image, k, from, to] { Scan(image, from, to, parts[k]); });
+        continue;
+      } catch (const std::system_error&) {
+        // No thread to spare: this one scans the stretch itself.
+      }
     }
+    Scan(image, from, to, parts[k]);
   }
   for (std::thread& thread : threads) thread.join();
   std::vector<std::uint64_t> closings;

@@ -159,7 +159,12 @@ void ExtractPageEntries(const std::string& folder) {
   // its thread's later entries, and this thread goes on serving pages.
   std::vector<std::thread> threads;
   threads.reserve(workers);
-  for (std::size_t t = 0; t < workers; ++t) threads.emplace_back(work);
+  try {
+    for (std::size_t t = 0; t < workers; ++t) threads.emplace_back(work);
+  } catch (const std::system_error&) {
+    // The threads that did start take every entry; with none, this one does.
+    if (threads.empty()) work();
+  }
   for (std::thread& thread : threads) thread.join();
   // Each thread decoded into a memory pool of its own.
   sys::ReturnFreeMemoryToSystem();
