@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include "MarkerScan.h"
 #include "archive/EntryMarkers.h"
+#include "platform/system/FreeMemory.h"
 
 namespace SimExe {
 namespace {
@@ -15,6 +18,23 @@ std::size_t CommonPrefixLength(std::string_view a, std::string_view b) {
   std::size_t i = 0;
   while (i < length && a[i] == b[i]) ++i;
   return i;
+}
+
+// The first sixteen bytes of a text, zero-padded, as two numbers that
+// compare as the bytes do. Two texts whose keys differ compare as their keys.
+struct SortKey {
+  std::uint64_t high = 0;
+  std::uint64_t low = 0;
+  auto operator<=>(const SortKey&) const = default;
+};
+
+SortKey KeyOf(std::string_view text) {
+  unsigned char bytes[16] = {};
+  std::memcpy(bytes, text.data(), std::min<std::size_t>(text.size(), sizeof bytes));
+  SortKey key;
+  for (int i = 0; i < 8; ++i) key.high = (key.high << 8) | bytes[i];
+  for (int i = 8; i < 16; ++i) key.low = (key.low << 8) | bytes[i];
+  return key;
 }
 
 std::size_t FindFrom(std::string_view image, std::string_view pattern) {
@@ -40,14 +60,31 @@ std::optional<EntryLocation> LocateBySearch(std::string_view image, std::string_
   return location;
 }
 
+// Room kept for one marker per so many bytes of a scanned stretch.
+constexpr std::size_t kReservedBytesPerMarker = 2048;
+
+// The lists that building the index needed go back to the system: only
+// the index itself stays resident for the rest of the program.
+template <typename... Lists>
+void ReleaseScratch(Lists&... lists) {
+  ((lists = Lists{}), ...);
+  platform::system::ReturnFreeMemoryToSystem();
+}
+
 }  // namespace
 
-EntryIndex::EntryIndex(std::string_view image) : m_image(image) {
+// The markers of one stretch of the image, in file order.
+struct EntryIndex::Found {
+  std::vector<Name> names;
   std::vector<std::uint64_t> closings;
-  detail::ForEachMarker(
-      image, image.size(),
+  std::size_t markers = 0;
+};
+
+void EntryIndex::Scan(std::string_view image, std::size_t from, std::size_t to, Found& found) {
+  detail::ForEachMarkerBetween(
+      image, from, to,
       [&](std::size_t p) {
-        ++m_markerCount;
+        ++found.markers;
         // The name runs to the next terminator; a name holding a terminator
         // can never match here, and longer names are searched directly.
         const std::size_t nameStart = p + kMarkerTextLength;
@@ -55,20 +92,76 @@ EntryIndex::EntryIndex(std::string_view image) : m_image(image) {
         const void* end = std::memchr(image.data() + nameStart, kNameTerminator, window);
         if (end == nullptr) return;
         const auto length = static_cast<std::uint32_t>(static_cast<const char*>(end) - (image.data() + nameStart));
-        m_names.push_back(Name{p, kNone, length, kNoParent});
+        found.names.push_back(Name{p, kNone, length, kNoParent});
       },
       [&](std::size_t p) {
-        ++m_markerCount;
-        closings.push_back(p);
+        ++found.markers;
+        found.closings.push_back(p);
       });
+}
 
-  // Sorted by bytes; among equal names the first in the image stays.
-  std::stable_sort(m_names.begin(), m_names.end(),
-                   [&](const Name& a, const Name& b) { return NameBytes(a) < NameBytes(b); });
-  m_names.erase(std::unique(m_names.begin(), m_names.end(),
-                            [&](const Name& a, const Name& b) { return NameBytes(a) == NameBytes(b); }),
-                m_names.end());
-  m_names.shrink_to_fit();
+EntryIndex::EntryIndex(std::string_view image) : m_image(image) {
+  // A large image is scanned in stretches on several cores: reading the
+  // pages of a mapped book is most of the cost. Each marker is found in
+  // the stretch where it starts, so the stretches put together in order
+  // give the single pass's lists.
+  const std::size_t stretches =
+      std::clamp<std::size_t>(image.size() / kBytesPerScanThread, 1, std::max(1u, std::thread::hardware_concurrency()));
+  // The lists are made here, with room for a marker every few kilobytes,
+  // so that the threads fill memory of this thread's pool and leave none
+  // of their own behind.
+  std::vector<Found> parts(stretches);
+  for (Found& part : parts) {
+    part.names.reserve(image.size() / stretches / kReservedBytesPerMarker + 64);
+    part.closings.reserve(image.size() / stretches / kReservedBytesPerMarker + 64);
+  }
+  std::vector<std::thread> threads;
+  for (std::size_t k = 0; k < stretches; ++k) {
+    const std::size_t from = image.size() / stretches * k;
+    const std::size_t to = k + 1 == stretches ? image.size() : image.size() / stretches * (k + 1);
+    if (k + 1 < stretches) {
+      try {
+        threads.emplace_back([&parts, image, k, from, to] { Scan(image, from, to, parts[k]); });
+        continue;
+      } catch (const std::system_error&) {
+        // No thread to spare: this one scans the stretch itself.
+      }
+    }
+    Scan(image, from, to, parts[k]);
+  }
+  for (std::thread& thread : threads) thread.join();
+  std::vector<std::uint64_t> closings;
+  for (Found& part : parts) {
+    m_markerCount += part.markers;
+    m_names.insert(m_names.end(), part.names.begin(), part.names.end());
+    closings.insert(closings.end(), part.closings.begin(), part.closings.end());
+    part = Found{};
+  }
+
+  // Sorted by bytes; among equal names the first in the image stays. The
+  // names lie all over the image, so their first sixteen bytes are compared
+  // from a table of keys and the image is read only where two keys tie.
+  std::vector<SortKey> keys(m_names.size());
+  for (std::size_t i = 0; i < m_names.size(); ++i) keys[i] = KeyOf(NameBytes(m_names[i]));
+  std::vector<std::uint32_t> order(m_names.size());
+  for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    if (keys[a] != keys[b]) return keys[a] < keys[b];
+    const int bytes = NameBytes(m_names[a]).compare(NameBytes(m_names[b]));
+    return bytes != 0 ? bytes < 0 : a < b;
+  });
+  std::vector<Name> sorted;
+  std::vector<SortKey> sortedKeys;
+  sorted.reserve(order.size());
+  sortedKeys.reserve(order.size());
+  for (const std::uint32_t i : order) {
+    if (!sorted.empty() && sortedKeys.back() == keys[i] && NameBytes(sorted.back()) == NameBytes(m_names[i])) continue;
+    sorted.push_back(m_names[i]);
+    sortedKeys.push_back(keys[i]);
+  }
+  m_names = std::move(sorted);
+  keys = std::move(sortedKeys);
+  order = {};
 
   // In sorted order a name's prefixes come before it, so a stack holds the
   // chain of prefixes of the name last seen.
@@ -89,10 +182,22 @@ EntryIndex::EntryIndex(std::string_view image) : m_image(image) {
     const std::size_t followStart = c + kMarkerTextLength;
     const std::string_view follow =
         image.substr(followStart, std::min(image.size() - followStart, kLongestIndexedName));
-    auto after = std::upper_bound(m_names.begin(), m_names.end(), follow,
-                                  [&](std::string_view text, const Name& name) { return text < NameBytes(name); });
-    if (after == m_names.begin()) continue;
-    auto j = static_cast<std::uint32_t>(after - m_names.begin() - 1);
+    const SortKey followKey = KeyOf(follow);
+    std::size_t low = 0;
+    std::size_t high = m_names.size();
+    // The first name after the following text.
+    while (low < high) {
+      const std::size_t middle = low + (high - low) / 2;
+      const bool textBefore =
+          followKey != keys[middle] ? followKey < keys[middle] : follow < NameBytes(m_names[middle]);
+      if (textBefore) {
+        high = middle;
+      } else {
+        low = middle + 1;
+      }
+    }
+    if (low == 0) continue;
+    auto j = static_cast<std::uint32_t>(low - 1);
     const std::size_t common = CommonPrefixLength(NameBytes(m_names[j]), follow);
     while (j != kNoParent && m_names[j].length > common) j = m_names[j].parent;
     while (j != kNoParent && m_names[j].closing == kNone) {
@@ -100,6 +205,7 @@ EntryIndex::EntryIndex(std::string_view image) : m_image(image) {
       j = m_names[j].parent;
     }
   }
+  ReleaseScratch(keys, closings, chain);
 }
 
 std::string_view EntryIndex::NameBytes(const Name& name) const {

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "EntryPath.h"
+#include "PageExtraction.h"
 #include "platform/system/Files.h"
 #include "RandomDraw.h"
 #include "archive/CloseRequest.h"
@@ -106,14 +107,7 @@ void ExtractPagesWithSeed(sys::WideString& folderPath, std::uint32_t seed) {
   MarkFolderAsOurs(folder);
 
   if (SelfImage().empty()) LoadSelfImage();
-  ScanEntryNames([&folder](const std::string& name) {
-    if (IsInternalEntryName(name)) return;
-    // A name that would lead out of the folder is not written anywhere; the
-    // rest of the book is still extracted.
-    if (!EntryStaysInside(name)) return;
-    MakeEntryFolders(name, folder);
-    ExtractEntry(name, folder + EntryRelativePath(name));
-  });
+  ExtractPageEntries(folder);
 }
 
 void ExtractPages(sys::WideString& folderPath) {

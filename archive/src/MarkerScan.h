@@ -12,17 +12,19 @@
 
 namespace SimExe::detail {
 
-// Calls onOpening(p) for every position p in [0, limit) where the opening
+// Calls onOpening(p) for every position p in [from, limit) where the opening
 // text starts and onClosing(p) where the closing text starts, in increasing
 // order, overlapping occurrences included. Both texts end in "!#", so the
 // scan looks for that pair sixteen bytes at a time and checks the two bytes
 // in front. The leading bytes are read from the shared constants at run time.
 template <typename OnOpening, typename OnClosing>
-void ForEachMarker(std::string_view image, std::size_t limit, OnOpening onOpening, OnClosing onClosing) {
+void ForEachMarkerBetween(std::string_view image, std::size_t from, std::size_t limit, OnOpening onOpening,
+                          OnClosing onClosing) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(image.data());
   const std::size_t size = image.size();
   if (size < kMarkerTextLength) return;
   if (limit > size - kMarkerTextLength + 1) limit = size - kMarkerTextLength + 1;
+  if (from >= limit) return;
   const unsigned char open0 = static_cast<unsigned char>(kEntryOpening[0]);
   const unsigned char open1 = static_cast<unsigned char>(kEntryOpening[1]);
   const unsigned char bang = static_cast<unsigned char>(kEntryClosing[2]);
@@ -39,8 +41,8 @@ void ForEachMarker(std::string_view image, std::size_t limit, OnOpening onOpenin
       onClosing(p);
     }
   };
-  // Candidates q run from 2 to limit + 1.
-  std::size_t q = 2;
+  // Candidates q run from from + 2 to limit + 1.
+  std::size_t q = from + 2;
   const std::size_t qEnd = limit + 2;
 #if defined(__SSE2__)
   const __m128i bangs = _mm_set1_epi8(static_cast<char>(bang));
@@ -69,6 +71,12 @@ void ForEachMarker(std::string_view image, std::size_t limit, OnOpening onOpenin
   for (; q < qEnd; ++q) {
     if (bytes[q] == bang && bytes[q + 1] == hash) examine(q);
   }
+}
+
+// The same over [0, limit).
+template <typename OnOpening, typename OnClosing>
+void ForEachMarker(std::string_view image, std::size_t limit, OnOpening onOpening, OnClosing onClosing) {
+  ForEachMarkerBetween(image, 0, limit, onOpening, onClosing);
 }
 
 }  // namespace SimExe::detail

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -13,15 +14,18 @@
 #include "archive/EntryIndex.h"
 #include "archive/EntryMarkers.h"
 #include "archive/Inflate.h"
+#include "platform/system/MappedFile.h"
 #include "platform/system/ProgramFile.h"
 #include "platform/system/Text.h"
 
 namespace SimExe {
 namespace {
 
-// The self image and the index of its markers. The bytes come either from a
-// file, read into a buffer that is never zero-filled first, or from a caller.
+// The self image and the index of its markers. The bytes come from a file,
+// mapped read-only (or, when it cannot be mapped, read into a buffer that is
+// never zero-filled first), or from a caller.
 struct SelfImageState {
+  std::unique_ptr<platform::system::TMappedFile> mapped;
   std::unique_ptr<char[]> fileBytes;
   std::string givenBytes;
   std::string_view view;
@@ -64,6 +68,16 @@ std::size_t ReadFully(int fd, char* buffer, std::size_t count) {
   return done;
 }
 
+// Drops the image and its index, whatever they came from.
+void ClearState(SelfImageState& state) {
+  state.index.reset();
+  state.view = {};
+  state.mapped.reset();
+  state.fileBytes.reset();
+  state.givenBytes.clear();
+  state.givenBytes.shrink_to_fit();
+}
+
 void EnsureLoaded() {
   if (State().view.empty()) LoadSelfImage();
 }
@@ -75,6 +89,15 @@ void LoadSelfImage() { LoadSelfImageFrom(platform::system::ProgramFilePath()); }
 void LoadSelfImageFrom(const std::string& path) {
   FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (file.Get() < 0) throw platform::system::EFOpenError(path);
+  // A book of hundreds of megabytes is read page by page as it is used; the
+  // mapping stays valid after the descriptor is closed.
+  if (std::unique_ptr<platform::system::TMappedFile> mapped = platform::system::TMappedFile::Map(file.Get())) {
+    SelfImageState& state = State();
+    ClearState(state);
+    state.mapped = std::move(mapped);
+    state.view = state.mapped->Bytes();
+    return;
+  }
   struct stat info {};
   if (::fstat(file.Get(), &info) != 0) throw platform::system::EFOpenError(path);
 
@@ -95,54 +118,63 @@ void LoadSelfImageFrom(const std::string& path) {
   }
 
   SelfImageState& state = State();
-  state.index.reset();
-  state.givenBytes.clear();
-  state.givenBytes.shrink_to_fit();
+  ClearState(state);
   state.fileBytes = std::move(bytes);
   state.view = std::string_view(state.fileBytes.get(), length);
 }
 
 void SetSelfImage(std::string bytes) {
   SelfImageState& state = State();
-  state.index.reset();
-  state.fileBytes.reset();
+  ClearState(state);
   state.givenBytes = std::move(bytes);
   state.view = state.givenBytes;
 }
 
 std::string_view SelfImage() { return State().view; }
 
-void ReleaseSelfImage() {
-  SelfImageState& state = State();
-  state.index.reset();
-  state.fileBytes.reset();
-  state.givenBytes.clear();
-  state.givenBytes.shrink_to_fit();
-  state.view = {};
-}
+void ReleaseSelfImage() { ClearState(State()); }
 
-std::string GetEntry(std::string_view name) {
+void PrepareConcurrentLookups() {
   EnsureLoaded();
   SelfImageState& state = State();
   if (!state.index) state.index = std::make_unique<EntryIndex>(state.view);
+}
+
+std::string GetEntry(std::string_view name) {
+  PrepareConcurrentLookups();
+  SelfImageState& state = State();
   const std::optional<EntryLocation> location = state.index->Locate(platform::system::UpperCaseAscii(name));
   if (!location) return {};
   return Inflate(state.view.substr(location->dataStart, location->dataEnd - location->dataStart));
 }
 
 void ScanEntryNamesIn(std::string_view image, const std::function<void(const std::string&)>& visit,
-                      const std::function<void()>& step) {
+                      const std::function<bool()>& step) {
   const std::size_t length = image.size();
   if (length <= 10) return;
   // Start positions 1 to L - 10, counted from 1.
   const std::size_t limit = length - 10;
   std::size_t seen = 0;
   bool finished = false;
+  // The first terminator at or after the last name's start: a later name
+  // that starts before it ends there too, so runs of markers without a
+  // terminator near them are not searched to the end again and again.
+  std::size_t knownTerminator = std::string_view::npos;
+  std::size_t knownFrom = std::string_view::npos;
   auto report = [&](std::size_t p) {
     if (++seen == 1) return;
     const std::size_t nameStart = p + kMarkerTextLength;
-    const std::size_t terminator = image.find(static_cast<char>(kNameTerminator), nameStart);
+    std::size_t terminator = knownTerminator;
+    if (knownFrom == std::string_view::npos || nameStart > knownTerminator) {
+      terminator = image.find(static_cast<char>(kNameTerminator), nameStart);
+      knownFrom = nameStart;
+      knownTerminator = terminator;
+    }
     if (terminator == std::string_view::npos) {
+      finished = true;
+      return;
+    }
+    if (step && !step()) {
       finished = true;
       return;
     }
@@ -152,27 +184,21 @@ void ScanEntryNamesIn(std::string_view image, const std::function<void(const std
     visit(std::string(name));
   };
 
-  if (!step) {
-    // Without a step to run at every byte, jump from marker to marker; a
-    // missing terminator ends the walk by skipping the remaining positions.
-    std::size_t stopAt = limit;
-    detail::ForEachMarker(
-        image, limit,
+  // The walk jumps from marker to marker a block at a time; the step runs
+  // between blocks, so its cost does not depend on the bytes examined.
+  for (std::size_t blockStart = 0; blockStart < limit && !finished; blockStart += kScanBlockBytes) {
+    if (step && !step()) return;
+    const std::size_t blockEnd = std::min(limit, blockStart + kScanBlockBytes);
+    detail::ForEachMarkerBetween(
+        image, blockStart, blockEnd,
         [&](std::size_t p) {
-          if (finished || p >= stopAt) return;
-          report(p);
-          if (finished) stopAt = 0;
+          if (!finished) report(p);
         },
         [](std::size_t) {});
-    return;
-  }
-  for (std::size_t p = 0; p < limit && !finished; ++p) {
-    step();
-    if (std::memcmp(image.data() + p, kEntryOpening, kMarkerTextLength) == 0) report(p);
   }
 }
 
-void ScanEntryNames(const std::function<void(const std::string&)>& visit, const std::function<void()>& step) {
+void ScanEntryNames(const std::function<void(const std::string&)>& visit, const std::function<bool()>& step) {
   EnsureLoaded();
   ScanEntryNamesIn(State().view, visit, step);
 }

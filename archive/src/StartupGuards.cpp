@@ -56,7 +56,7 @@ bool HasReadOnlyAttribute(const std::string& path) {
 
 // As the file writer of folder mode, but the new file may be started: it is
 // a copy of the program. Empty bytes write nothing.
-void SaveProgramCopy(const std::string& bytes, const std::string& path, const std::string& programFile) {
+void SaveProgramCopy(std::string_view bytes, const std::string& path, const std::string& programFile) {
   if (bytes.empty()) return;
   sys::SetCurrentDir(FolderOf(programFile));
   sys::SaveBytesToFile(path, bytes, sys::FileKind::Program);
@@ -64,7 +64,7 @@ void SaveProgramCopy(const std::string& bytes, const std::string& path, const st
 
 void SaveSelfImageWith(const std::string& path, const TStartupHooks& hooks) {
   if (SelfImage().empty()) hooks.loadSelfImage();
-  SaveProgramCopy(std::string(SelfImage()), path, hooks.programFile);
+  SaveProgramCopy(SelfImage(), path, hooks.programFile);
 }
 
 // Something at path that is not a plain file (a named pipe, a device, a
@@ -144,7 +144,7 @@ void HandOff(const TStartupHooks& hooks) {
   if (IsOtherThanAFile(target)) throw sys::EFCreateError(target);
   DeleteWhenReleased(target, hooks);
   if (CloseRequested()) return;
-  SaveProgramCopy(std::string(SelfImage()), target, hooks.programFile);
+  SaveProgramCopy(SelfImage(), target, hooks.programFile);
   StartProgram(target, "deltemp", hooks);
   hooks.postQuit();
 }

@@ -2,11 +2,13 @@
 // book and list the pages found by title.
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <string>
 
 #include "ReaderText.h"
 #include "archive/SimExe.h"
+#include "platform/system/TickCount.h"
 #include "platform/ui/Application.h"
 #include "reader/ReaderState.h"
 #include "reader/TForm1.h"
@@ -18,10 +20,10 @@ namespace ui = platform::ui;
 
 namespace {
 
-// Bytes the all-pages search examines between two rounds of message
-// processing: small enough that the window never seems to hang, large
-// enough that the processing costs nothing next to the scan.
-constexpr std::size_t kSearchBytesPerMessagePump = 4096;
+// Longest time the all-pages search goes without processing the window's
+// messages: well inside what a user notices as a delay, and long enough
+// that the processing costs nothing next to the scan.
+constexpr std::uint32_t kSearchMessagePumpMs = 15;
 
 constexpr char kEnter = 13;
 
@@ -101,9 +103,12 @@ void TForm1::Button1Click(ui::TObject*) {
     // handlers (a nested search among them) run in the middle of it; hits
     // go to whatever lists are current when they are found. Processing them
     // at literally every byte would make a search of a book of hundreds of
-    // megabytes take minutes, so they are processed at the first byte and
-    // then once per block of bytes: the window still answers at once.
-    std::size_t untilNextPump = 1;
+    // megabytes take minutes, so they are processed before the first byte
+    // and then whenever the clock says it is time; the walk asks after
+    // every block of bytes and before every page. A close request taken
+    // there ends the walk at once.
+    bool firstStep = true;
+    std::uint32_t lastPump = 0;
     SimExe::ScanEntryNames(
         [&](const std::string& name) {
           if (!IsSearchedPage(name)) return;
@@ -113,10 +118,14 @@ void TForm1::Button1Click(ui::TObject*) {
           ListBox1->Add(HitTitle(name, content, lowered));
           ReaderState().searchHits.push_back(name);
         },
-        [&app, &untilNextPump] {
-          if (--untilNextPump != 0) return;
-          untilNextPump = kSearchBytesPerMessagePump;
-          app.ProcessMessages();
+        [&app, &firstStep, &lastPump] {
+          const std::uint32_t now = platform::system::GetTickCount();
+          if (firstStep || static_cast<std::uint32_t>(now - lastPump) >= kSearchMessagePumpMs) {
+            firstStep = false;
+            app.ProcessMessages();
+            lastPump = platform::system::GetTickCount();
+          }
+          return !app.Terminated();
         });
   } catch (...) {
     failure = std::current_exception();

@@ -165,4 +165,35 @@ TEST(EntryIndexTest, AgreesWithPlainSearchOnRandomArchives) {
   EXPECT_LT(found, compared - compared / 10);
 }
 
+// An image large enough to be scanned on several cores, with markers laid
+// across every place where its stretches could meet: each marker is counted
+// once and every lookup agrees with the plain search.
+TEST(EntryIndexTest, AgreesWithPlainSearchWhereScanStretchesMeet) {
+  const std::size_t size = SimExe::EntryIndex::kBytesPerScanThread * 3 + 12345;
+  std::string image(size, 'f');
+  std::vector<std::string> names;
+  int piece = 0;
+  for (std::size_t n = 2; n <= 40; ++n) {
+    for (std::size_t k = 1; k < n; ++k) {
+      for (const std::size_t shift : {5, 2, 0}) {
+        std::string name = "N";
+        name += std::to_string(piece % 23);
+        std::string marker = piece % 2 == 0 ? "#1!#" : "!2!#";
+        marker += name;
+        if (piece % 2 == 0) marker += '\xB6';
+        image.replace(size / n * k - shift, marker.size(), marker);
+        if (piece < 23) names.push_back(name);
+        ++piece;
+      }
+    }
+  }
+  std::size_t markers = 0;
+  for (std::size_t p = 0; p + 4 <= image.size(); ++p) {
+    if (image.compare(p, 4, "#1!#") == 0 || image.compare(p, 4, "!2!#") == 0) ++markers;
+  }
+  const SimExe::EntryIndex index(image);
+  EXPECT_EQ(index.MarkerCount(), markers);
+  for (const std::string& name : names) EXPECT_EQ(IndexLocate(index, name), PlainLocate(image, name)) << name;
+}
+
 }  // namespace

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -136,6 +138,88 @@ TEST_F(FolderModeTest, AnEntryThatFailsToDecodeStopsTheExtraction) {
 
   EXPECT_TRUE(SimExe::DeleteFolder(folder.substr(0, folder.size() - 1)));
   EXPECT_FALSE(fs::exists(folder));
+}
+
+// A book of many entries drawn from a seed: nested folders in both
+// separators, "." and doubled levels, empty and lower-case entries, internal
+// entries, a name too long for the file system and, now and then, data that
+// do not decode. With clash set, one entry's file stands where another needs
+// a folder, or two entries write the same file.
+std::string RandomFolderBook(std::uint32_t seed, bool clash) {
+  std::mt19937 random(seed);
+  const std::vector<std::string> levels = {"IMG", "CSS", "PAGES", "A", "B"};
+  std::string book = kProgram;
+  const int count = 150 + static_cast<int>(random() % 150);
+  const int clashAt = static_cast<int>(random() % static_cast<unsigned>(count));
+  for (int i = 0; i < count; ++i) {
+    std::string name;
+    const int depth = static_cast<int>(random() % 4);
+    for (int d = 0; d < depth; ++d) {
+      name += levels[random() % levels.size()];
+      const unsigned separator = random() % 10;
+      name += separator == 0 ? "/./" : separator == 1 ? "//" : separator < 5 ? "\\" : "/";
+    }
+    name += "P" + std::to_string(i) + (random() % 2 ? ".HTM" : ".GIF");
+    const unsigned kind = random() % 40;
+    if (kind == 0) name = "XSE" + std::to_string(i) + ".MOXE";
+    if (kind == 1) name = "low/" + std::to_string(i) + ".htm";
+    if (kind == 2) name = "IMG/" + std::string(300, 'L') + std::to_string(i);
+    if (clash && i == clashAt) name = random() % 2 ? "IMG" : "IMG/P0.GIF";
+    std::string content(random() % 3 == 0 ? 0 : random() % 20000, '\0');
+    for (char& c : content) c = static_cast<char>('a' + random() % 7);
+    std::string data = Compress(content);
+    if (random() % 70 == 0) data = "not a zlib stream";
+    book += RawEntry(name, data);
+  }
+  return book;
+}
+
+// The extraction the plain way: every page entry in book order, its folders
+// and then its file, until the first error.
+std::string ExtractOneByOne(const std::string& folder) {
+  try {
+    SimExe::ScanEntryNames([&](const std::string& name) {
+      if (SimExe::IsInternalEntryName(name)) return;
+      std::string path = name;
+      std::replace(path.begin(), path.end(), '\\', '/');
+      SimExe::MakeEntryFolders(name, folder);
+      SimExe::ExtractEntry(name, folder + path);
+    });
+  } catch (const std::exception& error) {
+    return error.what();
+  }
+  return "";
+}
+
+// Whatever the cores do in what order, the folder ends as the one-by-one
+// extraction leaves it, and the same error (the first in book order) is
+// reported; nothing of the entries after it stays on disk.
+TEST_F(FolderModeTest, ExtractionOnEveryCoreLeavesWhatOneByOneLeaves) {
+  for (std::uint32_t seed = 1; seed <= 24; ++seed) {
+    SCOPED_TRACE(seed);
+    testsupport::TempDir tmp;
+    testsupport::ScopedEnv env("TMPDIR", tmp.Path().string());
+    SimExe::SetSelfImage(RandomFolderBook(seed, seed % 4 == 0));
+    const std::string plainFolder = tmp.Path().string() + "/plain/";
+    fs::create_directory(plainFolder);
+    const std::string plainError = ExtractOneByOne(plainFolder);
+
+    platform::system::WideString variable;
+    std::string error;
+    try {
+      SimExe::ExtractPagesWithSeed(variable, seed);
+    } catch (const std::exception& e) {
+      error = e.what();
+    }
+    const std::string folder = platform::system::WideToAnsi(variable);
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EQ(ReadTree(folder), ReadTree(plainFolder));
+    // A file error names the path, which lies in the other folder.
+    const std::size_t at = plainError.find(plainFolder);
+    const std::string expectedError =
+        at == std::string::npos ? plainError : plainError.substr(0, at) + folder + plainError.substr(at + plainFolder.size());
+    EXPECT_EQ(error, expectedError);
+  }
 }
 
 TEST_F(FolderModeTest, NamesLeadingOutOfTheFolderAreNotWritten) {

@@ -3,11 +3,19 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "archive/ArchiveWriter.h"
+#include "ReferenceSearch.h"
 #include "platform/system/ProgramFile.h"
 #include "testsupport/TempDir.h"
 
@@ -130,6 +138,7 @@ std::vector<std::string> Scanned(bool withStep, std::size_t* steps = nullptr) {
   if (withStep) {
     SimExe::ScanEntryNames(visit, [&] {
       if (steps != nullptr) ++*steps;
+      return true;
     });
   } else {
     SimExe::ScanEntryNames(visit);
@@ -160,23 +169,65 @@ TEST_F(SimExeTest, ScanEntryNamesReportsEveryMarkerAfterTheFirst) {
   }
 }
 
-TEST_F(SimExeTest, ScanStepRunsBeforeEveryExaminedPosition) {
-  const std::string image = kProgram + RawEntry("A", Compress("x"));
+// Seeded books full of spurious, overlapping and unterminated markers, and
+// raw bytes with marker texts strewn in: the walk, with and without a step,
+// reports exactly what the literal byte-by-byte walk reports.
+TEST_F(SimExeTest, ScanAgreesWithTheLiteralWalkOnRandomImages) {
+  for (std::uint32_t seed = 1; seed <= 300; ++seed) {
+    std::string image = archivetest::RandomBook(seed);
+    if (seed % 3 == 0) {
+      std::mt19937 random(seed);
+      const char* pieces[] = {"#1!#", "!2!#", "\xB6", "#1!", "1!#", "#", " ", "\x01", "A.HTM"};
+      image.assign(random() % 64, 'x');
+      for (int i = 0; i < 200; ++i) image += random() % 2 ? pieces[random() % 9] : std::string(1, static_cast<char>(random()));
+    }
+    SimExe::SetSelfImage(image);
+    const std::vector<std::string> expected = archivetest::PlainScanNames(image);
+    EXPECT_EQ(Scanned(false), expected) << "seed " << seed;
+    EXPECT_EQ(Scanned(true), expected) << "seed " << seed << " (with step)";
+  }
+}
+
+TEST_F(SimExeTest, ScanStepRunsBeforeTheWalkBetweenBlocksAndBeforeEachVisit) {
+  // Three entries spread over several blocks of the walk.
+  const std::string gap(SimExe::kScanBlockBytes * 2, 'g');
+  const std::string image =
+      kProgram + RawEntry("A", Compress("x")) + gap + RawEntry("B", Compress("y")) + gap + RawEntry("C", Compress("z"));
   SimExe::SetSelfImage(image);
   std::size_t steps = 0;
   std::vector<std::size_t> stepsAtVisit;
-  SimExe::ScanEntryNames([&](const std::string&) { stepsAtVisit.push_back(steps); }, [&] { ++steps; });
-  EXPECT_EQ(steps, image.size() - 10);
-  // The entry's marker is at (0-based) kProgram.size(): steps for every
-  // position up to and including it ran before its visit.
-  EXPECT_EQ(stepsAtVisit, std::vector<std::size_t>{kProgram.size() + 1});
+  SimExe::ScanEntryNames([&](const std::string&) { stepsAtVisit.push_back(steps); }, [&] {
+    ++steps;
+    return true;
+  });
+  ASSERT_EQ(stepsAtVisit.size(), 3u);
+  // Before the first byte, and before the first visit.
+  EXPECT_EQ(stepsAtVisit[0], 2u);
+  // At least once per block passed, and once more before each visit.
+  const std::size_t blocks = (image.size() - 10 + SimExe::kScanBlockBytes - 1) / SimExe::kScanBlockBytes;
+  EXPECT_EQ(steps, blocks + 3);
+  EXPECT_GE(stepsAtVisit[1] - stepsAtVisit[0], 2u);
+}
 
-  // A marker with no terminator after it ends the scan there.
-  const std::string unterminated = kProgram + "#1!#A" + std::string(100, 'x');
-  SimExe::SetSelfImage(unterminated);
-  steps = 0;
-  SimExe::ScanEntryNames([](const std::string&) {}, [&] { ++steps; });
-  EXPECT_EQ(steps, kProgram.size() + 1);
+TEST_F(SimExeTest, ScanEndsAtOnceWhenTheStepAnswersFalse) {
+  const std::string gap(SimExe::kScanBlockBytes, 'g');
+  std::string image = kProgram;
+  for (const char* name : {"A", "B", "C", "D"}) image += RawEntry(name, Compress("x")) + gap;
+  struct StopCase {
+    std::size_t stopAtStep;  // the step that answers false, counted from 1
+    std::vector<std::string> visited;
+  };
+  // Steps: 1 before the walk, 2 before A, 3 after the first block, 4 before B ...
+  const std::vector<StopCase> cases = {{1, {}}, {2, {}}, {3, {"A"}}, {4, {"A"}}, {6, {"A", "B"}}};
+  SimExe::SetSelfImage(image);
+  for (const StopCase& c : cases) {
+    std::size_t steps = 0;
+    std::vector<std::string> visited;
+    SimExe::ScanEntryNames([&](const std::string& name) { visited.push_back(name); },
+                           [&] { return ++steps < c.stopAtStep; });
+    EXPECT_EQ(visited, c.visited) << "stopping at step " << c.stopAtStep;
+    EXPECT_EQ(steps, c.stopAtStep) << "no step runs after the one that stopped the walk";
+  }
 }
 
 TEST_F(SimExeTest, IsInternalEntryName) {
@@ -229,6 +280,73 @@ TEST_F(SimExeTest, LoadSelfImageFromReadsAFileAndReportsOneThatCannotBeOpened) {
   }
   // A failed load leaves the image as it was.
   EXPECT_EQ(SimExe::GetEntry("A.HTM"), "from file");
+}
+
+}  // namespace
+
+namespace {
+
+// The path of the file mapped at the address, from the process's map list;
+// empty for anonymous memory.
+std::string MappedPathAt(const void* address) {
+  std::ifstream maps("/proc/self/maps");
+  const auto at = reinterpret_cast<std::uintptr_t>(address);
+  for (std::string line; std::getline(maps, line);) {
+    std::uintptr_t start = 0;
+    std::uintptr_t end = 0;
+    char dash = 0;
+    std::istringstream fields(line);
+    fields >> std::hex >> start >> dash >> end;
+    if (at < start || at >= end) continue;
+    const std::size_t slash = line.find('/');
+    return slash == std::string::npos ? "" : line.substr(slash);
+  }
+  return "";
+}
+
+TEST_F(SimExeTest, LoadSelfImageFromMapsTheFileInsteadOfCopyingIt) {
+  testsupport::TempDir dir;
+  const std::string path = dir / "book";
+  testsupport::WriteFile(path, kProgram + RawEntry("A.HTM", Compress("mapped")));
+  SimExe::LoadSelfImageFrom(path);
+  EXPECT_EQ(MappedPathAt(SimExe::SelfImage().data()), std::filesystem::canonical(path).string());
+  EXPECT_EQ(SimExe::GetEntry("A.HTM"), "mapped");
+}
+
+// Another process may cut the book short while it is mapped. Reads past the
+// new end see zero bytes instead of ending the process: an entry cut through
+// no longer decodes, one cut off is absent, those before the cut still read,
+// and the walk reaches the end.
+TEST_F(SimExeTest, ABookCutShortWhileMappedReadsAsZerosPastTheCut) {
+  testsupport::TempDir dir;
+  const std::string path = dir / "book";
+  std::mt19937 random(7);
+  std::string noise(std::size_t{1} << 20, '\0');
+  for (char& c : noise) c = static_cast<char>(random());
+  const std::string head = kProgram + RawEntry("A.HTM", Compress("before the cut"));
+  const std::string book = head + RawEntry("B.PNG", Compress(noise)) + RawEntry("C.HTM", Compress("after the cut"));
+  testsupport::WriteFile(path, book);
+  SimExe::LoadSelfImageFrom(path);
+  // The index is built now, while every entry is still there.
+  ASSERT_EQ(SimExe::GetEntry("C.HTM"), "after the cut");
+
+  const std::size_t cut = head.size() + 100;
+  ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(cut)), 0);
+
+  EXPECT_EQ(SimExe::GetEntry("A.HTM"), "before the cut");
+  EXPECT_THROW(SimExe::GetEntry("B.PNG"), SimExe::EZDecompressionError);
+  // The index names entries by the image's own bytes: one whose name was cut
+  // off is no longer found.
+  EXPECT_EQ(SimExe::GetEntry("C.HTM"), "");
+  const std::string_view image = SimExe::SelfImage();
+  ASSERT_EQ(image.size(), book.size());
+  EXPECT_EQ(image.substr(0, cut), std::string_view(book).substr(0, cut));
+  EXPECT_TRUE(std::all_of(image.begin() + static_cast<long>(cut), image.end(), [](char c) { return c == 0; }));
+  EXPECT_EQ(Scanned(false), (std::vector<std::string>{"A.HTM", "B.PNG"}));
+
+  // A later load sees the file as it now is.
+  SimExe::LoadSelfImageFrom(path);
+  EXPECT_EQ(SimExe::SelfImage().size(), cut);
 }
 
 }  // namespace

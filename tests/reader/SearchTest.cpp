@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "../archive/ReferenceSearch.h"
 #include "ReaderFixture.h"
+#include "archive/Inflate.h"
 #include "archive/ArchiveWriter.h"
 #include "archive/SimExe.h"
 #include "platform/system/CodePage.h"
@@ -303,6 +308,133 @@ TEST_F(ReaderTest, AllPagesSearchProcessesMessagesWhileItScans) {
   form.Button1->Click();
   EXPECT_EQ(hitsWhenRun, 0);
   EXPECT_EQ(form.ListBox1->Items(), (std::vector<std::string>{"A", "B"}));
+}
+
+
+// A close request taken while the walk processes messages ends the walk at
+// once: no page after it is searched, the panel returns to its idle state
+// and the window loop then ends.
+struct CloseCase {
+  const char* name;
+  std::function<void(Unit1::TForm1&, platform::ui::TApplication&)> request;
+};
+
+void PrintTo(const CloseCase& c, std::ostream* out) { *out << c.name; }
+
+class SearchCloseTest : public ReaderTest, public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(SearchCloseTest, CloseRequestDuringTheSearchEndsTheWalkAtOnce) {
+  std::map<std::string, std::string> entries = {{"XSE1.MOXE", Settings({"[cSettings]", "DATA=000001"})}};
+  for (int i = 0; i < 50; ++i) entries["P" + std::to_string(i) + ".HTM"] = "<title>T</title> needle";
+  LoadBook(entries);
+  auto& form = CreateReader();
+  Settle();
+  ASSERT_FALSE(m_app->Terminated());
+  Backend().Post([&] { GetParam().request(form, *m_app); });
+  form.Edit1->SetText("needle");
+  form.Button1->Click();
+  EXPECT_TRUE(m_app->Terminated());
+  EXPECT_EQ(form.ListBox1->Count(), 0);
+  EXPECT_TRUE(Unit1::ReaderState().searchHits.empty());
+  EXPECT_EQ(form.Label3->Caption(), "0 Pages found");
+  EXPECT_TRUE(form.Button1->Enabled());
+  EXPECT_EQ(m_app->Cursor(), platform::ui::TCursor::crDefault);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Search, SearchCloseTest,
+    ::testing::Values(
+        CloseCase{"CloseButton", [](Unit1::TForm1& form, platform::ui::TApplication&) { form.Close(); }},
+        CloseCase{"QuitRequest", [](Unit1::TForm1&, platform::ui::TApplication& app) { app.PostQuitMessage(); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The all-pages search done the literal way over the same image: the walk
+// byte by byte, both lookups from the first byte, zlib, and the title rule
+// with its positions counted from 1.
+struct ReferenceResult {
+  std::vector<std::string> titles;
+  std::vector<std::string> hits;
+  std::optional<std::string> error;
+};
+
+std::string ReferenceTitle(const std::string& name, const std::string& content, const std::string& lowered) {
+  const std::size_t open = lowered.find("<title>");
+  const std::size_t close = lowered.find("</title>");
+  if (close == std::string::npos) return name;
+  const long p1 = open == std::string::npos ? 0 : static_cast<long>(open) + 1;
+  const long p2 = static_cast<long>(close) + 1;
+  if (p2 - (p1 + 7) <= 0) return "";
+  std::string title = content.substr(static_cast<std::size_t>(p1 + 6), static_cast<std::size_t>(p2 - (p1 + 7)));
+  while (!title.empty() && static_cast<unsigned char>(title.front()) <= 32) title.erase(0, 1);
+  while (!title.empty() && static_cast<unsigned char>(title.back()) <= 32) title.pop_back();
+  return title;
+}
+
+ReferenceResult ReferenceSearch(std::string_view image, const std::string& query) {
+  ReferenceResult result;
+  for (const std::string& name : archivetest::PlainScanNames(image)) {
+    const std::size_t dot = name.rfind('.');
+    const std::string extension =
+        dot == std::string::npos || name.find_first_of("\\:", dot) != std::string::npos ? "" : name.substr(dot);
+    if (extension != ".HTM" && extension != ".HTML" && extension != ".TXT") continue;
+    std::string content;
+    if (const auto at = archivetest::PlainLocate(image, archivetest::PlainUpper(name))) {
+      try {
+        content = SimExe::ZlibInflate(image.substr(at->dataStart, at->dataEnd - at->dataStart));
+      } catch (const SimExe::EZDecompressionError& error) {
+        result.error = error.what();
+        break;
+      }
+    }
+    std::string lowered = content;
+    for (char& c : lowered) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    }
+    if (lowered.find(query) == std::string::npos) continue;
+    result.titles.push_back(ReferenceTitle(name, content, lowered));
+    result.hits.push_back(name);
+  }
+  return result;
+}
+
+// Seeded random books with every oddity the walk and the lookups know: the
+// window lists the same titles and hits in the same order and stops at the
+// same entry that does not decode as the literal search does.
+TEST_F(ReaderTest, AllPagesSearchAgreesWithTheLiteralSearchOnRandomBooks) {
+  const std::vector<std::string> queries = {"comet", "STAR", "milky way", "<b>", "\xC3\x9C", "title", "nowhere"};
+  // The books must reach both outcomes for the comparison to mean much.
+  std::size_t hitsSeen = 0;
+  std::size_t errorsSeen = 0;
+  for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+    LoadBookInOrder({{"XSE1.MOXE", Settings({"[cSettings]", "DATA=000001", "[cInfo]", "title=Random"})}},
+                    archivetest::RandomBook(seed, 60));
+    auto& form = CreateReader();
+    Settle();
+    const std::string image(SimExe::SelfImage());
+    for (const std::string& query : queries) {
+      const std::size_t boxesBefore = Boxes().size();
+      form.Edit1->SetText(query);
+      form.Button1->Click();
+      std::string folded = query;
+      for (char& c : folded) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+      }
+      const ReferenceResult expected = ReferenceSearch(image, folded);
+      const std::string label = "seed " + std::to_string(seed) + ", query " + query;
+      hitsSeen += expected.hits.size();
+      errorsSeen += expected.error ? 1 : 0;
+      EXPECT_EQ(form.ListBox1->Items(), expected.titles) << label;
+      EXPECT_EQ(Unit1::ReaderState().searchHits, expected.hits) << label;
+      EXPECT_EQ(form.Label3->Caption(), std::to_string(expected.titles.size()) + " Pages found") << label;
+      ASSERT_EQ(Boxes().size(), boxesBefore + (expected.error ? 1 : 0)) << label;
+      if (expected.error) {
+        EXPECT_EQ(Boxes().back().Text, *expected.error + ".") << label;
+      }
+    }
+    DestroyReader();
+  }
+  EXPECT_GT(hitsSeen, 100u);
+  EXPECT_GT(errorsSeen, 10u);
 }
 
 }  // namespace

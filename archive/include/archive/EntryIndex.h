@@ -36,6 +36,9 @@ class EntryIndex {
 
   // Names longer than this are answered by searching the image directly.
   static constexpr std::size_t kLongestIndexedName = 1024;
+  // Images larger than this are scanned on several cores, one stretch of
+  // about this size per thread at least.
+  static constexpr std::size_t kBytesPerScanThread = std::size_t{4} << 20;
 
  private:
   // A distinct name that follows an opening text, by the first place it does.
@@ -48,6 +51,8 @@ class EntryIndex {
   static constexpr std::uint64_t kNone = ~std::uint64_t{0};
   static constexpr std::uint32_t kNoParent = ~std::uint32_t{0};
 
+  struct Found;
+  static void Scan(std::string_view image, std::size_t from, std::size_t to, Found& found);
   std::string_view NameBytes(const Name& name) const;
   EntryLocation LocationOf(std::uint64_t opening, std::size_t length, std::uint64_t closing) const;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -18,12 +19,14 @@ class EZDecompressionError : public platform::system::Exception {
   const char* ClassName() const noexcept override { return "EZDecompressionError"; }
 };
 
-// Reads the running program's whole file into the self image, replacing
-// what it held. Raises EFOpenError ("Cannot open file %s").
+// Makes the running program's whole file the self image, replacing what it
+// held. The file is mapped read-only, so its pages are read as they are used
+// and take no anonymous memory; a file that cannot be mapped is read.
+// Raises EFOpenError ("Cannot open file %s").
 void LoadSelfImage();
 
-// Reads the given file as the self image. The book tools and the tests read
-// a book this way; the reader itself only ever reads its own file.
+// The same with the given file. The book tools and the tests read a book
+// this way; the reader itself only ever reads its own file.
 void LoadSelfImageFrom(const std::string& path);
 
 // Replaces the self image with the given bytes (tests).
@@ -41,14 +44,25 @@ void ReleaseSelfImage();
 // Raises EZDecompressionError when the entry's data do not inflate.
 std::string GetEntry(std::string_view name);
 
+// Builds what GetEntry needs for the current self image now, so that
+// GetEntry may then be called from several threads at once (until the image
+// is loaded, replaced or released again).
+void PrepareConcurrentLookups();
+
 // Calls visit(name) for every entry marker after the first, in file order.
-// step, when given, runs before each byte position is examined.
+// step, when given, runs before the first byte is examined, then after every
+// block of kScanBlockBytes and before each visit; the walk ends at once when
+// it answers false. A caller that must stay responsive checks its clock there.
 void ScanEntryNames(const std::function<void(const std::string&)>& visit,
-                    const std::function<void()>& step = {});
+                    const std::function<bool()>& step = {});
 
 // The same walk over any image: the book tools check books with it.
 void ScanEntryNamesIn(std::string_view image, const std::function<void(const std::string&)>& visit,
-                      const std::function<void()>& step = {});
+                      const std::function<bool()>& step = {});
+
+// Bytes the walk examines between two calls of its step: a few tens of
+// microseconds of scanning.
+inline constexpr std::size_t kScanBlockBytes = std::size_t{256} << 10;
 
 // Positions the stream at 0, writes the bytes and positions it at 0 again.
 void StringToStream(const std::string& bytes, platform::system::TMemoryStream& stream);

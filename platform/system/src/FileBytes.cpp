@@ -57,7 +57,7 @@ std::string LoadBytesFromFile(const std::string& path) {
   return bytes;
 }
 
-void SaveBytesToFile(const std::string& path, const std::string& bytes, FileKind kind) {
+void SaveBytesToFile(const std::string& path, std::string_view bytes, FileKind kind) {
   if (path.empty()) throw EFCreateError(path);
   const mode_t mode = kind == FileKind::Program ? 0777 : 0666;
   FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));

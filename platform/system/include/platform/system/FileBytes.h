@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace platform::system {
 
@@ -17,6 +18,6 @@ std::string LoadBytesFromFile(const std::string& path);
 // 0777 for Program, less the process's umask; an existing file keeps its
 // mode. Raises EFCreateError ("Cannot create file %s") when the file cannot
 // be created or fully written.
-void SaveBytesToFile(const std::string& path, const std::string& bytes, FileKind kind = FileKind::Data);
+void SaveBytesToFile(const std::string& path, std::string_view bytes, FileKind kind = FileKind::Data);
 
 }  // namespace platform::system

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+namespace SimExe {
+
+// Writes every page entry of the self image below folder (which ends with
+// "/"), with the result of writing them one after the other in book order:
+// for each entry its sub-folders are made, outermost first, and its content
+// is written; internal entries and names that lead out of the folder are
+// passed over. The entries are decoded and written on every core. The first
+// entry in book order that fails (it does not decode, or its file cannot be
+// written) ends the extraction with its error; what was made for entries
+// after it is removed again, so that the folder holds exactly what the
+// one-by-one extraction would have left.
+void ExtractPageEntries(const std::string& folder);
+
+}  // namespace SimExe
