@@ -157,15 +157,22 @@ TEST(Files, ARunningProgramFileIsKnownAsSuchUntilItsProcessEnds) {
     execl(program.c_str(), "waiter", "30", static_cast<char*>(nullptr));
     _exit(127);
   }
-  // The child runs the copy once its exec is done; give it a bounded time.
+  // The child runs the copy once its exec is done; a loaded machine may take
+  // a while to get there, so the wait is bounded but generous, and a child
+  // whose exec failed is told apart from a probe that cannot see it.
   bool running = false;
-  for (int i = 0; i < 200 && !running; ++i) {
+  bool exited = false;
+  int status = 0;
+  for (int i = 0; i < 1000 && !running && !exited; ++i) {
     running = platform::system::FileIsRunningProgram(program);
-    if (!running) usleep(10000);
+    if (!running) {
+      exited = waitpid(child, &status, WNOHANG) == child;
+      usleep(10000);
+    }
   }
+  ASSERT_FALSE(exited) << "the copy did not start (status " << status << ")";
   EXPECT_TRUE(running);
   kill(child, SIGKILL);
-  int status = 0;
   waitpid(child, &status, 0);
   EXPECT_FALSE(platform::system::FileIsRunningProgram(program));
   // Nothing about the file itself changed.
