@@ -75,6 +75,12 @@ GBytes* AdoptBytes(std::string body) {
                                     owned);
 }
 
+// An empty body is no body at all: libsoup refuses to append empty bytes,
+// and the answer is then an empty page of length 0 (an absent entry).
+void AppendBody(SoupServerMessage* message, GBytes* body) {
+  if (g_bytes_get_size(body) > 0) soup_message_body_append_bytes(soup_server_message_get_response_body(message), body);
+}
+
 void AnswerPage(SoupServerMessage* message, guint status, const char* text) {
   soup_server_message_set_status(message, status, nullptr);
   const std::string page = std::string("<html><head><title>") + text + "</title></head><body><p>" + text +
@@ -227,7 +233,7 @@ void Forward(std::unique_ptr<PendingRequest> pending, const std::string& url) {
               continue;
             soup_message_headers_append(to, name, value);
           }
-          soup_message_body_append_bytes(soup_server_message_get_response_body(message), body);
+          AppendBody(message, body);
           g_bytes_unref(body);
         }
         g_object_unref(call->outgoing);
@@ -255,7 +261,7 @@ void Answer(std::unique_ptr<PendingRequest> pending, RoutedResponse response, co
   // The whole body is set, so the server answers byte ranges (206) itself.
   pending->TimeServed(response.body.size());
   GBytes* body = AdoptBytes(std::move(response.body));
-  soup_message_body_append_bytes(soup_server_message_get_response_body(message), body);
+  AppendBody(message, body);
   g_bytes_unref(body);
   pending->Resume();
 }
