@@ -251,10 +251,9 @@ class ProbeBookTest : public testing::Test {
   GtkWidget* window = nullptr;
 };
 
-// What each probe reports. "" marks what folder mode does not give yet:
-// its pages are loaded under the private file scheme, so scripts see
-// "qbfile:" and the media player, which does not read private schemes,
-// cannot play a book's sound from the folder.
+// What each probe reports in each mode. Folder mode opens the pages as
+// local files, and the engine answers a local file's fetch and XHR with
+// status 0 and no headers, as browsers do for file: addresses.
 struct Probe {
   const char* name;
   std::string protocolMode;
@@ -262,18 +261,19 @@ struct Probe {
 };
 
 const std::string kJson = "{\"a\":1}";
+const std::string kLocal = "0 null ";
 const Probe kProbes[] = {
-    {"protocol", "http:", ""},
-    {"fetchRelative", "200 application/json " + kJson, "200 application/json " + kJson},
-    {"fetchAbsolute", "200 application/json " + kJson, "200 application/json " + kJson},
-    {"xhrRelative", "200 application/json " + kJson, "200 application/json " + kJson},
-    {"xhrAbsolute", "200 application/json " + kJson, "200 application/json " + kJson},
+    {"protocol", "http:", "file:"},
+    {"fetchRelative", "200 application/json " + kJson, kLocal + kJson},
+    {"fetchAbsolute", "200 application/json " + kJson, kLocal + kJson},
+    {"xhrRelative", "200 application/json " + kJson, kLocal + kJson},
+    {"xhrAbsolute", "200 application/json " + kJson, kLocal + kJson},
     {"frameRelative", "frame", "frame"},
     {"frameAbsolute", "frame", "frame"},
     {"frameTarget", "frame two", "frame two"},
-    {"nonAsciiWritten", "200 text/html cafe page", "200 text/html cafe page"},
-    {"nonAsciiEscaped", "200 text/html cafe page", "200 text/html cafe page"},
-    {"audio", "canplaythrough", ""},
+    {"nonAsciiWritten", "200 text/html cafe page", kLocal + "cafe page"},
+    {"nonAsciiEscaped", "200 text/html cafe page", kLocal + "cafe page"},
+    {"audio", "canplaythrough", "canplaythrough"},
     {"topStayed", "yes", "yes"},
 };
 
@@ -292,7 +292,6 @@ TEST_F(ProbeBookTest, EveryProbePassesInFolderMode) {
   const auto results = RunProbes(pb::UrlFromText(folder.Path().string() + "/probes.htm#top"));
   for (const Probe& probe : kProbes) {
     SCOPED_TRACE(probe.name);
-    if (probe.folderMode.empty()) continue;
     EXPECT_EQ(results.count(probe.name) ? results.at(probe.name) : "(none)", probe.folderMode) << Title();
   }
 }

@@ -319,19 +319,34 @@ TEST_F(WebKitViewTest, ADeclinedUrlGoesToTheNetworkWithTheUserAgentAddition) {
   EXPECT_NE(requests.find(" eBook\r\n"), std::string::npos) << requests;
 }
 
-TEST_F(WebKitViewTest, APageFromTheNetworkCannotOpenLocalFilesThroughThePrivateScheme) {
+TEST_F(WebKitViewTest, APageFromTheNetworkCannotOpenTheBooksFiles) {
   testsupport::TempDir dir;
-  testsupport::WriteFile(dir.Path() / "secret.html", "<html><head><title>local secret</title></head></html>");
+  testsupport::WriteFile(dir.Path() / "SECRET.HTML", "<html><head><title>local secret</title></head></html>");
+  view->SetCaseInsensitiveRoot(dir.Path().string());
+  // Named in another case than on disk, so the book folder's own rules
+  // (the written spelling, reads between its pages) would apply if anything did.
   const std::string fileUrl = "file://" + (dir.Path() / "secret.html").string();
-  // Web pages may not open file: URLs; the private file scheme must not be
-  // a way round that.
-  LoopbackServer server("<html><head><title>net</title></head><body><script>location.href='qb" + fileUrl +
-                        "';</script></body></html>");
-  const std::string url = server.Url();
-  view->Navigate(url);
-  EXPECT_TRUE(SpinUntil([this] { return Title() == "net"; }, 5)) << Title();
-  EXPECT_FALSE(SpinUntil([this] { return Title() == "local secret"; }, 3));
-  EXPECT_EQ(Location(), url);
+  const struct {
+    const char* what;
+    std::string script;
+    std::string title;  // the page's title once the attempt is over
+  } kCases[] = {
+      {"by navigation", "location.href='" + fileUrl + "'", "net"},
+      {"by fetch",
+       "fetch('" + fileUrl + "').then(r => r.text()).then(t => { document.title = 'read ' + t; }, "
+                             "() => { document.title = 'refused'; })",
+       "refused"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    LoopbackServer server("<html><head><title>net</title></head><body><script>" + c.script +
+                          "</script></body></html>");
+    const std::string url = server.Url();
+    view->Navigate(url);
+    EXPECT_TRUE(SpinUntil([&] { return Title() == c.title; }, 5)) << Title();
+    EXPECT_FALSE(SpinUntil([this] { return Title().find("local secret") != std::string::npos; }, 2));
+    EXPECT_EQ(Location(), url);
+  }
 }
 
 TEST_F(WebKitViewTest, ABarePathLoadsTheLocalFile) {
@@ -621,6 +636,31 @@ TEST_F(WebKitViewTest, FilesUnderTheRootAreFoundWithoutRegardToCase) {
   ASSERT_TRUE(LoadAndWait([this] { RunScript("document.getElementById('next').click()"); },
                           "file://" + root + "/Index.htm"));
   EXPECT_EQ(EvaluateUntil(kStyleAndPicture, "rgb(4, 5, 6)|20"), "rgb(4, 5, 6)|20");
+}
+
+TEST_F(WebKitViewTest, ABookPageReadsItsFolderInAnyCaseAndNothingOutsideIt) {
+  testsupport::TempDir dir;
+  testsupport::TempDir other;
+  testsupport::WriteFile(dir.Path() / "INDEX.HTM", "<html><body>index</body></html>");
+  testsupport::WriteFile(dir.Path() / "NOTES.TXT", "inside");
+  testsupport::WriteFile(other.Path() / "outside.txt", "outside");
+  view->SetCaseInsensitiveRoot(dir.Path().string());
+  const std::string index = "file://" + dir.Path().string() + "/index.htm";
+  ASSERT_TRUE(LoadAndWait([&] { view->Navigate(index); }, index));
+  const struct {
+    const char* what;
+    std::string url;
+    std::string read;
+  } kCases[] = {
+      {"a file of the folder in another case", "notes.txt", "inside"},
+      {"a file outside the folder", "file://" + other.Path().string() + "/outside.txt", "refused"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    RunScript("document.title = ''; fetch('" + c.url + "').then(r => r.text())" +
+              ".then(t => { document.title = t; }, () => { document.title = 'refused'; })");
+    EXPECT_TRUE(SpinUntil([&] { return Title() == c.read; }, 5)) << Title();
+  }
 }
 
 }  // namespace

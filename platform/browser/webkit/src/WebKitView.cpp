@@ -2,78 +2,22 @@
 
 #include <webkit2/webkit2.h>
 
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 
+#include "CaseAliases.h"
 #include "FindDialog.h"
 #include "GObjectRef.h"
 #include "PageProxy.h"
-#include "SchemeRegistry.h"
+#include "WebContext.h"
 #include "platform/browser/BrowserUrl.h"
 #include "platform/browser/CaseInsensitivePath.h"
-#include "platform/browser/SchemeMap.h"
-#include "platform/urlmon/ContentType.h"
 
 namespace platform::browser::webkit {
 
-namespace {
-
-void FinishWithError(WebKitURISchemeRequest* request, GQuark domain, gint code, const char* message) {
-  GError* error = g_error_new_literal(domain, code, message);
-  webkit_uri_scheme_request_finish_error(request, error);
-  g_error_free(error);
-}
-
-// Answers with the body, or with the one byte range the request asks for
-// (media elements read their files in ranges).
-void FinishWithBody(WebKitURISchemeRequest* request, std::string body, const std::string& contentType) {
-  const auto total = static_cast<goffset>(body.size());
-  goffset start = 0;
-  goffset end = total - 1;
-  bool partial = false;
-  SoupRange* ranges = nullptr;
-  int count = 0;
-  SoupMessageHeaders* asked = webkit_uri_scheme_request_get_http_headers(request);
-  if (asked && total > 0 && soup_message_headers_get_ranges(asked, total, &ranges, &count)) {
-    if (count == 1) {
-      start = ranges[0].start;
-      end = ranges[0].end;
-      partial = true;
-    }
-    soup_message_headers_free_ranges(asked, ranges);
-  }
-  if (partial) body = body.substr(static_cast<size_t>(start), static_cast<size_t>(end - start + 1));
-  const auto size = static_cast<gint64>(body.size());
-  auto* owned = new std::string(std::move(body));
-  GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
-                                             [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
-  GObjectRef<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
-  g_bytes_unref(bytes);
-  GObjectRef<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.Get(), size));
-  // Scripts read the type from the headers.
-  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_replace(headers, "Accept-Ranges", "bytes");
-  if (!contentType.empty()) {
-    webkit_uri_scheme_response_set_content_type(response.Get(), contentType.c_str());
-    soup_message_headers_replace(headers, "Content-Type", contentType.c_str());
-  }
-  if (partial) {
-    soup_message_headers_set_content_range(headers, start, end, total);
-    webkit_uri_scheme_response_set_status(response.Get(), 206, nullptr);
-  }
-  webkit_uri_scheme_response_set_http_headers(response.Get(), headers);
-  webkit_uri_scheme_request_finish_with_response(request, response.Get());
-}
-
-}  // namespace
-
-struct WebKitView::Impl : SchemeServer {
+struct WebKitView::Impl {
   Impl(WebKitView& owner, HttpRequestRouter* router);
-  ~Impl() override;
+  ~Impl();
 
-  void Serve(WebKitURISchemeRequest* request) override;
   // The local path of a file: URL when it lies under the case-insensitive root.
   std::string PathUnderRoot(const std::string& fileUrl) const;
   bool DecideNavigation(WebKitNavigationPolicyDecision* decision);
@@ -92,7 +36,6 @@ struct WebKitView::Impl : SchemeServer {
   WebKitView& m_owner;
   HttpRequestRouter* m_router;
   GObjectRef<WebKitWebView> m_webView;
-  SchemeMap m_schemes;
   // The folder whose names are found without regard to case.
   CaseInsensitiveTree m_files;
   bool m_canGoBack = false;
@@ -107,11 +50,9 @@ struct WebKitView::Impl : SchemeServer {
 
 WebKitView::Impl::Impl(WebKitView& owner, HttpRequestRouter* router)
     : m_owner(owner), m_router(router), m_alive(std::make_shared<Impl*>(this)) {
-  m_schemes.Add("file", kPrivateFileScheme);
   PageProxy::Instance().AddRouter(m_router);
   GtkWidget* widget = webkit_web_view_new_with_context(SharedWebContext());
   m_webView = GObjectRef<WebKitWebView>(WEBKIT_WEB_VIEW(g_object_ref_sink(widget)));
-  AttachSchemeServer(m_webView.Get(), this);
   m_baseUserAgent = webkit_settings_get_user_agent(webkit_web_view_get_settings(m_webView.Get()));
 
   g_signal_connect(m_webView.Get(), "decide-policy", G_CALLBACK(OnDecidePolicy), this);
@@ -135,7 +76,7 @@ WebKitView::Impl::~Impl() {
   m_find.reset();
   g_signal_handlers_disconnect_by_data(webkit_web_view_get_back_forward_list(m_webView.Get()), this);
   g_signal_handlers_disconnect_by_data(m_webView.Get(), this);
-  AttachSchemeServer(m_webView.Get(), nullptr);
+  RemoveCaseInsensitiveRoot(m_files.Root());
   webkit_web_view_stop_loading(m_webView.Get());
   gtk_widget_destroy(GTK_WIDGET(m_webView.Get()));
 }
@@ -146,52 +87,15 @@ std::string WebKitView::Impl::PathUnderRoot(const std::string& fileUrl) const {
   return !path.empty() && IsUnderRoot(m_files.Root(), path) ? path : std::string();
 }
 
-void WebKitView::Impl::Serve(WebKitURISchemeRequest* request) {
-  // Only names under the root come here: anything else of the page is not
-  // ours to open.
-  const std::string path = PathUnderRoot(m_schemes.Public(webkit_uri_scheme_request_get_uri(request)));
-  const auto found = path.empty() ? std::nullopt : m_files.Resolve(path);
-  std::error_code error;
-  if (!found || !std::filesystem::is_regular_file(*found, error)) {
-    FinishWithError(request, G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "The file was not found");
-    return;
-  }
-  std::ifstream in(*found, std::ios::binary);
-  if (!in) {
-    FinishWithError(request, G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "The file was not found");
-    return;
-  }
-  std::string body{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) {
-    FinishWithError(request, G_IO_ERROR, G_IO_ERROR_FAILED, "The file could not be read");
-    return;
-  }
-  const std::string contentType = platform::urlmon::SniffContentType(body, *found);
-  FinishWithBody(request, std::move(body), contentType);
-}
-
 bool WebKitView::Impl::DecideNavigation(WebKitNavigationPolicyDecision* decision) {
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(decision);
   const std::string url = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  if (HasScheme(url, "file")) {
-    if (PathUnderRoot(url).empty()) return false;
-    webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
-    webkit_web_view_load_uri(m_webView.Get(), m_schemes.ToPrivate(url)->c_str());
-    return true;
-  }
-  if (HasScheme(url, kPrivateFileScheme)) {
-    const std::string publicUrl = m_schemes.Public(url);
-    if (!PathUnderRoot(publicUrl).empty()) return false;
-    webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
-    // A link of a book page that leaves the root is an ordinary file again.
-    // Any other page that names the private scheme gets nothing: loaded by
-    // us, the file would pass the engine's rule that web pages may not open
-    // local files.
-    const char* current = webkit_web_view_get_uri(m_webView.Get());
-    if (current && HasScheme(current, kPrivateFileScheme))
-      webkit_web_view_load_uri(m_webView.Get(), publicUrl.c_str());
-    return true;
-  }
+  // A page or frame of the book is opened under the name as written, so
+  // that its address, its history entry and the names it refers to keep the
+  // page's own spelling; the engine decides the rest as for any local file
+  // (pages from the web still cannot open it).
+  const std::string path = HasScheme(url, "file") ? PathUnderRoot(url) : std::string();
+  if (!path.empty()) AliasWrittenSpelling(m_files, path);
   return false;
 }
 
@@ -353,7 +257,7 @@ bool WebKitView::Busy() const { return webkit_web_view_is_loading(m_impl->m_webV
 platform::system::WideString WebKitView::LocationURL() const {
   const char* uri = webkit_web_view_get_uri(m_impl->m_webView.Get());
   if (!uri) return {};
-  return Utf8ToUtf16(m_impl->m_schemes.Public(uri));
+  return Utf8ToUtf16(uri);
 }
 
 void WebKitView::FocusDocument() {
@@ -390,7 +294,16 @@ void WebKitView::SetUserAgentAddition(const std::string& addition) {
 
 void WebKitView::SetDialogTitle(const std::string& title) { m_impl->m_dialogTitle = title; }
 
-void WebKitView::SetCaseInsensitiveRoot(const std::string& folder) { m_impl->m_files = CaseInsensitiveTree(folder); }
+void WebKitView::SetCaseInsensitiveRoot(const std::string& folder) {
+  RemoveCaseInsensitiveRoot(m_impl->m_files.Root());
+  m_impl->m_files = CaseInsensitiveTree(folder);
+  AddCaseInsensitiveRoot(m_impl->m_files.Root());
+  // The pages of a folder may read each other and script their frames, as
+  // local pages may on the desktop. The engine grants that only to every
+  // local file at once; the web extension keeps the folder's pages inside it.
+  webkit_settings_set_allow_file_access_from_file_urls(webkit_web_view_get_settings(m_impl->m_webView.Get()),
+                                                       !m_impl->m_files.Root().empty());
+}
 
 void WebKitView::SetPrintTarget(const std::string& printerName, const std::string& outputUri) {
   m_impl->m_printerName = printerName;

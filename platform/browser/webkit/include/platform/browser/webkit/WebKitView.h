@@ -44,9 +44,10 @@ class WebKitView : public WebView {
   void Print(const PrintOptions& options) override;
   void SetUserAgentAddition(const std::string& addition) override;
   void SetDialogTitle(const std::string& title) override;
-  // Under the root, file: URLs are loaded under a private scheme whose
-  // handler looks each name up without regard to case and sniffs its
-  // content type; LocationURL reports them in file: form as asked for.
+  // Pages under the root stay file: pages: a page or frame named in another
+  // case than on disk gets a link of the written name beside the file, and
+  // the web extension moves the requests of their resources to the name on
+  // disk. Pages under the root may read each other and nothing outside it.
   void SetCaseInsensitiveRoot(const std::string& folder) override;
 
   // Sends print jobs to this printer and output URI instead of the default

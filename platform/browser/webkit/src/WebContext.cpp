@@ -1,0 +1,72 @@
+#include "WebContext.h"
+
+#include <cstdlib>
+#include <map>
+#include <vector>
+
+#include "ExtensionProtocol.h"
+#include "PageProxy.h"
+
+namespace platform::browser::webkit {
+
+namespace {
+
+// Folder -> how many views have it.
+std::map<std::string, int>& Roots() {
+  static std::map<std::string, int> roots;
+  return roots;
+}
+
+GVariant* RootsVariant() {
+  std::vector<const gchar*> texts;
+  for (const auto& [root, views] : Roots()) texts.push_back(root.c_str());
+  return g_variant_new_strv(texts.data(), static_cast<gssize>(texts.size()));
+}
+
+// A web process starting now learns every folder known so far; the ones
+// running already get each change as a message.
+void OnInitializeWebExtensions(WebKitWebContext* context, gpointer) {
+  webkit_web_context_set_web_extensions_initialization_user_data(context, RootsVariant());
+}
+
+void AnnounceRoots() {
+  webkit_web_context_send_message_to_all_extensions(
+      SharedWebContext(), webkit_user_message_new(kCaseInsensitiveRootsMessage, RootsVariant()));
+}
+
+std::string WebExtensionFolder() {
+  const char* override = std::getenv("QUILLBOOK_WEBEXT_DIR");
+  if (override && *override) return override;
+  return QUILLBOOK_WEBEXT_BUILD_DIR;
+}
+
+}  // namespace
+
+WebKitWebContext* SharedWebContext() {
+  static WebKitWebContext* context = [] {
+    WebKitWebContext* created = webkit_web_context_new_ephemeral();
+    WebKitNetworkProxySettings* proxy = webkit_network_proxy_settings_new(nullptr, nullptr);
+    webkit_network_proxy_settings_add_proxy_for_scheme(proxy, "http", PageProxy::Instance().Uri().c_str());
+    webkit_website_data_manager_set_network_proxy_settings(
+        webkit_web_context_get_website_data_manager(created), WEBKIT_NETWORK_PROXY_MODE_CUSTOM, proxy);
+    webkit_network_proxy_settings_free(proxy);
+    webkit_web_context_set_web_extensions_directory(created, WebExtensionFolder().c_str());
+    g_signal_connect(created, "initialize-web-extensions", G_CALLBACK(OnInitializeWebExtensions), nullptr);
+    return created;
+  }();
+  return context;
+}
+
+void AddCaseInsensitiveRoot(const std::string& root) {
+  if (root.empty() || Roots()[root]++ > 0) return;
+  AnnounceRoots();
+}
+
+void RemoveCaseInsensitiveRoot(const std::string& root) {
+  const auto found = Roots().find(root);
+  if (found == Roots().end() || --found->second > 0) return;
+  Roots().erase(found);
+  AnnounceRoots();
+}
+
+}  // namespace platform::browser::webkit
