@@ -28,7 +28,9 @@
 #include "archive/SimExe.h"
 #include "display/BookNamespace.h"
 #include "display/eProtocol.h"
+#include "platform/com/ComServer.h"
 #include "platform/com/InterfacedObject.h"
+#include "platform/urlmon/Binding.h"
 
 namespace {
 
@@ -145,6 +147,18 @@ void FullRequest(benchmark::State& state, const std::string& name, std::size_t s
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
 }
 
+// The window thread's whole part of a request from the web view: the URL
+// moniker binding drives the registered handler and takes the body.
+void Binding(benchmark::State& state, const std::string& name, std::size_t size) {
+  const std::u16string url = PageUrl(name);
+  for (auto _ : state) {
+    platform::urlmon::BindResult bound = platform::urlmon::BindUrl(url);
+    if (bound.body.size() != size) state.SkipWithError("wrong body size");
+    benchmark::DoNotOptimize(bound.body.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+}
+
 // Remembers each run's time per iteration for the comparison at the end.
 class TRecordingReporter : public benchmark::ConsoleReporter {
  public:
@@ -181,6 +195,9 @@ int main(int argc, char** argv) {
   const BookShape shape = quick ? BookShape{"protocol-50MB-1000-v2.book", 50'000'000, 1'000}
                                 : BookShape{"protocol-500MB-10000-v2.book", 500'000'000, 10'000};
   SimExe::LoadSelfImageFrom(BookPath(shape));
+  eProtocol::InitializeModule();
+  platform::com::TComServer::Instance().Initialize({}, "/opt/books/bench");
+  eProtocol::RegisterBookNamespace();
   eProtocol::SetServingSwitch(true);
   // The first look-up builds the archive's index; every request pays only a look-up.
   if (SimExe::GetEntry(kPageName).size() != kPageSize || SimExe::GetEntry(kPictureName).size() != kPictureSize) {
@@ -190,24 +207,29 @@ int main(int argc, char** argv) {
 
   benchmark::RegisterBenchmark("GetEntry/page", GetEntryAlone, kPageName, kPageSize)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("FullRequest/page", FullRequest, kPageName, kPageSize)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("Binding/page", Binding, kPageName, kPageSize)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("GetEntry/picture", GetEntryAlone, kPictureName, kPictureSize)
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("FullRequest/picture", FullRequest, kPictureName, kPictureSize)
       ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("Binding/picture", Binding, kPictureName, kPictureSize)->Unit(benchmark::kMillisecond);
 
   int count = static_cast<int>(arguments.size());
   benchmark::Initialize(&count, arguments.data());
   TRecordingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
-  for (const char* what : {"page", "picture"}) {
-    const double alone = reporter.Seconds(std::string("GetEntry/") + what);
-    const double full = reporter.Seconds(std::string("FullRequest/") + what);
-    if (alone <= 0 || full <= 0) continue;
-    std::printf("%-8s full request %.1f us, GetEntry alone %.1f us: ratio %.3f, added %.1f us\n", what, full * 1e6,
-                alone * 1e6, full / alone, (full - alone) * 1e6);
+  for (const char* way : {"FullRequest", "Binding"}) {
+    for (const char* what : {"page", "picture"}) {
+      const double alone = reporter.Seconds(std::string("GetEntry/") + what);
+      const double full = reporter.Seconds(std::string(way) + "/" + what);
+      if (alone <= 0 || full <= 0) continue;
+      std::printf("%-12s %-8s %.1f us, GetEntry alone %.1f us: ratio %.3f, added %.1f us\n", way, what, full * 1e6,
+                  alone * 1e6, full / alone, (full - alone) * 1e6);
+    }
   }
   std::printf("targets: picture ratio at most 1.3, page at most 20 us added\n");
+  eProtocol::UnregisterBookNamespace();
   eProtocol::ReleaseBookNamespace();
   SimExe::ReleaseSelfImage();
   return 0;

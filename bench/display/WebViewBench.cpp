@@ -25,6 +25,7 @@
 // GLIBC_TUNABLES=glibc.malloc.trim_threshold=1073741824:glibc.malloc.mmap_threshold=33554432
 // keeps the memory in the process and shows the copy alone.
 #include <gtk/gtk.h>
+#include <sys/resource.h>
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
@@ -91,6 +92,13 @@ std::string SmallPng() {
   return bytes;
 }
 
+// Minor page faults of the calling thread so far: each is a fresh page.
+long ThreadPageFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return usage.ru_minflt;
+}
+
 double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values.empty() ? 0 : values[values.size() / 2];
@@ -101,12 +109,15 @@ double Median(std::vector<double> values) {
 class TimedRouter : public pb::HttpRequestRouter {
  public:
   pb::RoutedResponse Route(const std::string& url) override {
+    const long faultsBefore = ThreadPageFaults();
     const auto start = Clock::now();
     pb::RoutedResponse response = m_inner.Route(url);
     lastSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+    lastFaults = ThreadPageFaults() - faultsBefore;
     return response;
   }
   double lastSeconds = 0;
+  long lastFaults = 0;
 
  private:
   pb::urlmon::UrlmonRouter m_inner;
@@ -160,6 +171,7 @@ class Bench {
   double Fetch(const std::string& url, std::size_t size, int rounds, double& served, double& routed) {
     std::vector<double> proxySeconds;
     std::vector<double> routeSeconds;
+    std::vector<double> routeFaults;
     const std::string script = "const r = await fetch('" + url + "'); return (await r.arrayBuffer()).byteLength;";
     std::vector<double> seconds;
     for (int i = -1; i < rounds; ++i) {
@@ -193,9 +205,11 @@ class Bench {
       const double proxy = pb::webkit::WebKitView::LastServedSeconds(&bytes);
       if (i >= 0 && bytes == size) proxySeconds.push_back(proxy);
       if (i >= 0) routeSeconds.push_back(m_router.lastSeconds);
+      if (i >= 0) routeFaults.push_back(static_cast<double>(m_router.lastFaults));
     }
     served = Median(proxySeconds);
     routed = Median(routeSeconds);
+    std::printf("page faults per picture request on the window thread: %.0f\n", Median(routeFaults));
     return Median(seconds);
   }
 
@@ -210,12 +224,16 @@ class Bench {
 
 double GetEntrySeconds(const std::string& name, int rounds) {
   std::vector<double> seconds;
+  std::vector<double> faults;
   for (int i = -1; i < rounds; ++i) {
+    const long faultsBefore = ThreadPageFaults();
     const auto start = Clock::now();
     const std::string bytes = SimExe::GetEntry(name);
     if (bytes.size() != kPictureSize) return 0;
     if (i >= 0) seconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    if (i >= 0) faults.push_back(static_cast<double>(ThreadPageFaults() - faultsBefore));
   }
+  std::printf("page faults per GetEntry: %.0f\n", Median(faults));
   return Median(seconds);
 }
 
