@@ -1,5 +1,7 @@
-// One full page request through the handler (factory, Start, Read in 64 KiB
-// pieces to the end, Terminate, Release) against GetEntry of the same entry
+// One full page request through the handler as a browser makes it (factory,
+// Start, Read in 64 KiB pieces to the end, Terminate, Release), and the same
+// through the program's own URL moniker binding (which takes the handler's
+// decoded block instead of reading it), against GetEntry of the same entry
 // alone, for a page and a picture in a large book. The book is made once
 // with the archive writer and kept in the build folder.
 //
@@ -7,11 +9,8 @@
 //
 // --quick uses a book of 50 MB and 1,000 entries instead of 500 MB and 10,000.
 //
-// Each picture request takes two fresh 5 MB buffers (the inflated entry and
-// the body stream) and the C library hands them back to the system at the
-// end, so a plain run pays page faults for both on every request. Running
-// with GLIBC_TUNABLES=glibc.malloc.trim_threshold=1073741824:glibc.malloc.mmap_threshold=33554432
-// keeps the memory in the process and shows the copying alone.
+// Every way holds one 5 MB block per picture request, the one GetEntry
+// returns; the browser's way adds the copy of every byte into its buffer.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -228,7 +227,7 @@ int main(int argc, char** argv) {
                   alone * 1e6, full / alone, (full - alone) * 1e6);
     }
   }
-  std::printf("targets: picture ratio at most 1.3, page at most 20 us added\n");
+  std::printf("targets: picture ratio at most 1.3 (through the binding 1.2), page at most 20 us added\n");
   eProtocol::UnregisterBookNamespace();
   eProtocol::ReleaseBookNamespace();
   SimExe::ReleaseSelfImage();
