@@ -1,5 +1,7 @@
-// One full page request through the handler (factory, Start, Read in 64 KiB
-// pieces to the end, Terminate, Release) against GetEntry of the same entry
+// One full page request through the handler as a browser makes it (factory,
+// Start, Read in 64 KiB pieces to the end, Terminate, Release), and the same
+// through the program's own URL moniker binding (which takes the handler's
+// decoded block instead of reading it), against GetEntry of the same entry
 // alone, for a page and a picture in a large book. The book is made once
 // with the archive writer and kept in the build folder.
 //
@@ -7,11 +9,8 @@
 //
 // --quick uses a book of 50 MB and 1,000 entries instead of 500 MB and 10,000.
 //
-// Each picture request takes two fresh 5 MB buffers (the inflated entry and
-// the body stream) and the C library hands them back to the system at the
-// end, so a plain run pays page faults for both on every request. Running
-// with GLIBC_TUNABLES=glibc.malloc.trim_threshold=1073741824:glibc.malloc.mmap_threshold=33554432
-// keeps the memory in the process and shows the copying alone.
+// Every way holds one 5 MB block per picture request, the one GetEntry
+// returns; the browser's way adds the copy of every byte into its buffer.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -28,7 +27,9 @@
 #include "archive/SimExe.h"
 #include "display/BookNamespace.h"
 #include "display/eProtocol.h"
+#include "platform/com/ComServer.h"
 #include "platform/com/InterfacedObject.h"
+#include "platform/urlmon/Binding.h"
 
 namespace {
 
@@ -145,6 +146,18 @@ void FullRequest(benchmark::State& state, const std::string& name, std::size_t s
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
 }
 
+// The window thread's whole part of a request from the web view: the URL
+// moniker binding drives the registered handler and takes the body.
+void Binding(benchmark::State& state, const std::string& name, std::size_t size) {
+  const std::u16string url = PageUrl(name);
+  for (auto _ : state) {
+    platform::urlmon::BindResult bound = platform::urlmon::BindUrl(url);
+    if (bound.body.size() != size) state.SkipWithError("wrong body size");
+    benchmark::DoNotOptimize(bound.body.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+}
+
 // Remembers each run's time per iteration for the comparison at the end.
 class TRecordingReporter : public benchmark::ConsoleReporter {
  public:
@@ -181,6 +194,9 @@ int main(int argc, char** argv) {
   const BookShape shape = quick ? BookShape{"protocol-50MB-1000-v2.book", 50'000'000, 1'000}
                                 : BookShape{"protocol-500MB-10000-v2.book", 500'000'000, 10'000};
   SimExe::LoadSelfImageFrom(BookPath(shape));
+  eProtocol::InitializeModule();
+  platform::com::TComServer::Instance().Initialize({}, "/opt/books/bench");
+  eProtocol::RegisterBookNamespace();
   eProtocol::SetServingSwitch(true);
   // The first look-up builds the archive's index; every request pays only a look-up.
   if (SimExe::GetEntry(kPageName).size() != kPageSize || SimExe::GetEntry(kPictureName).size() != kPictureSize) {
@@ -190,24 +206,29 @@ int main(int argc, char** argv) {
 
   benchmark::RegisterBenchmark("GetEntry/page", GetEntryAlone, kPageName, kPageSize)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("FullRequest/page", FullRequest, kPageName, kPageSize)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("Binding/page", Binding, kPageName, kPageSize)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("GetEntry/picture", GetEntryAlone, kPictureName, kPictureSize)
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("FullRequest/picture", FullRequest, kPictureName, kPictureSize)
       ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("Binding/picture", Binding, kPictureName, kPictureSize)->Unit(benchmark::kMillisecond);
 
   int count = static_cast<int>(arguments.size());
   benchmark::Initialize(&count, arguments.data());
   TRecordingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
-  for (const char* what : {"page", "picture"}) {
-    const double alone = reporter.Seconds(std::string("GetEntry/") + what);
-    const double full = reporter.Seconds(std::string("FullRequest/") + what);
-    if (alone <= 0 || full <= 0) continue;
-    std::printf("%-8s full request %.1f us, GetEntry alone %.1f us: ratio %.3f, added %.1f us\n", what, full * 1e6,
-                alone * 1e6, full / alone, (full - alone) * 1e6);
+  for (const char* way : {"FullRequest", "Binding"}) {
+    for (const char* what : {"page", "picture"}) {
+      const double alone = reporter.Seconds(std::string("GetEntry/") + what);
+      const double full = reporter.Seconds(std::string(way) + "/" + what);
+      if (alone <= 0 || full <= 0) continue;
+      std::printf("%-12s %-8s %.1f us, GetEntry alone %.1f us: ratio %.3f, added %.1f us\n", way, what, full * 1e6,
+                  alone * 1e6, full / alone, (full - alone) * 1e6);
+    }
   }
-  std::printf("targets: picture ratio at most 1.3, page at most 20 us added\n");
+  std::printf("targets: picture ratio at most 1.3 (through the binding 1.2), page at most 20 us added\n");
+  eProtocol::UnregisterBookNamespace();
   eProtocol::ReleaseBookNamespace();
   SimExe::ReleaseSelfImage();
   return 0;

@@ -18,13 +18,16 @@
 // answer travels the whole road: the engine's network process, the page
 // proxy, the window's thread, the binding, the handler and back. Two
 // shorter roads are printed beside it: the window thread's part (the
-// binding, the handler with GetEntry, and the one copy that Read makes),
+// binding, the handler with GetEntry; the block GetEntry returns is the body
+// the proxy hands to the engine's connection, copied nowhere on the way),
 // and the proxy's part up to the last byte written to the engine's
-// connection. GetEntry alone reuses one freed 5 MB block on every round,
-// while a request holds two at once and pays fresh pages for the second;
-// GLIBC_TUNABLES=glibc.malloc.trim_threshold=1073741824:glibc.malloc.mmap_threshold=33554432
-// keeps the memory in the process and shows the copy alone.
+// connection. GetEntry is the reference twice: many times in a row, and
+// once after each fetch on the same thread, at the same moments of the run
+// as the requests. Each figure is the median of its rounds, with the
+// quartiles beneath; the page faults of both sides show whether either
+// paid for fresh memory.
 #include <gtk/gtk.h>
+#include <sys/resource.h>
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
@@ -91,22 +94,54 @@ std::string SmallPng() {
   return bytes;
 }
 
+// Minor page faults of the calling thread so far: each is a fresh page.
+long ThreadPageFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return usage.ru_minflt;
+}
+
 double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values.empty() ? 0 : values[values.size() / 2];
 }
 
+// The median of the rounds and the quartiles around it.
+struct Spread {
+  double median = 0;
+  double low = 0;
+  double high = 0;
+};
+
+Spread SpreadOf(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  if (values.empty()) return {};
+  return {values[values.size() / 2], values[values.size() / 4], values[values.size() * 3 / 4]};
+}
+
+struct PictureRounds {
+  std::vector<double> fetched;
+  std::vector<double> served;
+  std::vector<double> routed;
+  std::vector<double> faults;
+  // GetEntry of the same entry on the same thread, once after each fetch.
+  std::vector<double> getEntry;
+};
+
 // The program's router, timed: what the window's thread spends on one
-// request (the binding, the handler with GetEntry, the one copy of Read).
+// request (the binding, the handler with GetEntry).
 class TimedRouter : public pb::HttpRequestRouter {
  public:
   pb::RoutedResponse Route(const std::string& url) override {
+    const long faultsBefore = ThreadPageFaults();
     const auto start = Clock::now();
     pb::RoutedResponse response = m_inner.Route(url);
     lastSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+    lastFaults = ThreadPageFaults() - faultsBefore;
     return response;
   }
   double lastSeconds = 0;
+  long lastFaults = 0;
 
  private:
   pb::urlmon::UrlmonRouter m_inner;
@@ -154,14 +189,14 @@ class Bench {
     return medians;
   }
 
-  // Seconds for the page's script to have every byte of url, the median of
-  // `rounds`; served: the median time the proxy took from the request's
-  // arrival to its last byte written to the engine's connection.
-  double Fetch(const std::string& url, std::size_t size, int rounds, double& served, double& routed) {
-    std::vector<double> proxySeconds;
-    std::vector<double> routeSeconds;
+  // Every round of `rounds` fetches of url: the seconds until the page's
+  // script has every byte; the seconds the proxy took from the request's
+  // arrival to its last byte written to the engine's connection; the
+  // seconds and page faults of the window thread's part; and GetEntry of
+  // entryName once after each fetch. Empty when a fetch went wrong.
+  PictureRounds Fetch(const std::string& url, const std::string& entryName, std::size_t size, int rounds) {
+    PictureRounds taken;
     const std::string script = "const r = await fetch('" + url + "'); return (await r.arrayBuffer()).byteLength;";
-    std::vector<double> seconds;
     for (int i = -1; i < rounds; ++i) {
       struct Wait {
         std::string text;
@@ -186,17 +221,20 @@ class Bench {
       SpinUntil([&] { return wait.done; }, 30);
       if (wait.text != std::to_string(size)) {
         std::fprintf(stderr, "fetch of %s gave %s\n", url.c_str(), wait.text.c_str());
-        return 0;
+        return {};
       }
-      if (i >= 0) seconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+      if (i < 0) continue;  // one round to warm up
+      taken.fetched.push_back(std::chrono::duration<double>(Clock::now() - start).count());
       std::size_t bytes = 0;
       const double proxy = pb::webkit::WebKitView::LastServedSeconds(&bytes);
-      if (i >= 0 && bytes == size) proxySeconds.push_back(proxy);
-      if (i >= 0) routeSeconds.push_back(m_router.lastSeconds);
+      if (bytes == size) taken.served.push_back(proxy);
+      taken.routed.push_back(m_router.lastSeconds);
+      taken.faults.push_back(static_cast<double>(m_router.lastFaults));
+      const auto entryStart = Clock::now();
+      if (SimExe::GetEntry(entryName).size() != size) return {};
+      taken.getEntry.push_back(std::chrono::duration<double>(Clock::now() - entryStart).count());
     }
-    served = Median(proxySeconds);
-    routed = Median(routeSeconds);
-    return Median(seconds);
+    return taken;
   }
 
   pb::webkit::WebKitView& View() { return m_view; }
@@ -208,20 +246,34 @@ class Bench {
   std::string m_completed;
 };
 
-double GetEntrySeconds(const std::string& name, int rounds) {
+// GetEntry of the picture, each of `rounds` in a row: its seconds and page faults.
+std::vector<double> GetEntrySeconds(const std::string& name, int rounds, std::vector<double>& faults) {
   std::vector<double> seconds;
   for (int i = -1; i < rounds; ++i) {
+    const long faultsBefore = ThreadPageFaults();
     const auto start = Clock::now();
     const std::string bytes = SimExe::GetEntry(name);
-    if (bytes.size() != kPictureSize) return 0;
-    if (i >= 0) seconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    if (bytes.size() != kPictureSize) return {};
+    if (i < 0) continue;
+    seconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    faults.push_back(static_cast<double>(ThreadPageFaults() - faultsBefore));
   }
-  return Median(seconds);
+  return seconds;
 }
 
 void PrintRatio(const char* what, double ours, double reference, const char* target) {
   std::printf("%-52s %9.3f ms  %9.3f ms  %6.2fx  %s\n", what, ours * 1e3, reference * 1e3,
               reference > 0 ? ours / reference : 0.0, target);
+}
+
+// The same with the quartiles of both sides' rounds.
+void PrintSpreadRatio(const char* what, const std::vector<double>& ours, const std::vector<double>& reference,
+                      const char* target) {
+  const Spread a = SpreadOf(ours);
+  const Spread b = SpreadOf(reference);
+  PrintRatio(what, a.median, b.median, target);
+  std::printf("%-52s %5.2f-%-6.2f    %5.2f-%-6.2f   (quartiles, ms; %zu and %zu rounds)\n", "", a.low * 1e3,
+              a.high * 1e3, b.low * 1e3, b.high * 1e3, ours.size(), reference.size());
 }
 
 }  // namespace
@@ -273,18 +325,23 @@ int main(int argc, char** argv) {
                                                         {book + "p1.htm", book + "p2.htm"}},
                                                        rounds);
     bench.Load("http://quillbook/p1.htm");
-    double served = 0;
-    double routed = 0;
-    const double fetched =
-        bench.Fetch("http://quillbook/pics/plate.jpg", kPictureSize, rounds / 4 + 3, served, routed);
-    const double getEntry = GetEntrySeconds("pics/plate.jpg", rounds);
+    const PictureRounds picture = bench.Fetch("http://quillbook/pics/plate.jpg", "pics/plate.jpg", kPictureSize, rounds / 2 + 3);
+    std::vector<double> faults;
+    const std::vector<double> getEntry = GetEntrySeconds("pics/plate.jpg", rounds, faults);
 
     std::printf("%-52s %12s  %12s  %7s\n", "", "ours", "reference", "ratio");
     PrintRatio("protocol-mode page vs the same page from a folder", pages[1], pages[0], "target <= 1.5x");
     PrintRatio("folder-mode page (any case) vs a plain folder", pages[2], pages[0], "target <= 1.1x");
-    PrintRatio("5 MB picture through binding and handler vs GetEntry", routed, getEntry, "target <= 1.2x");
-    PrintRatio("  the same, written whole to the engine, vs GetEntry", served, getEntry, "(the engine reads the socket)");
-    PrintRatio("  the same, until the page holds it, vs GetEntry", fetched, getEntry, "(the engine's own copies)");
+    PrintSpreadRatio("5 MB picture through binding and handler vs GetEntry", picture.routed, getEntry,
+                     "target <= 1.2x");
+    PrintSpreadRatio("  the same vs GetEntry once after each fetch", picture.routed, picture.getEntry,
+                     "(the same moments of the run)");
+    PrintSpreadRatio("  the same, written whole to the engine, vs GetEntry", picture.served, getEntry,
+                     "(the engine reads the socket)");
+    PrintSpreadRatio("  the same, until the page holds it, vs GetEntry", picture.fetched, getEntry,
+                     "(the engine's own copies)");
+    std::printf("page faults (median): %.0f per picture request on the window thread, %.0f per GetEntry\n",
+                Median(picture.faults), Median(faults));
   }
 
   eProtocol::UnregisterBookNamespace();

@@ -96,6 +96,7 @@ HRESULT TeProtocol::Start(const char16_t* url, platform::urlmon::IInternetProtoc
   m_requestedUrl = std::move(requested);
   m_bytesDelivered = 0;
   m_bodySize = 0;
+  m_bodyMemory = nullptr;
   m_sink = ComPtr<platform::urlmon::IInternetProtocolSink>(sink);
   // The archive reports a damaged entry by raising; nothing may escape to
   // the browser, which gets a failure code instead and no data report.
@@ -126,9 +127,11 @@ void TeProtocol::ServeEntry(const AnsiString& url) {
   const auto size = static_cast<ULONG>(bytes.size());
   // The decoded bytes become the body stream's memory block: a page of
   // several megabytes is handed over, not copied once more.
-  ComPtr<IStream> body = NewBodyStream(platform::com::GlobalAllocBytes(std::move(bytes)));
+  platform::com::HGLOBAL memory = platform::com::GlobalAllocBytes(std::move(bytes));
+  ComPtr<IStream> body = NewBodyStream(memory);
   body->Seek(0, STREAM_SEEK_SET, nullptr);
   m_bodyStream = std::move(body);
+  m_bodyMemory = memory;
   m_bodySize = size;
 }
 
@@ -139,6 +142,7 @@ void TeProtocol::ServeEmpty(const AnsiString&) {
 }
 
 void TeProtocol::DropRequest() {
+  m_bodyMemory = nullptr;
   m_bodyStream.Reset();
   m_sink.Reset();
   m_bodySize = 0;
@@ -149,6 +153,7 @@ HRESULT TeProtocol::Continue(platform::urlmon::PROTOCOLDATA*) { return S_OK; }
 HRESULT TeProtocol::Abort(HRESULT, DWORD) { return E_NOTIMPL; }
 
 HRESULT TeProtocol::Terminate(DWORD) {
+  m_bodyMemory = nullptr;
   m_bodyStream.Reset();
   m_sink.Reset();
   return S_OK;
@@ -165,6 +170,16 @@ HRESULT TeProtocol::Read(void* buffer, ULONG count, ULONG* read) {
   if (read) *read = got;
   m_bytesDelivered += got;
   return m_bytesDelivered == m_bodySize ? S_FALSE : S_OK;
+}
+
+HRESULT TeProtocol::HandOverBody(std::string& body) {
+  if (!m_bodyMemory || m_bytesDelivered != 0) return S_FALSE;
+  // The decoded bytes leave with the caller; the stream, left empty, goes.
+  body = std::move(m_bodyMemory->bytes);
+  m_bodyMemory = nullptr;
+  m_bodyStream.Reset();
+  m_bytesDelivered = m_bodySize;
+  return S_OK;
 }
 
 HRESULT TeProtocol::Seek(std::int64_t, DWORD, std::uint64_t*) { return E_NOTIMPL; }

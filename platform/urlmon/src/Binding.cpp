@@ -4,6 +4,7 @@
 
 #include "platform/com/ComPtr.h"
 #include "platform/com/InterfacedObject.h"
+#include "platform/urlmon/BodyHandOver.h"
 #include "platform/urlmon/ContentType.h"
 #include "platform/urlmon/InternetSession.h"
 
@@ -69,6 +70,11 @@ class TBindSink final : public platform::com::TInterfacedObject<IInternetProtoco
   // reports data from inside Read) are taken care of by the running loop.
   void ReadAvailable() {
     if (m_reading || !m_protocol || m_ended || m_stalled) return;
+    if (!m_readStarted && TakeHandedOverBody()) {
+      m_ended = true;
+      return;
+    }
+    m_readStarted = true;
     m_reading = true;
     int idleReads = 0;
     while (!m_ended) {
@@ -96,6 +102,16 @@ class TBindSink final : public platform::com::TInterfacedObject<IInternetProtoco
       }
     }
     m_reading = false;
+  }
+
+  // A handler of this program that holds its whole body gives the block
+  // itself: the bytes it decoded are the body, with no copy.
+  bool TakeHandedOverBody() {
+    ComPtr<IProtocolBodyHandOver> handOver;
+    if (FAILED(m_protocol->QueryInterface(IID_IProtocolBodyHandOver, handOver.ReleaseAndGetVoidAddress())) ||
+        !handOver)
+      return false;
+    return handOver->HandOverBody(m_body) == S_OK;
   }
 
   // Calls Continue for every Switch that came in; each may bring more.
@@ -131,6 +147,8 @@ class TBindSink final : public platform::com::TInterfacedObject<IInternetProtoco
   // The size the handler's data reports announced.
   std::size_t m_announced = 0;
   bool m_reading = false;
+  // Once a Read has been made, the body is only read.
+  bool m_readStarted = false;
   bool m_ended = false;
   bool m_stalled = false;
   HRESULT m_readFailure = S_OK;

@@ -201,6 +201,55 @@ TEST_F(TeProtocolTest, TheBodyCanBeReadFromInsideTheDataReport) {
   EXPECT_EQ(read, 0u);
 }
 
+// The binding may take the decoded body whole instead of reading it; only
+// a body nobody has read from yet is handed over, and after it Read says
+// the end has come.
+TEST_F(TeProtocolTest, HandsOverAnUnreadBodyWholeAndThenReadsNothing) {
+  const struct {
+    const char* what;
+    const char16_t* url;
+    ULONG readFirst;
+    bool terminateFirst;
+    HRESULT expected;
+    std::string body;
+  } cases[] = {
+      {"an unread picture", u"http://quillbook/pics/a.png", 0, false, S_OK, Picture()},
+      {"an unread page", u"http://quillbook/index.html", 0, false, S_OK, IndexPage()},
+      {"a page partly read", u"http://quillbook/index.html", 100, false, S_FALSE, ""},
+      {"a request terminated", u"http://quillbook/index.html", 0, true, S_FALSE, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ComPtr<IInternetProtocol> handler = NewHandler();
+    ComPtr<TRecordingSink> sink(new TRecordingSink);
+    ASSERT_EQ(handler->Start(c.url, sink.Get(), nullptr, 0, 0), S_OK);
+    std::vector<char> buffer(2000);
+    ULONG read = 0;
+    if (c.readFirst > 0) {
+      EXPECT_EQ(handler->Read(buffer.data(), c.readFirst, &read), S_OK);
+    }
+    if (c.terminateFirst) handler->Terminate(0);
+    ComPtr<platform::urlmon::IProtocolBodyHandOver> handOver;
+    ASSERT_EQ(handler->QueryInterface(platform::urlmon::IID_IProtocolBodyHandOver, handOver.ReleaseAndGetVoidAddress()),
+              S_OK);
+    std::string body = "untouched";
+    EXPECT_EQ(handOver->HandOverBody(body), c.expected);
+    if (c.expected != S_OK) {
+      EXPECT_EQ(body, "untouched");
+      continue;
+    }
+    EXPECT_EQ(body, c.body);
+    EXPECT_EQ(handOver->HandOverBody(body), S_FALSE) << "the body was handed over twice";
+    read = 7;
+    EXPECT_EQ(handler->Read(buffer.data(), static_cast<ULONG>(buffer.size()), &read), S_FALSE);
+    EXPECT_EQ(read, 0u);
+    EXPECT_EQ(sink->dataReports.size(), 1u);
+    EXPECT_EQ(sink->resultReports.size(), 1u);
+    handler->Terminate(0);
+    EXPECT_EQ(sink->RefCount(), 1u);
+  }
+}
+
 TEST_F(TeProtocolTest, TerminateReleasesWhatStartTookExactlyOnce) {
   const int objectsBefore = TComServer::Instance().ObjectCount();
   {
@@ -296,6 +345,8 @@ TEST_F(TeProtocolTest, AnswersItsOwnInterfacesOnly) {
       {"IInternetProtocolSink", platform::urlmon::IID_IInternetProtocolSink, false},
       {"IClassFactory", platform::com::IID_IClassFactory, false},
       {"IStream", platform::com::IID_IStream, false},
+      // The program's own binding takes the body through it.
+      {"IProtocolBodyHandOver", platform::urlmon::IID_IProtocolBodyHandOver, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -7,6 +7,7 @@
 #include "platform/com/ComPtr.h"
 #include "platform/com/ComServer.h"
 #include "platform/urlmon/Binding.h"
+#include "platform/urlmon/BodyHandOver.h"
 #include "platform/urlmon/InternetSession.h"
 
 using namespace platform::com;
@@ -29,6 +30,9 @@ struct Script {
   // After the body, Read answers S_OK with nothing instead of S_FALSE.
   bool neverEnds = false;
   HRESULT readFailure = S_OK;
+  // Whether the handler offers its body whole, and what it answers then.
+  bool offersHandOver = false;
+  HRESULT handOverAnswer = S_OK;
 };
 
 // What the handlers saw.
@@ -39,10 +43,11 @@ struct Log {
   int terminates = 0;
   int reads = 0;
   int readsInsideStart = 0;
+  int handOvers = 0;
   std::u16string url;
 };
 
-class TScriptedProtocol final : public TComObjectImpl<IInternetProtocol> {
+class TScriptedProtocol final : public TComObjectImpl<IInternetProtocol, IProtocolBodyHandOver> {
  public:
   TScriptedProtocol(const Script& script, Log& log) : m_script(script), m_log(log) { ++m_log.made; }
 
@@ -86,6 +91,20 @@ class TScriptedProtocol final : public TComObjectImpl<IInternetProtocol> {
   HRESULT Seek(std::int64_t, DWORD, std::uint64_t*) override { return E_NOTIMPL; }
   HRESULT LockRequest(DWORD) override { return S_OK; }
   HRESULT UnlockRequest() override { return S_OK; }
+
+  HRESULT HandOverBody(std::string& body) override {
+    ++m_log.handOvers;
+    if (m_script.handOverAnswer != S_OK || m_delivered != 0) return m_script.handOverAnswer;
+    body = m_script.body;
+    m_delivered = body.size();
+    return S_OK;
+  }
+
+ protected:
+  void* FindOwnInterface(const IID& iid) override {
+    if (iid == IID_IProtocolBodyHandOver && !m_script.offersHandOver) return nullptr;
+    return TComObjectImpl::FindOwnInterface(iid);
+  }
 
  private:
   ~TScriptedProtocol() override { ++m_log.destroyed; }
@@ -192,6 +211,40 @@ INSTANTIATE_TEST_SUITE_P(
         ServeCase{"WithoutReport", 250, 100, false, true, 3},
         ServeCase{"EmptyBody", 0, 100, true, true, 1}),
     [](const ::testing::TestParamInfo<ServeCase>& info) { return std::string(info.param.name); });
+
+// A handler of ours hands its body over whole and is not read; one that
+// declines the hand-over is read as any other.
+TEST_F(BindingTest, BodyHandedOverWholeIsTakenWithoutReading) {
+  const struct {
+    const char* what;
+    HRESULT answer;
+    bool reportInStart;
+    int reads;
+  } cases[] = {
+      {"taken from inside the data report", S_OK, true, 0},
+      {"taken once Start has returned", S_OK, false, 0},
+      {"declined, then read", S_FALSE, true, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Handler handler;
+    handler.script.body = "<html><body>handed over</body></html>";
+    handler.script.offersHandOver = true;
+    handler.script.handOverAnswer = c.answer;
+    handler.script.reportInStart = c.reportInStart;
+    Register(handler, u"http");
+    const BindResult result = BindUrl(u"http://quillbook/a.htm");
+    Unregister(handler, u"http");
+    EXPECT_EQ(result.outcome, BindResult::Outcome::Served);
+    EXPECT_EQ(result.body, handler.script.body);
+    EXPECT_EQ(result.contentType, "text/html");
+    EXPECT_EQ(handler.log.handOvers, 1);
+    EXPECT_EQ(handler.log.reads, c.reads);
+    EXPECT_EQ(handler.log.terminates, 1);
+    EXPECT_EQ(handler.log.destroyed, 1);
+    EXPECT_EQ(TComServer::Instance().ObjectCount(), liveBefore);
+  }
+}
 
 struct StallCase {
   const char* name;

@@ -9,6 +9,7 @@
 #include "platform/com/ComPtr.h"
 #include "platform/com/Stream.h"
 #include "platform/system/Text.h"
+#include "platform/urlmon/BodyHandOver.h"
 #include "platform/urlmon/Protocol.h"
 
 // The book page protocol handler: answers every http request under the page
@@ -38,8 +39,10 @@ inline constexpr DWORD kReportDataFlags = platform::urlmon::BSCF_FIRSTDATANOTIFI
                                           platform::urlmon::BSCF_DATAFULLYAVAILABLE;
 
 // One request: Start builds the whole body and reports it at once, Read
-// hands it out, Terminate lets go of the body and the browser's sink.
-class TeProtocol final : public platform::com::TComObjectImpl<platform::urlmon::IInternetProtocol> {
+// hands it out (or the program's own binding takes it whole), Terminate
+// lets go of the body and the browser's sink.
+class TeProtocol final
+    : public platform::com::TComObjectImpl<platform::urlmon::IInternetProtocol, platform::urlmon::IProtocolBodyHandOver> {
  public:
   // With an outer object, the handler's IUnknown operations go to it.
   explicit TeProtocol(platform::com::IUnknown* outer = nullptr);
@@ -56,6 +59,8 @@ class TeProtocol final : public platform::com::TComObjectImpl<platform::urlmon::
   HRESULT Seek(std::int64_t move, DWORD origin, std::uint64_t* newPosition) override;
   HRESULT LockRequest(DWORD options) override;
   HRESULT UnlockRequest() override;
+
+  HRESULT HandOverBody(std::string& body) override;
 
   // The URL as Start received it, in 8-bit text.
   const platform::system::AnsiString& RequestedUrl() const { return m_requestedUrl; }
@@ -74,6 +79,8 @@ class TeProtocol final : public platform::com::TComObjectImpl<platform::urlmon::
   std::uint32_t m_bodySize = 0;
   platform::com::ComPtr<platform::urlmon::IInternetProtocolSink> m_sink;
   platform::com::ComPtr<platform::com::IStream> m_bodyStream;
+  // The block the body stream reads, owned by the stream; null without one.
+  platform::com::HGLOBAL m_bodyMemory = nullptr;
 };
 
 // True when url, its ASCII letters lower-cased, begins with the page URL prefix.
