@@ -64,8 +64,20 @@ function(quillbook_test name)
   # ENVIRONMENT property (it splits the list into separate properties), so
   # every run of the test program goes through env(1) and run-test.sh, which
   # gives the run its own temporary folder, key store and XDG folders.
-  set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR
-    env ${env} sh ${PROJECT_SOURCE_DIR}/cmake/run-test.sh ${home})
+  set(runner env ${env} sh ${PROJECT_SOURCE_DIR}/cmake/run-test.sh ${home})
+  if(WIN32)
+    # Under Wine each start of a program costs a second or more, so a
+    # Windows suite runs as one test, in the prefix the fixture made for
+    # this run (see QuillbookWine.cmake).
+    add_test(NAME ${name}
+      COMMAND ${runner} sh ${PROJECT_SOURCE_DIR}/cmake/run-wine.sh ${QUILLBOOK_WINEPREFIX} $<TARGET_FILE:${name}>)
+    set_tests_properties(${name} PROPERTIES
+      ${labels}
+      TIMEOUT ${ARG_TIMEOUT}
+      FIXTURES_REQUIRED wine_prefix)
+    return()
+  endif()
+  set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR ${runner})
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
     PROPERTIES

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -37,10 +38,13 @@ SortKey KeyOf(std::string_view text) {
   return key;
 }
 
+// The first occurrence of pattern in image. Boyer-Moore-Horspool skips
+// ahead by up to the pattern's length, so a search through a whole book
+// stays far from the byte-by-byte worst case.
 std::size_t FindFrom(std::string_view image, std::string_view pattern) {
-  const void* hit = memmem(image.data(), image.size(), pattern.data(), pattern.size());
-  return hit == nullptr ? std::string_view::npos
-                        : static_cast<std::size_t>(static_cast<const char*>(hit) - image.data());
+  const auto hit =
+      std::search(image.begin(), image.end(), std::boyer_moore_horspool_searcher(pattern.begin(), pattern.end()));
+  return hit == image.end() ? std::string_view::npos : static_cast<std::size_t>(hit - image.begin());
 }
 
 // The two searches from the first byte, for names the index does not hold.

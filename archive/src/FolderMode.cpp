@@ -97,7 +97,7 @@ void ExtractPagesWithSeed(sys::WideString& folderPath, std::uint32_t seed) {
   folderPath.clear();
   // The writes below move the working folder, so a relative temporary path
   // is fixed against the present one first.
-  std::string tempPath = std::filesystem::absolute(sys::GetTempPath()).string();
+  std::string tempPath = std::filesystem::absolute(sys::TempFolderPath()).string();
   if (tempPath.back() != '/') tempPath += '/';
   RefuseFolderTheCloseCannotRemove(tempPath);
   // Folders of readers that were killed are not left for ever.

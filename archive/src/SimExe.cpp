@@ -1,12 +1,6 @@
 #include "archive/SimExe.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -14,19 +8,17 @@
 #include "archive/EntryIndex.h"
 #include "archive/EntryMarkers.h"
 #include "archive/Inflate.h"
-#include "platform/system/MappedFile.h"
+#include "platform/system/FileImage.h"
 #include "platform/system/ProgramFile.h"
 #include "platform/system/Text.h"
 
 namespace SimExe {
 namespace {
 
-// The self image and the index of its markers. The bytes come from a file,
-// mapped read-only (or, when it cannot be mapped, read into a buffer that is
-// never zero-filled first), or from a caller.
+// The self image and the index of its markers. The bytes come from a file
+// (mapped read-only where it can be) or from a caller.
 struct SelfImageState {
-  std::unique_ptr<platform::system::TMappedFile> mapped;
-  std::unique_ptr<char[]> fileBytes;
+  std::unique_ptr<platform::system::TFileImage> file;
   std::string givenBytes;
   std::string_view view;
   // Built on the first lookup after each load, so that a program that only
@@ -39,41 +31,11 @@ SelfImageState& State() {
   return state;
 }
 
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : m_fd(fd) {}
-  ~FileDescriptor() {
-    if (m_fd >= 0) ::close(m_fd);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int Get() const { return m_fd; }
-
- private:
-  int m_fd;
-};
-
-// Reads up to count bytes at buffer; fewer only at the end of the file.
-std::size_t ReadFully(int fd, char* buffer, std::size_t count) {
-  std::size_t done = 0;
-  while (done < count) {
-    const ssize_t got = ::read(fd, buffer + done, count - done);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      throw platform::system::EReadError();
-    }
-    if (got == 0) break;
-    done += static_cast<std::size_t>(got);
-  }
-  return done;
-}
-
 // Drops the image and its index, whatever they came from.
 void ClearState(SelfImageState& state) {
   state.index.reset();
   state.view = {};
-  state.mapped.reset();
-  state.fileBytes.reset();
+  state.file.reset();
   state.givenBytes.clear();
   state.givenBytes.shrink_to_fit();
 }
@@ -87,40 +49,13 @@ void EnsureLoaded() {
 void LoadSelfImage() { LoadSelfImageFrom(platform::system::ProgramFilePath()); }
 
 void LoadSelfImageFrom(const std::string& path) {
-  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (file.Get() < 0) throw platform::system::EFOpenError(path);
-  // A book of hundreds of megabytes is read page by page as it is used; the
-  // mapping stays valid after the descriptor is closed.
-  if (std::unique_ptr<platform::system::TMappedFile> mapped = platform::system::TMappedFile::Map(file.Get())) {
-    SelfImageState& state = State();
-    ClearState(state);
-    state.mapped = std::move(mapped);
-    state.view = state.mapped->Bytes();
-    return;
-  }
-  struct stat info {};
-  if (::fstat(file.Get(), &info) != 0) throw platform::system::EFOpenError(path);
-
-  std::size_t capacity = info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0;
-  std::unique_ptr<char[]> bytes(new char[capacity > 0 ? capacity : 1]);
-  std::size_t length = ReadFully(file.Get(), bytes.get(), capacity);
-  // A file that grew since fstat, or one that reports no size, is read on
-  // to its end.
-  if (length == capacity) {
-    char probe[65536];
-    for (std::size_t got; (got = ReadFully(file.Get(), probe, sizeof probe)) > 0;) {
-      std::unique_ptr<char[]> wider(new char[length + got]);
-      std::memcpy(wider.get(), bytes.get(), length);
-      std::memcpy(wider.get() + length, probe, got);
-      bytes = std::move(wider);
-      length += got;
-    }
-  }
-
+  // A book of hundreds of megabytes is read page by page as it is used. A
+  // failed load leaves the image as it was.
+  std::unique_ptr<platform::system::TFileImage> file = platform::system::TFileImage::Load(path);
   SelfImageState& state = State();
   ClearState(state);
-  state.fileBytes = std::move(bytes);
-  state.view = std::string_view(state.fileBytes.get(), length);
+  state.file = std::move(file);
+  state.view = state.file->Bytes();
 }
 
 void SetSelfImage(std::string bytes) {

@@ -33,7 +33,7 @@ TStartupHooks Resolved(const TStartupHooks& given) {
   // reader was made for: the retry loops wait for that program to end.
   if (!hooks.deleteFile)
     hooks.deleteFile = [](const std::string& path) {
-      return !sys::FileIsRunningProgram(path) && sys::DeleteFile(path);
+      return !sys::FileIsRunningProgram(path) && sys::RemoveFile(path);
     };
   if (!hooks.shellExecute) {
     hooks.shellExecute = [](void* owner, const std::string& operation, const std::string& file,

@@ -40,7 +40,7 @@ std::string BookKeyOfThisBook() {
 
 std::string BookmarkInThisRunsFolder(const std::string& stored, const std::string& folderPrefix) {
   const std::string path = platform::browser::FilePathFromUrl(stored);
-  const std::string temp = platform::system::GetTempPath();
+  const std::string temp = platform::system::TempFolderPath();
   if (path.empty() || folderPrefix.empty() || path.rfind(temp, 0) != 0) return stored;
   const std::size_t end = path.find('/', temp.size());
   if (end == std::string::npos) return stored;

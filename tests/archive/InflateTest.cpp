@@ -9,7 +9,9 @@
 
 #include "archive/ArchiveWriter.h"
 #include "archive/SimExe.h"
+#if !defined(_WIN32)
 #include "testsupport/ChildMemory.h"
+#endif
 
 namespace {
 
@@ -127,6 +129,11 @@ TEST(InflateTest, AgreesWithZlibOnDamagedStreams) {
   EXPECT_GT(failures, kRounds / 4);
 }
 
+#if defined(_WIN32)
+TEST(InflateTest, LargeEntriesNeedOneCopyAndHugeOnesAreRefused) {
+  GTEST_SKIP() << "the memory of the work is measured in a forked child, and Windows has no fork";
+}
+#else
 // A zlib stream of count zero bytes, written by hand so that a gigabyte
 // needs no compressor's time: one block of fixed codes holding a literal 0
 // and then copies of 258 bytes at distance 1. cinfo is the window size the
@@ -197,5 +204,6 @@ TEST(InflateTest, LargeEntriesNeedOneCopyAndHugeOnesAreRefused) {
     }
   }
 }
+#endif
 
 }  // namespace

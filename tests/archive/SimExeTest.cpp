@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdint>
@@ -286,6 +290,7 @@ TEST_F(SimExeTest, LoadSelfImageFromReadsAFileAndReportsOneThatCannotBeOpened) {
 
 namespace {
 
+#if !defined(_WIN32)
 // The path of the file mapped at the address, from the process's map list;
 // empty for anonymous memory.
 std::string MappedPathAt(const void* address) {
@@ -304,12 +309,22 @@ std::string MappedPathAt(const void* address) {
   return "";
 }
 
+#endif
+
 TEST_F(SimExeTest, LoadSelfImageFromMapsTheFileInsteadOfCopyingIt) {
   testsupport::TempDir dir;
   const std::string path = dir / "book";
   testsupport::WriteFile(path, kProgram + RawEntry("A.HTM", Compress("mapped")));
   SimExe::LoadSelfImageFrom(path);
+#if defined(_WIN32)
+  // Windows names no file for a view, but tells a view of a file from
+  // private memory.
+  MEMORY_BASIC_INFORMATION info{};
+  ASSERT_NE(::VirtualQuery(SimExe::SelfImage().data(), &info, sizeof info), 0u);
+  EXPECT_EQ(info.Type, static_cast<DWORD>(MEM_MAPPED));
+#else
   EXPECT_EQ(MappedPathAt(SimExe::SelfImage().data()), std::filesystem::canonical(path).string());
+#endif
   EXPECT_EQ(SimExe::GetEntry("A.HTM"), "mapped");
 }
 
@@ -318,6 +333,9 @@ TEST_F(SimExeTest, LoadSelfImageFromMapsTheFileInsteadOfCopyingIt) {
 // no longer decodes, one cut off is absent, those before the cut still read,
 // and the walk reaches the end.
 TEST_F(SimExeTest, ABookCutShortWhileMappedReadsAsZerosPastTheCut) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "Windows refuses to cut short a file that is mapped";
+#else
   testsupport::TempDir dir;
   const std::string path = dir / "book";
   std::mt19937 random(7);
@@ -347,6 +365,7 @@ TEST_F(SimExeTest, ABookCutShortWhileMappedReadsAsZerosPastTheCut) {
   // A later load sees the file as it now is.
   SimExe::LoadSelfImageFrom(path);
   EXPECT_EQ(SimExe::SelfImage().size(), cut);
+#endif
 }
 
 }  // namespace

@@ -270,7 +270,7 @@ TEST_F(StartupGuardsTest, DeltempRetriesEveryTenMillisecondsAndClearsTheAttribut
   std::vector<std::uint32_t> attemptTimes;
   hooks.deleteFile = [&](const std::string& path) {
     attemptTimes.push_back(m_clock);
-    return ++attempts > 3 && platform::system::DeleteFile(path);
+    return ++attempts > 3 && platform::system::RemoveFile(path);
   };
   std::vector<int> attributes;
   hooks.fileSetAttr = [&attributes](const std::string& path, int attr) {
@@ -436,7 +436,7 @@ TEST_F(StartupGuardsTest, HandOffWaitsForTheTargetsProgramToEnd) {
   hooks.deleteFile = [&](const std::string& path) {
     // Still running: nothing is started before it has ended.
     EXPECT_TRUE(m_started.empty());
-    return ++attempts > 5 && platform::system::DeleteFile(path);
+    return ++attempts > 5 && platform::system::RemoveFile(path);
   };
   const std::uint32_t start = m_clock;
   SimExe::RunStartupGuards(hooks);

@@ -172,7 +172,7 @@ TEST_F(BookmarkTest, AFolderModeBookmarkOutsideAGoneFolderOpensAsItStands) {
       {"a page of the network", "http://example.org/p1.htm"},
       {"a file outside the temporary folder", "file:///nonexistent-root/TMP1-2/p1.htm"},
       {"a folder of the temporary folder not made by the reader",
-       "file://" + platform::system::GetTempPath() + "OTHER1-2/p1.htm"},
+       "file://" + platform::system::TempFolderPath() + "OTHER1-2/p1.htm"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);

@@ -14,12 +14,14 @@ namespace SimExe {
 // inflated into one buffer of its final size, never into two copies.
 //
 // The result and every error are zlib's for every stream a compressor writes.
-// Three kinds of hand-made damage differ: the fast decoder accepts, where
-// zlib alone answers "data error",
+// Where the build has the fast decoder (libdeflate), three kinds of hand-made
+// damage differ: the fast decoder accepts, where zlib alone answers "data
+// error",
 // - a dynamic block header that declares more codes than deflate allows
 //   (over 286 literal/length or 30 distance codes) but otherwise decodes;
 // - the length symbols 286 and 287 in a block with the fixed codes;
 // - a code-length repeat that runs past the number of lengths declared.
+// A build without it answers as zlib alone, always.
 std::string Inflate(std::string_view data);
 
 // The same with zlib alone, growing the output as it goes (up to 64 MiB; a

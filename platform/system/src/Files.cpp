@@ -29,7 +29,7 @@ bool DirectoryExists(const std::string& path) {
 
 bool CreateDir(const std::string& path) { return !path.empty() && ::mkdir(path.c_str(), 0777) == 0; }
 
-bool DeleteFile(const std::string& path) {
+bool RemoveFile(const std::string& path) {
   struct stat info {};
   if (path.empty() || ::lstat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return false;
   return ::unlink(path.c_str()) == 0;

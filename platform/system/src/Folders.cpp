@@ -41,7 +41,7 @@ std::string GetCurrentDir() {
 
 bool SetCurrentDir(const std::string& path) { return !path.empty() && ::chdir(path.c_str()) == 0; }
 
-std::string GetTempPath() {
+std::string TempFolderPath() {
   // The same rule as g_get_tmp_dir(), which would keep the first answer for
   // the rest of the process.
   const char* tmp = std::getenv("TMPDIR");

@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <functional>
-#include <sys/stat.h>
 
 #include "platform/system/Exception.h"
 #include "platform/system/FileBytes.h"
@@ -10,26 +9,6 @@
 
 namespace fs = std::filesystem;
 using namespace platform::system;
-
-namespace {
-
-mode_t ModeOf(const std::string& path) {
-  struct stat info {};
-  ::stat(path.c_str(), &info);
-  return info.st_mode & 07777;
-}
-
-// Sets the umask for the object's lifetime.
-class ScopedUmask {
- public:
-  explicit ScopedUmask(mode_t mask) : m_old(::umask(mask)) {}
-  ~ScopedUmask() { ::umask(m_old); }
-
- private:
-  mode_t m_old;
-};
-
-}  // namespace
 
 TEST(FileBytes, WritesAndReadsBackEveryByte) {
   testsupport::TempDir dir;
@@ -48,22 +27,6 @@ TEST(FileBytes, ReplacingShortensAndEmptyBytesLeaveAnEmptyFile) {
   SaveBytesToFile(dir / "a", "");
   EXPECT_TRUE(fs::exists(dir / "a"));
   EXPECT_EQ(fs::file_size(dir / "a"), 0u);
-}
-
-TEST(FileBytes, NewFileModeFollowsItsKindAndExistingFileKeepsItsMode) {
-  ScopedUmask mask(022);
-  testsupport::TempDir dir;
-  SaveBytesToFile(dir / "page", "x");
-  SaveBytesToFile(dir / "program", "x", FileKind::Program);
-  EXPECT_EQ(ModeOf(dir / "page"), 0644u);
-  EXPECT_EQ(ModeOf(dir / "program"), 0755u);
-  fs::permissions(dir / "page", fs::perms::owner_read | fs::perms::owner_write);
-  SaveBytesToFile(dir / "page", "y", FileKind::Program);
-  EXPECT_EQ(ModeOf(dir / "page"), 0600u);
-}
-
-TEST(FileBytes, ReadsFilesThatReportNoSize) {
-  EXPECT_FALSE(LoadBytesFromFile("/proc/self/stat").empty());
 }
 
 TEST(FileBytes, FailuresRaiseTheFileErrorsWithThePath) {

@@ -93,7 +93,7 @@ TEST(Files, DeleteFileRemovesFilesAndLinksButNotFolders) {
   for (const auto& c : cases) {
     testsupport::TempDir dir;
     const auto path = Make(dir, c.thing);
-    EXPECT_EQ(DeleteFile(path), c.deleted) << c.what;
+    EXPECT_EQ(RemoveFile(path), c.deleted) << c.what;
     if (c.deleted) {
       EXPECT_FALSE(fs::exists(fs::symlink_status(path))) << c.what;
     }

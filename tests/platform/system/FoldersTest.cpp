@@ -20,7 +20,7 @@ TEST(Folders, TempPathHonoursTmpdirAndEndsWithOneSlash) {
   };
   for (const auto& c : cases) {
     testsupport::ScopedEnv env("TMPDIR", c.tmpdir);
-    EXPECT_EQ(GetTempPath(), c.expected) << "TMPDIR=" << c.tmpdir;
+    EXPECT_EQ(TempFolderPath(), c.expected) << "TMPDIR=" << c.tmpdir;
   }
 }
 

@@ -11,12 +11,18 @@
 
 using namespace platform::system;
 
-TEST(ModuleImage, StartsWithTheElfHeaderOfTheProgramFile) {
+// The header is mapped unchanged, so every byte of it matches the file:
+// "\x7fELF" on Linux, "MZ" on Windows.
+TEST(ModuleImage, StartsWithTheHeaderOfTheProgramFile) {
+#if defined(_WIN32)
+  const std::string kMagic = "MZ";
+#else
+  const std::string kMagic = "\x7f" "ELF";
+#endif
   std::ifstream file(ProgramFilePath(), std::ios::binary);
   std::string head(64, '\0');
   ASSERT_TRUE(file.read(head.data(), static_cast<std::streamsize>(head.size())));
-  ASSERT_EQ(head.substr(0, 4), "\x7f" "ELF");
-  // The header is mapped unchanged, so every byte of it matches the file.
+  ASSERT_EQ(head.substr(0, kMagic.size()), kMagic);
   for (std::int64_t n = 1; n <= 64; ++n)
     EXPECT_EQ(LoadedImageByte(n), static_cast<std::uint8_t>(head[static_cast<std::size_t>(n - 1)])) << "byte " << n;
 }

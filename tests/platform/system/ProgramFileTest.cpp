@@ -7,6 +7,6 @@
 TEST(ProgramFile, IsTheRunningExecutableWithLinksResolved) {
   const std::filesystem::path path = platform::system::ProgramFilePath();
   EXPECT_TRUE(path.is_absolute());
-  EXPECT_EQ(path.filename(), "test_platform_system");
+  EXPECT_EQ(path.stem(), "test_platform_system");
   EXPECT_EQ(path, std::filesystem::canonical(path));
 }

@@ -5,14 +5,13 @@
 #include <iterator>
 #include <stdexcept>
 #include <system_error>
-#include <unistd.h>
+
+#include "Environment.h"
 
 namespace testsupport {
 
 TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "qbtest-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed for " + pattern);
-  m_path = pattern;
+  m_path = MakeFreshFolder(std::filesystem::temp_directory_path() / "qbtest-");
 }
 
 TempDir::~TempDir() {
@@ -45,14 +44,14 @@ ScopedEnv::ScopedEnv(std::string name, const std::string& value) : m_name(std::m
     m_hadValue = true;
     m_oldValue = old;
   }
-  setenv(m_name.c_str(), value.c_str(), 1);
+  SetEnvironmentValue(m_name, value);
 }
 
 ScopedEnv::~ScopedEnv() {
   if (m_hadValue)
-    setenv(m_name.c_str(), m_oldValue.c_str(), 1);
+    SetEnvironmentValue(m_name, m_oldValue);
   else
-    unsetenv(m_name.c_str());
+    RemoveEnvironmentValue(m_name);
 }
 
 }  // namespace testsupport

@@ -37,7 +37,8 @@ TPrivateDirResult CreatePrivateDir(const std::string& path);
 // folder or when the file cannot be removed. Unlike on some platforms the
 // file's own read-only attribute does not stop the deletion: removing a name
 // is governed by the folder's permissions.
-bool DeleteFile(const std::string& path);
+// (Not "DeleteFile": <windows.h> makes that name a macro.)
+bool RemoveFile(const std::string& path);
 
 // True while some process runs the file as its program. Linux lets such a
 // file be deleted (the process keeps its copy), where the platform the

@@ -15,7 +15,8 @@ bool SetCurrentDir(const std::string& path);
 // The user's temporary folder with a closing "/": $TMPDIR when it is set and
 // not empty, otherwise /tmp. The environment is read on every call, so a
 // change of TMPDIR is seen at once.
-std::string GetTempPath();
+// (Not "GetTempPath": <windows.h> makes that name a macro.)
+std::string TempFolderPath();
 
 // The user's home folder as the environment ($HOME) and the user database
 // name it: one or two paths, never empty ones.

@@ -6,34 +6,11 @@
 #include <unistd.h>
 
 #include "platform/system/Exception.h"
+#include "posix/FileDescriptor.h"
 
 namespace platform::system {
 
-namespace {
-
-// Closes the descriptor when the scope ends, whatever way it ends.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : m_fd(fd) {}
-  ~FileDescriptor() {
-    if (m_fd >= 0) ::close(m_fd);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int Get() const { return m_fd; }
-  // Closes now and answers whether the close succeeded (a write can still
-  // fail there on some file systems).
-  bool Close() {
-    const int fd = m_fd;
-    m_fd = -1;
-    return ::close(fd) == 0;
-  }
-
- private:
-  int m_fd;
-};
-
-}  // namespace
+using posix::FileDescriptor;
 
 std::string LoadBytesFromFile(const std::string& path) {
   if (path.empty()) throw EFOpenError(path);

@@ -1,0 +1,21 @@
+# GoogleTest: the installed package on Linux; on Windows it is built with the
+# cross compiler from the sources Debian's googletest package installs.
+if(WIN32)
+  set(QUILLBOOK_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources built for Windows")
+  if(NOT EXISTS ${QUILLBOOK_GTEST_SOURCE}/CMakeLists.txt)
+    message(FATAL_ERROR "GoogleTest sources not found in ${QUILLBOOK_GTEST_SOURCE} (Debian package googletest)")
+  endif()
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+  set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
+  add_subdirectory(${QUILLBOOK_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  # Recent sources name their targets GTest::... themselves.
+  foreach(target gtest gtest_main gmock gmock_main)
+    if(NOT TARGET GTest::${target})
+      add_library(GTest::${target} ALIAS ${target})
+    endif()
+  endforeach()
+else()
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+endif()

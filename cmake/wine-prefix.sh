@@ -1,0 +1,27 @@
+#!/bin/sh
+# wine-prefix.sh create|remove PREFIX
+# Makes a fresh Wine prefix for one run of the Windows tests, or stops its
+# server and removes it.
+set -eu
+here=$(dirname "$0")
+. "$here/wine-env.sh"
+action="$1"
+export WINEPREFIX="$2"
+case "$action" in
+  create)
+    if [ -d "$WINEPREFIX" ]; then wineserver -k 2>/dev/null || true; fi
+    rm -rf "$WINEPREFIX"
+    mkdir -p "$WINEPREFIX"
+    # No display is needed: the set-up window is only shown when there is one.
+    DISPLAY= wineboot --init
+    wineserver -w
+    ;;
+  remove)
+    wineserver -k 2>/dev/null || true
+    rm -rf "$WINEPREFIX"
+    ;;
+  *)
+    echo "usage: $0 create|remove PREFIX" >&2
+    exit 2
+    ;;
+esac

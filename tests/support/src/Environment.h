@@ -1,0 +1,16 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+// What the test helpers need of each system.
+namespace testsupport {
+
+// A new folder, readable only by the user, whose name is prefix followed by
+// characters of its own; no folder of that name existed before.
+std::filesystem::path MakeFreshFolder(const std::filesystem::path& prefix);
+
+void SetEnvironmentValue(const std::string& name, const std::string& value);
+void RemoveEnvironmentValue(const std::string& name);
+
+}  // namespace testsupport

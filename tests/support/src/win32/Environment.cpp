@@ -1,0 +1,35 @@
+#include "Environment.h"
+
+#include <stdlib.h>
+
+#include <random>
+#include <stdexcept>
+#include <system_error>
+
+namespace testsupport {
+
+std::filesystem::path MakeFreshFolder(const std::filesystem::path& prefix) {
+  // A folder is made only where none was: create_directory answers false
+  // for one that exists. Its ACL is the user's temporary folder's.
+  std::random_device seed;
+  std::mt19937 random(seed());
+  const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string suffix;
+    for (int i = 0; i < 6; ++i) suffix += kLetters[random() % (sizeof kLetters - 1)];
+    std::filesystem::path path = prefix;
+    path += suffix;
+    std::error_code error;
+    if (std::filesystem::create_directory(path, error)) return path;
+    if (error) throw std::runtime_error("cannot create " + path.string() + ": " + error.message());
+  }
+  throw std::runtime_error("no fresh folder name next to " + prefix.string());
+}
+
+void SetEnvironmentValue(const std::string& name, const std::string& value) {
+  _putenv_s(name.c_str(), value.c_str());
+}
+
+void RemoveEnvironmentValue(const std::string& name) { _putenv_s(name.c_str(), ""); }
+
+}  // namespace testsupport
