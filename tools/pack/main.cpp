@@ -1,7 +1,4 @@
 // quillbook-pack: makes books from a folder of pages and looks inside them.
-#include <malloc.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <exception>
@@ -14,9 +11,12 @@
 #include "pack/BookReading.h"
 #include "pack/BuildProgress.h"
 #include "pack/CommandLine.h"
+#include "pack/MemoryUse.h"
 #include "pack/PackError.h"
+#include "pack/PageReferences.h"
 #include "platform/system/ProgramFile.h"
 #include "toolcommon/PrintableText.h"
+#include "toolcommon/ProcessSetup.h"
 
 namespace {
 
@@ -29,8 +29,16 @@ constexpr std::size_t kFindingsShown = 20;
 
 void Note(const std::string& text) { std::cerr << kToolName << ": " << toolcommon::Printable(text) << '\n'; }
 
+// A check that could not look at every page says so, so that "sound" is
+// not read as more than was checked.
+void NoteUncheckedPages(const std::string& book, std::size_t pages) {
+  if (pages == 0) return;
+  Note(book + ": the links of " + std::to_string(pages) + (pages == 1 ? " HTML page were" : " HTML pages were") +
+       " not checked: reading HTML pages is not available in this build");
+}
+
 int Build(const pack::BuildOptions& options) {
-  pack::BuildProgress progress(std::cerr, ::isatty(STDERR_FILENO) == 1);
+  pack::BuildProgress progress(std::cerr, toolcommon::StandardErrorIsTerminal());
   const pack::BuildReport report = pack::BuildBook(
       options, platform::system::ProgramFilePath(),
       [&](const std::string& note) {
@@ -48,6 +56,7 @@ int Build(const pack::BuildOptions& options) {
     Note(options.output + ": " + std::to_string(report.findings.size() - shown.size()) +
          " more; quillbook-pack check lists them all");
   }
+  NoteUncheckedPages(options.output, report.uncheckedPages);
   std::size_t faults = 0;
   for (const pack::Finding& finding : report.findings) faults += finding.fault ? 1 : 0;
   const std::size_t warnings = report.findings.size() - faults;
@@ -69,6 +78,10 @@ int Init(const std::string& pagesDir) {
     }
   }
   if (result.home.empty()) Note(pagesDir + ": no page found; set home in " + result.settingsPath);
+  if (!result.home.empty() && !pack::HtmlParserAvailable()) {
+    Note(result.settingsPath + ": the title is the folder's name: reading the home page's <title> is not "
+         "available in this build");
+  }
   std::cout << "next, edit them and run:\n  " << result.buildCommand << '\n';
   return result.keptFiles.empty() ? kExitDone : kExitFailed;
 }
@@ -92,8 +105,11 @@ int Run(const pack::Command& command) {
         Note(command.operand + ": " + command.entryName + ": no such entry");
       }
       return kExitDone;
-    case pack::CommandKind::Check:
-      return pack::CheckBookFile(command.operand, std::cout).faults == 0 ? kExitDone : kExitFailed;
+    case pack::CommandKind::Check: {
+      const pack::CheckSummary summary = pack::CheckBookFile(command.operand, std::cout);
+      NoteUncheckedPages(command.operand, summary.uncheckedPages);
+      return summary.faults == 0 ? kExitDone : kExitFailed;
+    }
   }
   return kExitFailed;
 }
@@ -102,12 +118,10 @@ int Run(const pack::Command& command) {
 
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
-  // Pictures of several megabytes pass through every worker thread; blocks
-  // this large are mapped and given back when freed, instead of staying in
-  // the threads' heaps, so that the memory held follows the entries in flight.
-  mallopt(M_MMAP_THRESHOLD, 1 << 20);
+  toolcommon::UseBinaryStandardStreams();
+  pack::ReturnLargeBlocksToTheSystem();
   try {
-    const std::vector<std::string> args(argv + 1, argv + argc);
+    const std::vector<std::string> args = toolcommon::Utf8Arguments(argc, argv);
     const int status = Run(pack::ParseCommandLine(args));
     std::cout.flush();
     if (!std::cout) {

@@ -16,14 +16,17 @@
 #include "pack/PictureConversion.h"
 #include "pack/ReaderProgram.h"
 #include "pack/SourceTree.h"
+#include "toolcommon/Utf8Path.h"
 
 namespace pack {
 
 namespace {
 
 namespace fs = std::filesystem;
+using toolcommon::PathFromUtf8;
 
-constexpr unsigned kBookMode = 0755;
+// A book is started as a program.
+constexpr bool kBookIsProgram = true;
 
 // An entry to be written: its content is either read from a file when the
 // writer gets to it, or held already (the reader's own entries).
@@ -81,8 +84,8 @@ class EntryList {
 
 fs::path Canonical(const std::string& path) {
   std::error_code error;
-  fs::path canonical = fs::weakly_canonical(fs::absolute(path, error), error);
-  return error ? fs::path(path).lexically_normal() : canonical;
+  fs::path canonical = fs::weakly_canonical(fs::absolute(PathFromUtf8(path), error), error);
+  return error ? PathFromUtf8(path).lexically_normal() : canonical;
 }
 
 // The output book and the temporary files a build of it makes are never
@@ -91,18 +94,22 @@ class OutputFilter {
  public:
   explicit OutputFilter(const std::string& output)
       : m_book(Canonical(output)) {
-    m_tempPrefix = std::string(".").append(m_book.filename().string()).append(".tmp-");
+    // In the system's own form of names, so that no name needs converting.
+    fs::path prefix(".");
+    prefix += m_book.filename().native();
+    prefix += ".tmp-";
+    m_tempPrefix = prefix.native();
   }
 
   bool IsOutput(const std::string& path) const {
     const fs::path file = Canonical(path);
     if (file == m_book) return true;
-    return file.parent_path() == m_book.parent_path() && file.filename().string().rfind(m_tempPrefix, 0) == 0;
+    return file.parent_path() == m_book.parent_path() && file.filename().native().rfind(m_tempPrefix, 0) == 0;
   }
 
  private:
   fs::path m_book;
-  std::string m_tempPrefix;
+  fs::path::string_type m_tempPrefix;
 };
 
 void AddPages(EntryList& entries, const BuildOptions& options, const std::function<void(const std::string&)>& warn) {
@@ -115,7 +122,7 @@ void AddPages(EntryList& entries, const BuildOptions& options, const std::functi
                       "give such content with the options instead");
     }
     std::error_code error;
-    const std::uintmax_t size = fs::file_size(file.path, error);
+    const std::uintmax_t size = fs::file_size(PathFromUtf8(file.path), error);
     entries.AddFile(file.name, file.path, error ? 0 : size);
   }
 }
@@ -195,7 +202,7 @@ BuildReport BuildBook(const BuildOptions& options, const std::string& toolPath,
     broken[index] = CheckReferences(reachable, name, EntryReferences(name, content));
   };
 
-  ReplacementFile book(options.output, kBookMode);
+  ReplacementFile book(options.output, kBookIsProgram);
   try {
     archive::WriteBook(program, Sources(planned), book, writeOptions);
   } catch (const archive::EArchiveWriteError& error) {
@@ -208,7 +215,11 @@ BuildReport BuildBook(const BuildOptions& options, const std::string& toolPath,
   }
   BuildReport report;
   report.entries = planned.size();
-  report.bytes = fs::file_size(options.output);
+  if (!HtmlParserAvailable()) {
+    report.uncheckedPages = static_cast<std::size_t>(std::count_if(
+        planned.begin(), planned.end(), [](const PlannedEntry& entry) { return IsHtmlName(entry.storedName); }));
+  }
+  report.bytes = fs::file_size(PathFromUtf8(options.output));
   report.findings = CheckForAuthors(facts);
   return report;
 }

@@ -11,6 +11,7 @@
 #include "pack/SourceTree.h"
 #include "platform/system/Text.h"
 #include "settings/BookSettings.h"
+#include "toolcommon/Utf8Path.h"
 
 namespace pack {
 
@@ -18,6 +19,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using platform::system::UpperCaseAscii;
+using toolcommon::PathFromUtf8;
+using toolcommon::Utf8FromPath;
 
 // Back, Next, Home, Search, About and Exit shown, protocol mode, list mode.
 constexpr const char* kStarterFeatures = "11010101100000000001";
@@ -111,18 +114,20 @@ std::string StarterSettings(const std::string& title, const std::string& home) {
 
 InitResult InitBook(const std::string& pagesDir) {
   const std::vector<std::string> pages = PagesByName(pagesDir);
-  fs::path folder = fs::path(pagesDir).lexically_normal();
+  fs::path folder = PathFromUtf8(pagesDir).lexically_normal();
   if (!folder.has_filename()) folder = folder.parent_path();
   // Paths beside a folder given without one stay relative: "settings.ini".
   const fs::path beside = folder.parent_path();
 
   InitResult result;
-  result.settingsPath = (beside / "settings.ini").string();
-  result.pageListPath = (beside / "pages.txt").string();
+  result.settingsPath = Utf8FromPath(beside / "settings.ini");
+  result.pageListPath = Utf8FromPath(beside / "pages.txt");
   result.home = ChooseHome(pages);
   PrepareHtmlParser();
-  result.title = result.home.empty() ? std::string() : OneLine(HtmlTitle(ReadFileBytes((folder / result.home).string())));
-  if (result.title.empty()) result.title = folder.filename().string();
+  if (!result.home.empty() && HtmlParserAvailable()) {
+    result.title = OneLine(HtmlTitle(ReadFileBytes(Utf8FromPath(folder / PathFromUtf8(result.home)))));
+  }
+  if (result.title.empty()) result.title = Utf8FromPath(folder.filename());
 
   std::string pageList;
   if (!result.home.empty()) pageList += result.home + "\n";
@@ -131,7 +136,7 @@ InitResult InitBook(const std::string& pagesDir) {
   }
 
   const auto write = [&](const std::string& path, const std::string& text) {
-    if (fs::exists(fs::symlink_status(path))) {
+    if (fs::exists(fs::symlink_status(PathFromUtf8(path)))) {
       result.keptFiles.push_back(path);
       return;
     }
@@ -140,8 +145,8 @@ InitResult InitBook(const std::string& pagesDir) {
   write(result.settingsPath, StarterSettings(result.title, result.home));
   write(result.pageListPath, pageList);
 
-  const std::string book = (beside / (folder.filename().string() + "-book")).string();
-  result.buildCommand = "quillbook-pack build " + ShellWord(folder.string()) + " -o " + ShellWord(book) +
+  const std::string book = Utf8FromPath(beside / PathFromUtf8(Utf8FromPath(folder.filename()) + "-book"));
+  result.buildCommand = "quillbook-pack build " + ShellWord(Utf8FromPath(folder)) + " -o " + ShellWord(book) +
                         " --settings " + ShellWord(result.settingsPath) + " --page-list " +
                         ShellWord(result.pageListPath);
   return result;

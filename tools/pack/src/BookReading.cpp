@@ -105,10 +105,15 @@ CheckSummary CheckBookFile(const std::string& bookPath, std::ostream& out) {
   facts.settings = InternalEntry(names, "XSE1.MOXE");
   facts.pageList = InternalEntry(names, "XSE2.MOXE");
   facts.splashSeconds = InternalEntry(names, "XSEI.MOXE");
+  CheckSummary summary;
   PrepareHtmlParser();
   const ReachableEntries reachable(names);
   for (const std::string& name : names) {
     if (!IsHtmlName(name) && !IsStyleSheetName(name)) continue;
+    if (IsHtmlName(name) && !HtmlParserAvailable()) {
+      ++summary.uncheckedPages;
+      continue;
+    }
     const auto content = ReadableEntry(name);
     if (!content) continue;
     for (Finding& finding : CheckReferences(reachable, name, EntryReferences(name, *content))) {
@@ -117,7 +122,6 @@ CheckSummary CheckBookFile(const std::string& bookPath, std::ostream& out) {
   }
   for (Finding& finding : CheckForAuthors(facts)) findings.push_back(std::move(finding));
 
-  CheckSummary summary;
   summary.entries = names.size();
   for (const Finding& finding : findings) ++(finding.fault ? summary.faults : summary.warnings);
   PrintFindings(bookPath, findings, out);

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "pack/PackError.h"
+#include "pack/ReaderProgram.h"
 #include "toolcommon/PrintableText.h"
 
 namespace pack {
@@ -218,9 +219,9 @@ std::string UsageText(const std::string& command) {
         names.resize(std::max<std::size_t>(names.size() + 2, 24), ' ');
         text += "  " + names + option.help + "\n";
       }
-      text +=
-          "\nThe reader defaults to 'quillbook' beside this tool, or to\n"
-          "../../app/quillbook from it inside a build tree.\n";
+      const std::string reader = ReaderProgramName();
+      text += "\nThe reader defaults to '" + reader + "' beside this tool, or to\n../../app/" + reader +
+              " from it inside a build tree.\n";
     }
     return text + "\nExit status: 0 done, 1 failed, 2 usage error.\n";
   }

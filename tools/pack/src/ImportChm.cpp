@@ -197,8 +197,6 @@ void RewriteSameFileLinks(ImportedBook& book, const std::string& helpFile) {
 
 }  // namespace
 
-bool LooksLikeChm(const std::string& firstBytes) { return firstBytes.rfind("ITSF", 0) == 0; }
-
 ImportedBook ReadChm(const std::string& path, const std::function<void(const std::string&)>& skipped) {
   ChmArchive archive(path);
   const SystemRecords system = archive.System();

@@ -141,8 +141,6 @@ void ReadPackage(const std::string& packageName, const std::string& text, const 
 
 }  // namespace
 
-bool LooksLikeEpub(const std::string& firstBytes) { return firstBytes.rfind("PK\x03\x04", 0) == 0; }
-
 ImportedBook ReadEpub(const std::string& path, const std::function<void(const std::string&)>& skipped) {
   EpubArchive archive(path);
   std::vector<ImportedFile> files = archive.Files();

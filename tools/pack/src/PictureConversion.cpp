@@ -147,12 +147,18 @@ std::string PictureToBitmap(const std::string& bytes, const std::string& origin,
     if (bytes.size() < kFileHeaderSize) {
       throw PackError(origin + " is not a Windows bitmap file (it is shorter than the 14-byte file header)");
     }
-    // Decoded only to find damage now rather than when the book starts.
+    // Decoded only to find damage now rather than when the book starts; a
+    // build without the decoders leaves that to the reader.
     std::string problem;
-    if (!DecodePicture(bytes, *format, problem)) {
+    if (PictureDecodersAvailable() && !DecodePicture(bytes, *format, problem)) {
       throw PackError(origin + " is a damaged Windows bitmap file: " + problem);
     }
     return bytes;
+  }
+  if (!PictureDecodersAvailable()) {
+    throw PackError(origin + " is a " + PictureFormatName(*format) +
+                    " picture: converting it into a Windows bitmap is not available in this build; "
+                    "give a Windows bitmap file");
   }
   std::string problem;
   const std::optional<RgbaPicture> picture = DecodePicture(bytes, *format, problem);

@@ -15,23 +15,19 @@ struct GObjectUnref {
 using LoaderPtr = std::unique_ptr<GdkPixbufLoader, GObjectUnref>;
 using PixbufPtr = std::unique_ptr<GdkPixbuf, GObjectUnref>;
 
-struct FormatNames {
-  const char* loader;  // the gdk-pixbuf loader
-  const char* shown;   // in messages
-};
-
-FormatNames NamesOf(PictureFormat format) {
+// The gdk-pixbuf loader of the format.
+const char* LoaderName(PictureFormat format) {
   switch (format) {
     case PictureFormat::Bitmap:
-      return {"bmp", "Windows bitmap"};
+      return "bmp";
     case PictureFormat::Png:
-      return {"png", "PNG"};
+      return "png";
     case PictureFormat::Jpeg:
-      return {"jpeg", "JPEG"};
+      return "jpeg";
     case PictureFormat::Gif:
-      return {"gif", "GIF"};
+      return "gif";
   }
-  return {"", ""};
+  return "";
 }
 
 std::string TakeMessage(GError*& error, const char* fallback) {
@@ -41,21 +37,9 @@ std::string TakeMessage(GError*& error, const char* fallback) {
   return message;
 }
 
-bool StartsWith(const std::string& bytes, const char* prefix, std::size_t length) {
-  return bytes.size() >= length && std::memcmp(bytes.data(), prefix, length) == 0;
-}
-
 }  // namespace
 
-std::optional<PictureFormat> DetectPictureFormat(const std::string& bytes) {
-  if (StartsWith(bytes, "BM", 2)) return PictureFormat::Bitmap;
-  if (StartsWith(bytes, "\x89PNG\r\n\x1a\n", 8)) return PictureFormat::Png;
-  if (StartsWith(bytes, "\xFF\xD8\xFF", 3)) return PictureFormat::Jpeg;
-  if (StartsWith(bytes, "GIF87a", 6) || StartsWith(bytes, "GIF89a", 6)) return PictureFormat::Gif;
-  return std::nullopt;
-}
-
-const char* PictureFormatName(PictureFormat format) { return NamesOf(format).shown; }
+bool PictureDecodersAvailable() { return true; }
 
 std::optional<RgbaPicture> DecodePicture(const std::string& bytes, PictureFormat format,
                                          std::string& problem) {
@@ -64,7 +48,7 @@ std::optional<RgbaPicture> DecodePicture(const std::string& bytes, PictureFormat
     return std::nullopt;
   };
   GError* error = nullptr;
-  LoaderPtr loader(gdk_pixbuf_loader_new_with_type(NamesOf(format).loader, &error));
+  LoaderPtr loader(gdk_pixbuf_loader_new_with_type(LoaderName(format), &error));
   if (!loader) return fail(TakeMessage(error, "no decoder for this format is installed"));
   const bool written = gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<const guchar*>(bytes.data()),
                                                bytes.size(), &error);

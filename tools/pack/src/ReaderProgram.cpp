@@ -6,6 +6,7 @@
 
 #include "pack/FileIo.h"
 #include "pack/PackError.h"
+#include "toolcommon/Utf8Path.h"
 
 namespace pack {
 
@@ -23,15 +24,19 @@ std::size_t CountOccurrences(const std::string& bytes, const std::string& text) 
 
 }  // namespace
 
+// The build gives the name with the system's suffix for programs.
+const char* ReaderProgramName() { return QUILLBOOK_READER_PROGRAM_NAME; }
+
 std::string DefaultReaderPath(const std::string& toolPath) {
-  const fs::path folder = fs::path(toolPath).parent_path();
-  const fs::path candidates[] = {folder / "quillbook", (folder / ".." / ".." / "app" / "quillbook").lexically_normal()};
+  const fs::path folder = toolcommon::PathFromUtf8(toolPath).parent_path();
+  const fs::path program = toolcommon::PathFromUtf8(ReaderProgramName());
+  const fs::path candidates[] = {folder / program, (folder / ".." / ".." / "app" / program).lexically_normal()};
   for (const fs::path& candidate : candidates) {
     std::error_code error;
-    if (fs::is_regular_file(candidate, error)) return candidate.string();
+    if (fs::is_regular_file(candidate, error)) return toolcommon::Utf8FromPath(candidate);
   }
-  throw PackError("no reader program found at " + candidates[0].string() + " or " + candidates[1].string() +
-                  "; give one with --reader");
+  throw PackError("no reader program found at " + toolcommon::Utf8FromPath(candidates[0]) + " or " +
+                  toolcommon::Utf8FromPath(candidates[1]) + "; give one with --reader");
 }
 
 std::string ReadReaderProgram(const std::string& path) {

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "pack/PackError.h"
+#include "toolcommon/Utf8Path.h"
 
 namespace pack {
 
@@ -12,22 +13,22 @@ namespace fs = std::filesystem;
 std::vector<SourceFile> CollectSourceFiles(const std::string& folder,
                                            const std::function<void(const std::string&)>& skipped) {
   std::error_code error;
-  if (!fs::is_directory(folder, error)) {
+  const fs::path root = toolcommon::PathFromUtf8(folder);
+  if (!fs::is_directory(root, error)) {
     throw PackError("cannot read " + folder + ": not a folder");
   }
-  const fs::path root(folder);
   std::vector<SourceFile> files;
   fs::recursive_directory_iterator it(root, fs::directory_options::none, error);
   if (error) throw PackError("cannot read " + folder + ": " + error.message());
   for (const fs::recursive_directory_iterator end; it != end; it.increment(error)) {
     if (error) break;
     const fs::directory_entry& entry = *it;
-    const std::string name = entry.path().lexically_relative(root).generic_string();
+    const std::string name = toolcommon::GenericUtf8FromPath(entry.path().lexically_relative(root));
     if (entry.is_symlink(error)) {
       skipped(name);
       continue;
     }
-    if (entry.is_regular_file(error)) files.push_back({name, entry.path().string()});
+    if (entry.is_regular_file(error)) files.push_back({name, toolcommon::Utf8FromPath(entry.path())});
   }
   if (error) throw PackError("cannot read " + folder + ": " + error.message());
   return files;

@@ -16,6 +16,8 @@ struct BuildReport {
   std::size_t entries = 0;
   std::uint64_t bytes = 0;
   std::vector<Finding> findings;
+  // HTML pages whose links were not followed: the build has no HTML parser.
+  std::size_t uncheckedPages = 0;
 };
 
 // Makes the book that options describe and writes it to options.output

@@ -20,7 +20,8 @@ struct InitResult {
 
 // Writes, beside the pages folder, a settings.ini with every section and
 // key the reader reads, each with a one-line comment and its default (the
-// title taken from the home page's <title>, and a feature string, home entry
+// title taken from the home page's <title>, or from the folder's name when
+// the page has none or the build has no HTML parser, and a feature string, home entry
 // and list mode that give a working book), and a pages.txt page list: the
 // home page first (index, default or home, else the first page by name),
 // then every other page by name. An existing file is never overwritten.

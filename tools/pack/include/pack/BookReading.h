@@ -27,6 +27,8 @@ struct CheckSummary {
   std::size_t entries = 0;
   std::size_t faults = 0;
   std::size_t warnings = 0;
+  // HTML pages whose links were not followed: the build has no HTML parser.
+  std::size_t uncheckedPages = 0;
 };
 
 // Prints each finding as "BOOK: ENTRY: message" ("warning: " before the

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -18,26 +19,31 @@ std::string ReadFileBytes(const std::string& path);
 // goes away uncommitted. Raises PackError naming path on any failure.
 class ReplacementFile : public archive::BookSink {
  public:
-  // The new file gets exactly the given mode.
-  ReplacementFile(std::string path, unsigned mode);
+  // program asks for a file that may be started as a program (mode 0755
+  // where files have modes; 0644 otherwise).
+  ReplacementFile(std::string path, bool program);
   ~ReplacementFile() override;
   ReplacementFile(const ReplacementFile&) = delete;
   ReplacementFile& operator=(const ReplacementFile&) = delete;
 
   void Append(std::string_view bytes) override;
   void Truncate(std::uint64_t size) override;
-  // Writes out what is buffered, syncs and renames the file to path.
+  // Writes out what is buffered, waits until it is on the disk and renames
+  // the file to path, replacing what was there.
   void Commit();
 
   const std::string& TemporaryPath() const { return m_tempPath; }
 
  private:
   void Flush();
-  [[noreturn]] void Fail(const std::string& what, int error);
+  // Removes the temporary file and raises PackError "WHAT PATH: reason".
+  [[noreturn]] void Fail(const std::string& what, const std::string& reason);
 
   std::string m_path;
   std::string m_tempPath;
-  int m_fd = -1;
+  // The open temporary file; the system's own, kept out of this header.
+  struct Open;
+  std::unique_ptr<Open> m_file;
   std::string m_buffer;
 };
 

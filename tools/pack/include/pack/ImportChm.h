@@ -7,9 +7,6 @@
 
 namespace pack {
 
-// Whether the bytes begin like a compiled HTML help file ("ITSF").
-bool LooksLikeChm(const std::string& firstBytes);
-
 // Reads a compiled HTML help file: every ordinary file of it (pages,
 // pictures, style sheets, its contents file) under its path, the pages of
 // the contents file in its order as the page list, the default topic first

@@ -7,9 +7,6 @@
 
 namespace pack {
 
-// Whether the bytes begin like a zip file, as every EPUB does.
-bool LooksLikeEpub(const std::string& firstBytes);
-
 // Reads an EPUB: every file of it under its path, the spine (its linear
 // items) as the page list, the package's first title and its creators.
 // A file whose path would leave the book's folder, and a spine item the

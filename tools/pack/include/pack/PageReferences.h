@@ -11,6 +11,11 @@ namespace pack {
 bool IsHtmlName(std::string_view name);
 bool IsStyleSheetName(std::string_view name);
 
+// Whether this build holds the HTML parser. Without it (the Windows build)
+// HtmlReferences and HtmlTitle raise PackError saying that reading HTML
+// pages is not available, and EntryReferences gives none for a page.
+bool HtmlParserAvailable();
+
 // The href and src values of every element of an HTML page, and the url()
 // and @import references of its <style> elements and style attributes, in
 // document order, as the page's bytes spell them. Uses libxml2's forgiving
@@ -24,7 +29,8 @@ std::string HtmlTitle(std::string_view page);
 // The url() and @import references of a style sheet, comments skipped.
 std::vector<std::string> StyleSheetReferences(std::string_view sheet);
 
-// The references of an entry by its name's kind; none for other entries.
+// The references of an entry by its name's kind; none for other entries,
+// and none for HTML pages in a build without the HTML parser.
 std::vector<std::string> EntryReferences(std::string_view name, std::string_view content);
 
 // Makes the HTML parser ready for use from several threads; call once on

@@ -23,6 +23,11 @@ std::optional<PictureFormat> DetectPictureFormat(const std::string& bytes);
 // A short name for messages: "Windows bitmap", "PNG", "JPEG", "GIF".
 const char* PictureFormatName(PictureFormat format);
 
+// Whether this build holds the picture decoders. Without them (the Windows
+// build) a Windows bitmap is stored unchecked and DecodePicture raises
+// PackError saying that decoding is not available.
+bool PictureDecodersAvailable();
+
 // Decodes the bytes with that format's decoder alone, so that bytes of
 // another kind are never handed to a decoder the author did not ask for.
 // A JPEG's stored orientation is applied. When the bytes do not decode,

@@ -4,9 +4,13 @@
 
 namespace pack {
 
+// The reader program's file name on this system: "quillbook", or
+// "quillbook.exe" on Windows.
+const char* ReaderProgramName();
+
 // Where the reader program is taken from when --reader is not given: the
-// file "quillbook" in the tool's own folder (an installed pair), else
-// "../../app/quillbook" from that folder (the tool inside a build tree).
+// reader's file in the tool's own folder (an installed pair), else
+// "../../app/" and its name from that folder (the tool inside a build tree).
 // toolPath is the tool's resolved file path. Raises PackError naming both
 // places when neither holds a regular file.
 std::string DefaultReaderPath(const std::string& toolPath);

@@ -1,0 +1,39 @@
+#include "ImportBooks.h"
+
+#include <filesystem>
+
+#include "archive/ArchiveWriter.h"
+#include "archive/SimExe.h"
+#include "pack/ImportChm.h"
+#include "pack/ImportEpub.h"
+#include "pack/ImportRenaming.h"
+#include "pack/ImportSettings.h"
+#include "pack/PackError.h"
+#include "toolcommon/Utf8Path.h"
+
+namespace pack {
+
+std::vector<ImportedEntry> ImportedEntries(ImportKind kind, const BuildOptions& options,
+                                           const std::function<void(const std::string&)>& warn) {
+  const std::string& source = options.sourceDir;
+  ImportedBook book = kind == ImportKind::Epub ? ReadEpub(source, warn) : ReadChm(source, warn);
+  StoreXhtmlPagesAsHtml(book);
+
+  std::vector<ImportedEntry> entries;
+  for (ImportedFile& file : book.files) {
+    if (SimExe::IsInternalEntryName(archive::StoredName(file.name))) {
+      throw PackError(source + ": " + file.name +
+                      ": the extension .MOXE is kept for the reader's own entries");
+    }
+    entries.push_back({file.name, std::move(file.content), source + ": " + file.name});
+  }
+  if (!options.settings) {
+    const std::string stem = toolcommon::Utf8FromPath(toolcommon::PathFromUtf8(source).stem());
+    entries.push_back({"XSE1.MOXE", ImportedSettings(book, stem), "the settings made from " + source});
+  }
+  if (!options.pageList)
+    entries.push_back({"XSE2.MOXE", ImportedPageList(book), "the page list made from " + source});
+  return entries;
+}
+
+}  // namespace pack
