@@ -1,7 +1,8 @@
 // quillbook-pack build, driven as a process and read back with its own
 // list, cat and check commands.
-#include <sys/stat.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "PackTool.h"
+#include "ToolAbilities.h"
 #include "testsupport/TempDir.h"
 
 namespace packtest {
@@ -65,7 +67,10 @@ class Workspace {
   std::string Pages() const { return m_dir / "pages"; }
   std::string Book() const { return m_dir / "out/book"; }
   std::vector<std::string> OutFolder() const { return FolderListing(m_dir.Path() / "out"); }
-  void AddPage(const std::string& name, const std::string& content) const { WriteFile(m_dir.Path() / "pages" / name, content); }
+  // name is UTF-8, as the tool reads names.
+  void AddPage(const std::string& name, const std::string& content) const {
+    WriteFile(m_dir.Path() / "pages" / fs::path(std::u8string(name.begin(), name.end())), content);
+  }
   std::string Input(const std::string& name, const std::string& content) const {
     WriteFile(m_dir.Path() / "inputs" / name, content);
     return m_dir / ("inputs/" + name);
@@ -124,18 +129,59 @@ TEST_F(PackBuildTest, BookIsTheReaderFollowedByTheArchiveAndExecutable) {
   ASSERT_GT(book.size(), reader.size());
   EXPECT_EQ(book.compare(0, reader.size(), reader), 0);
   EXPECT_EQ(book.compare(reader.size(), 4, "#1!#"), 0);
-
-  struct stat info {};
-  ASSERT_EQ(stat(m_ws.Book().c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 07777, 0755u);
   EXPECT_EQ(m_ws.OutFolder(), std::vector<std::string>{"book"});
 }
 
+TEST_F(PackBuildTest, BookMayBeStartedByEveryone) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows starts any file as a program; files have no mode bits to set";
+#endif
+  ASSERT_EQ(m_ws.Build().exitCode, 0);
+  EXPECT_EQ(fs::status(m_ws.Book()).permissions(),
+            fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                fs::perms::others_exec);
+}
+
+// A book still starts as a program and finds its own entries.
+TEST_F(PackBuildTest, BookStartsAndReadsItsOwnEntries) {
+  const std::string book = m_ws.At("out/book.exe");
+  const ProcessResult built = Pack({"build", m_ws.Pages(), "-o", book, "--reader", StandInReaderPath()});
+  ASSERT_EQ(built.exitCode, 0) << built.err;
+  const ProcessResult started = RunProcess(book, {});
+  ASSERT_EQ(started.exitCode, 0) << started.err;
+  std::string listed = started.out;
+  listed.erase(std::remove(listed.begin(), listed.end(), '\r'), listed.end());
+  EXPECT_EQ(listed, Pack({"list", book}).out);
+  EXPECT_EQ(SplitLines(listed).size(), kPages.size());
+}
+
 TEST_F(PackBuildTest, ReaderDefaultsToTheOneInTheBuildTree) {
+  if (ReaderPath() == StandInReaderPath()) GTEST_SKIP() << "this build has no reader program";
   const ProcessResult built = Pack({"build", m_ws.Pages(), "-o", m_ws.Book()});
   ASSERT_EQ(built.exitCode, 0) << built.err;
   const std::string reader = ReadFile(ReaderPath());
   EXPECT_EQ(ReadFile(m_ws.Book()).compare(0, reader.size(), reader), 0);
+}
+
+// Installed, the tool takes the reader beside it, named as programs are
+// named on the system.
+TEST_F(PackBuildTest, ReaderDefaultsToTheOneBesideTheTool) {
+  const fs::path tool = fs::path(PackPath());
+  const fs::path installed = m_ws.Root() / "installed";
+  fs::create_directories(installed);
+  fs::copy_file(tool, installed / tool.filename());
+  fs::copy_file(ReaderPath(), installed / ("quillbook" + tool.extension().string()));
+  const ProcessResult built =
+      RunProcess((installed / tool.filename()).string(), {"build", m_ws.Pages(), "-o", m_ws.Book()});
+  ASSERT_EQ(built.exitCode, 0) << built.err;
+  const std::string reader = ReadFile(ReaderPath());
+  EXPECT_EQ(ReadFile(m_ws.Book()).compare(0, reader.size(), reader), 0);
+
+  fs::remove(installed / ("quillbook" + tool.extension().string()));
+  const ProcessResult missing =
+      RunProcess((installed / tool.filename()).string(), {"build", m_ws.Pages(), "-o", m_ws.At("other")});
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_THAT(missing.err, HasSubstr("no reader program found at " + (fs::canonical(installed) / "quillbook").string()));
 }
 
 TEST_F(PackBuildTest, RebuildReplacesTheBook) {
@@ -204,6 +250,9 @@ TEST_F(PackBuildTest, SettingsAndPageListGetCrLfLineEnds) {
 }
 
 TEST_F(PackBuildTest, SymbolicLinksAreSkipped) {
+#ifdef _WIN32
+  GTEST_SKIP() << "making symbolic links needs a privilege on Windows";
+#endif
   WriteFile(m_ws.Root() / "outside/secret.htm", "not part of the book");
   fs::create_symlink(m_ws.Root() / "outside/secret.htm", m_ws.Root() / "pages/linked.htm");
   fs::create_directory_symlink(m_ws.Root() / "outside", m_ws.Root() / "pages/linked-folder");
@@ -241,29 +290,36 @@ TEST(PackBuildFailureTest, FailuresLeaveTheOlderBookAlone) {
   const Case cases[] = {
       {"missing reader",
        [](const Workspace& ws) { return std::vector<std::string>{"build", ws.Pages(), "-o", ws.Book(), "--reader", ws.At("no-such-reader")}; },
-       "no-such-reader: No such file or directory"},
+       MissingFileMessage("no-such-reader")},
       {"reader without the opening text",
        [](const Workspace& ws) { return std::vector<std::string>{"build", ws.Pages(), "-o", ws.Book(), "--reader", ws.Input("plain", "just text")}; },
        "is not a reader program"},
       {"missing settings file",
        [](const Workspace& ws) { return ws.BuildArgs({"--settings", ws.At("nothing.ini")}); },
-       "nothing.ini: No such file or directory"},
+       MissingFileMessage("nothing.ini")},
       {"settings is a folder",
        [](const Workspace& ws) { return ws.BuildArgs({"--settings", ws.Pages()}); },
        "not a regular file"},
       {"logo that is no bitmap",
        [](const Workspace& ws) { return ws.BuildArgs({"--logo", ws.Input("logo.png", "\x89PNG\r\n\x1a\n.........")}); },
-       "is not a Windows bitmap file"},
+       kToolReadsHtml ? "is not a Windows bitmap file" : "logo.png is a PNG picture"},
       {"bitmap shorter than its file header",
        [](const Workspace& ws) { return ws.BuildArgs({"--splash", ws.Input("short.bmp", "BM1234")}); },
        "is not a Windows bitmap file"},
       {"missing glyph file",
        [](const Workspace& ws) { return ws.BuildArgs({"--glyph", "4=" + ws.At("gone.bmp")}); },
-       "gone.bmp: No such file or directory"},
+       MissingFileMessage("gone.bmp")},
       {"leading blank in a name", withPage(" blank.htm"), "\" blank.htm\""},
+#ifndef _WIN32
+      // Windows drops the trailing blanks of a file's name when it is made.
       {"trailing blank in a sub-folder name", withPage("sub/end.htm "), "\"sub/end.htm \""},
-      {"name terminator byte in a name", withPage("pi\xb6.htm"), "\"pi\xb6.htm\""},
+#endif
+      // The pilcrow, whose UTF-8 form ends in the byte that ends a name.
+      {"name terminator byte in a name", withPage("pi\xc2\xb6.htm"), "\"pi\xc2\xb6.htm\""},
+#ifndef _WIN32
+      // Windows' folders hold no two names that differ only in case.
       {"names that differ only in case", withPage("SUB/Page.htm"), "would both be stored as the entry SUB/PAGE.HTM"},
+#endif
       {"page named like an internal entry", withPage("xse1.moxe"), ".MOXE is kept for the reader's own entries"},
       {"missing source folder",
        [](const Workspace& ws) { return std::vector<std::string>{"build", ws.At("nowhere"), "-o", ws.Book(), "--reader", ReaderPath()}; },
@@ -318,8 +374,11 @@ TEST_F(PackBuildTest, OutputInsideThePagesFolderStaysOutOfTheBook) {
 TEST_F(PackBuildTest, ProgressAndSummaryOnlyOnATerminal) {
   const ProcessResult quiet = m_ws.Build({"--settings", m_ws.Input("s.ini", "[cSettings]\nDATA=1\nhome=index.htm\n")});
   ASSERT_EQ(quiet.exitCode, 0) << quiet.err;
-  EXPECT_EQ(quiet.out + quiet.err, "");
+  EXPECT_EQ(quiet.out + WithoutLeftOutNotes(quiet.err), "");
 
+#ifdef _WIN32
+  GTEST_SKIP() << "no terminal to give the build here: script(1) is Linux's";
+#endif
   // script(1) gives the build a terminal of its own.
   std::string command = PackPath();
   for (const std::string& arg : m_ws.BuildArgs({"--settings", m_ws.At("inputs/s.ini")})) command += " '" + arg + "'";
@@ -331,7 +390,11 @@ TEST_F(PackBuildTest, ProgressAndSummaryOnlyOnATerminal) {
 }
 
 TEST_F(PackBuildTest, UnreadablePageFails) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the mode bits that make a file unreadable are Linux's";
+#else
   if (geteuid() == 0) GTEST_SKIP() << "root reads files whatever their mode";
+#endif
   WriteFile(m_ws.Root() / "pages/locked.htm", "x");
   fs::permissions(m_ws.Root() / "pages/locked.htm", fs::perms::none);
   const ProcessResult result = m_ws.Build();
@@ -346,6 +409,51 @@ TEST_F(PackBuildTest, OutputFolderThatDoesNotExist) {
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_THAT(result.err, HasSubstr("cannot create"));
   EXPECT_FALSE(fs::exists(m_ws.Root() / "missing"));
+}
+
+// A build without the libraries for HTML, EPUB, CHM and pictures (the
+// Windows build) says what it leaves out, and does the rest.
+TEST(PackWithoutLibrariesTest, WhatIsLeftOutIsSaid) {
+  if (kToolReadsHtml) GTEST_SKIP() << "this build has the libraries; tests/tools/import tests what they do";
+  const Workspace ws;
+  const std::string note = "quillbook-pack: " + ws.Book() +
+                           ": the links of 4 HTML pages were not checked: reading HTML pages is not available in "
+                           "this build\n";
+  const ProcessResult built = ws.Build();
+  ASSERT_EQ(built.exitCode, 0) << built.err;
+  EXPECT_THAT(built.err, HasSubstr(note));
+  const ProcessResult checked = Pack({"check", ws.Book()});
+  EXPECT_EQ(checked.exitCode, 0) << checked.out;
+  EXPECT_EQ(checked.err, note);
+
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"EPUB import", {"build", ws.Input("book.epub", std::string("PK\x03\x04rest", 8)), "-o", ws.Book(), "--reader", ReaderPath()},
+       "book.epub: importing an EPUB file is not available in this build"},
+      {"CHM import", {"build", ws.Input("help.chm", "ITSFrest"), "-o", ws.Book(), "--reader", ReaderPath()},
+       "help.chm: importing a compiled HTML help (CHM) file is not available in this build"},
+      {"PNG glyph", ws.BuildArgs({"--glyph", "1=" + ws.Input("g.png", "\x89PNG\r\n\x1a\nrest")}),
+       "g.png is a PNG picture: converting it into a Windows bitmap is not available in this build"},
+      {"JPEG splash", ws.BuildArgs({"--splash", ws.Input("s.jpg", "\xFF\xD8\xFFrest")}),
+       "s.jpg is a JPEG picture: converting it into a Windows bitmap is not available in this build"},
+  };
+  const std::string book = ReadFile(ws.Book());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ProcessResult result = Pack(c.args);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_THAT(result.err, HasSubstr(c.message));
+    EXPECT_EQ(ReadFile(ws.Book()), book);
+  }
+
+  const ProcessResult init = Pack({"init", ws.Pages()});
+  EXPECT_EQ(init.exitCode, 0) << init.err;
+  EXPECT_THAT(init.err, HasSubstr("the title is the folder's name"));
+  EXPECT_THAT(ReadFile(ws.At("settings.ini")), HasSubstr("\ntitle=pages\n"));
 }
 
 }  // namespace

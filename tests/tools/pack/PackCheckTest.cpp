@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "PackTool.h"
+#include "ToolAbilities.h"
 #include "archive/ArchiveWriter.h"
 #include "testsupport/TempDir.h"
 
@@ -69,6 +70,9 @@ TEST_F(PackCheckTest, EachFaultIsReportedWithItsEntry) {
     int exitCode;
     std::string line;  // text of the line that names it
     std::size_t lines = 2;  // lines printed: one a finding, then the summary
+    // Found by reading an HTML page, which a tool without the HTML parser
+    // leaves out.
+    bool inPage = false;
   };
   const auto set = [](std::string name, std::string content) {
     return [name, content](Entries& e) { e[name] = content; };
@@ -89,21 +93,21 @@ TEST_F(PackCheckTest, EachFaultIsReportedWithItsEntry) {
        },
        {}, 1, "XSE1.MOXE: the home entry \"gone.htm\" (the page list's first line (list mode)) names no entry", 3},
       {"link to no entry", set("a.htm", "<a href=\"b.htm\">b</a>"), {}, 1,
-       "A.HTM: reference \"b.htm\" leads to no entry"},
+       "A.HTM: reference \"b.htm\" leads to no entry", 2, true},
       {"link to an anchor of no entry", set("a.htm", "<a href=\"b.htm#x\">b</a>"), {}, 1,
-       "A.HTM: reference \"b.htm#x\" leads to no entry"},
+       "A.HTM: reference \"b.htm#x\" leads to no entry", 2, true},
       {"picture of no entry", set("sub/c.htm", "<img src=\"pic.png\">"), {}, 1,
-       "SUB/C.HTM: reference \"pic.png\" leads to no entry"},
+       "SUB/C.HTM: reference \"pic.png\" leads to no entry", 2, true},
       {"style sheet picture of no entry", set("style.css", "p { background: url('gone.png') }"), {}, 1,
        "STYLE.CSS: reference \"gone.png\" leads to no entry"},
       {"style sheet import of no entry", set("style.css", "@import \"gone.css\";"), {}, 1,
        "STYLE.CSS: reference \"gone.css\" leads to no entry"},
       {"style element picture of no entry", set("sub/d.htm", "<style>b { background: url(x.png) }</style>"), {}, 1,
-       "SUB/D.HTM: reference \"x.png\" leads to no entry"},
+       "SUB/D.HTM: reference \"x.png\" leads to no entry", 2, true},
       {"link out of the book", set("a.htm", "<a href=\"../../x.htm\">x</a>"), {}, 1,
-       "A.HTM: reference \"../../x.htm\" leads out of the book"},
+       "A.HTM: reference \"../../x.htm\" leads out of the book", 2, true},
       {"broken markup still parsed", set("a.htm", "<p><a href=\"b.htm\"><b>unclosed <i>tags"), {}, 1,
-       "A.HTM: reference \"b.htm\" leads to no entry"},
+       "A.HTM: reference \"b.htm\" leads to no entry", 2, true},
       {"name climbing out of the folder", [](Entries&) {}, {archive::RawEntry("../ESCAPE.HTM", data)}, 1,
        "../ESCAPE.HTM: folder mode will not write this name: it climbs out of the folder"},
       {"absolute name", [](Entries&) {}, {archive::RawEntry("/ABS.HTM", data)}, 1,
@@ -129,6 +133,7 @@ TEST_F(PackCheckTest, EachFaultIsReportedWithItsEntry) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    if (c.inPage && !kToolReadsHtml) continue;
     Entries entries = SoundBook();
     c.change(entries);
     const std::string book = Book(entries, c.raw);
@@ -159,7 +164,11 @@ TEST_F(PackCheckTest, ControlBytesInNamesAreShownEscaped) {
   const ProcessResult listed = Pack({"list", book});
   EXPECT_THAT(listed.out, HasSubstr("\nESC\\x1B[2J\\x7F.HTM\n"));
   const ProcessResult checked = Pack({"check", book});
-  EXPECT_THAT(checked.out, HasSubstr("ESC\\x1B[2J\\x7F.HTM: reference \"b\\x01.htm\" leads to no entry"));
+  if (kToolReadsHtml) {
+    EXPECT_THAT(checked.out, HasSubstr("ESC\\x1B[2J\\x7F.HTM: reference \"b\\x01.htm\" leads to no entry"));
+  } else {
+    EXPECT_THAT(checked.out, HasSubstr("11 entries, sound"));
+  }
   for (const std::string& out : {listed.out, checked.out}) {
     EXPECT_THAT(out, Not(HasSubstr("\x1b"))) << out;
     EXPECT_THAT(out, Not(HasSubstr("\x01")));
@@ -181,10 +190,12 @@ TEST_F(PackCheckTest, BuildShowsWhatCheckFinds) {
   const ProcessResult checked = Pack({"check", book});
   EXPECT_EQ(checked.exitCode, 1);
   const std::vector<std::string> found = SplitLines(checked.out);
-  ASSERT_EQ(found.size(), 3u) << checked.out;
-  EXPECT_THAT(checked.out, HasSubstr(book + ": A.HTM: reference \"b.htm\" leads to no entry"));
+  ASSERT_EQ(found.size(), kToolReadsHtml ? 3u : 2u) << checked.out;
+  if (kToolReadsHtml) {
+    EXPECT_THAT(checked.out, HasSubstr(book + ": A.HTM: reference \"b.htm\" leads to no entry"));
+  }
   EXPECT_THAT(checked.out, HasSubstr(book + ": XSE1.MOXE: [cTool] txColor = reddish"));
-  EXPECT_EQ(SplitLines(built.err), std::vector<std::string>(found.begin(), found.end() - 1));
+  EXPECT_EQ(SplitLines(WithoutLeftOutNotes(built.err)), std::vector<std::string>(found.begin(), found.end() - 1));
   EXPECT_EQ(built.out, "");
 }
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "PackTool.h"
+#include "ToolAbilities.h"
 #include "testsupport/TempDir.h"
 
 namespace packtest {
@@ -40,13 +41,13 @@ class PackInitTest : public ::testing::Test {
 TEST_F(PackInitTest, WritesSettingsAndPageListBesideTheFolder) {
   const ProcessResult result = Pack({"init", Manual()});
   ASSERT_EQ(result.exitCode, 0) << result.err;
-  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(WithoutLeftOutNotes(result.err), "");
 
   // The home page first, then every other page in the book's own order.
   EXPECT_EQ(ReadFile(m_dir / "pages.txt"), "Index.HTML\nappendix/a.htm\nchapter2.htm\nNotes.txt\n");
 
   const std::string settings = ReadFile(m_dir / "settings.ini");
-  EXPECT_THAT(settings, HasSubstr("\ntitle=The Lighthouse Manual\n"));
+  EXPECT_THAT(settings, HasSubstr(kToolReadsHtml ? "\ntitle=The Lighthouse Manual\n" : "\ntitle=manual\n"));
   EXPECT_THAT(settings, HasSubstr("\nhome=Index.HTML\n"));
   EXPECT_THAT(settings, HasSubstr("\nwidth=640\n"));
   EXPECT_THAT(settings, HasSubstr("\n2=Search this page\n"));
@@ -84,7 +85,7 @@ TEST_F(PackInitTest, NeverOverwritesAndLeadsToASoundBook) {
   const ProcessResult built = Pack({"build", Manual(), "-o", book, "--reader", ReaderPath(), "--settings",
                                     m_dir / "settings.ini", "--page-list", m_dir / "pages.txt"});
   ASSERT_EQ(built.exitCode, 0) << built.err;
-  EXPECT_EQ(built.err, "");
+  EXPECT_EQ(WithoutLeftOutNotes(built.err), "");
   const ProcessResult checked = Pack({"check", book});
   EXPECT_EQ(checked.exitCode, 0) << checked.out;
   EXPECT_EQ(checked.out, book + ": 8 entries, sound\n");

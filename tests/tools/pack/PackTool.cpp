@@ -4,6 +4,17 @@
 
 namespace packtest {
 
+std::string BuildTreePath(const std::string& path) {
+#ifdef _WIN32
+  if (!path.empty() && path.front() == '/') {
+    std::string windows = std::string("Z:").append(path);
+    std::replace(windows.begin(), windows.end(), '/', '\\');
+    return windows;
+  }
+#endif
+  return path;
+}
+
 std::vector<std::string> FolderListing(const std::filesystem::path& folder) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());

@@ -8,9 +8,14 @@
 
 namespace packtest {
 
-// The built tool and reader, as the build passes them in.
-inline std::string PackPath() { return QUILLBOOK_PACK_PATH; }
-inline std::string ReaderPath() { return QUILLBOOK_READER_PATH; }
+// A path in the build tree as the build passes it in. A Windows build
+// made on Linux names them as Linux does; under Wine the Linux root is the
+// drive Z:, so such a path becomes "Z:\\..." there.
+std::string BuildTreePath(const std::string& path);
+
+// The built tool and reader.
+inline std::string PackPath() { return BuildTreePath(QUILLBOOK_PACK_PATH); }
+inline std::string ReaderPath() { return BuildTreePath(QUILLBOOK_READER_PATH); }
 
 inline ProcessResult Pack(const std::vector<std::string>& args) { return RunProcess(PackPath(), args); }
 

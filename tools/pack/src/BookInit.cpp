@@ -71,12 +71,18 @@ std::string ChooseHome(const std::vector<std::string>& pages) {
   return pages.empty() ? std::string() : pages.front();
 }
 
-// A path as a shell word.
+// Where "\\" separates a path's levels (Windows), the shells quote with
+// double quotes, which no file name holds; elsewhere with single quotes.
+constexpr bool kBackslashPaths = fs::path::preferred_separator == '\\';
+
+// A path as a word of the system's shells.
 std::string ShellWord(const std::string& text) {
-  const bool plain = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || std::string_view("/._-+=:,").find(c) != std::string_view::npos;
+  const std::string_view plainPunctuation = kBackslashPaths ? "/._-+=:,\\" : "/._-+=:,";
+  const bool plain = !text.empty() && std::all_of(text.begin(), text.end(), [&](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || plainPunctuation.find(c) != std::string_view::npos;
   });
   if (plain) return text;
+  if (kBackslashPaths) return "\"" + text + "\"";
   std::string word = "'";
   for (const char c : text) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return word + "'";

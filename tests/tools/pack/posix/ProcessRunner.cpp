@@ -1,4 +1,4 @@
-#include "ProcessRunner.h"
+#include "../ProcessRunner.h"
 
 #include <fcntl.h>
 #include <spawn.h>
