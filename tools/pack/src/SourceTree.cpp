@@ -24,11 +24,15 @@ std::vector<SourceFile> CollectSourceFiles(const std::string& folder,
     if (error) break;
     const fs::directory_entry& entry = *it;
     const std::string name = toolcommon::GenericUtf8FromPath(entry.path().lexically_relative(root));
-    if (entry.is_symlink(error)) {
+    const bool link = entry.is_symlink(error);
+    const bool regular = !error && !link && entry.is_regular_file(error);
+    // A file that cannot be looked at is not left out silently.
+    if (error) throw PackError("cannot read " + toolcommon::Utf8FromPath(entry.path()) + ": " + error.message());
+    if (link) {
       skipped(name);
       continue;
     }
-    if (entry.is_regular_file(error)) files.push_back({name, toolcommon::Utf8FromPath(entry.path())});
+    if (regular) files.push_back({name, toolcommon::Utf8FromPath(entry.path())});
   }
   if (error) throw PackError("cannot read " + folder + ": " + error.message());
   return files;
