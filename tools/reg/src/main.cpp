@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "StoreDescription.h"
 #include "platform/registry/Registry.h"
 #include "platform/system/Text.h"
 #include "toolcommon/PrintableText.h"
@@ -18,7 +19,7 @@ using platform::registry::TRegistry;
 constexpr int kExitMissing = toolcommon::kExitFailed;
 constexpr int kExitUsage = toolcommon::kExitUsage;
 
-constexpr const char* kUsage =
+const std::string kUsage = std::string(
     "Usage: quillbook-reg get KEY NAME\n"
     "       quillbook-reg set KEY NAME DATA\n"
     "       quillbook-reg delete KEY\n"
@@ -27,8 +28,7 @@ constexpr const char* kUsage =
     "KEY is ROOT\\path\\of\\the\\key, ROOT one of HKEY_CURRENT_USER (HKCU) or\n"
     "HKEY_CLASSES_ROOT (HKCR), in any case. NAME \"\" or \"@\" is the key's default\n"
     "value. set creates the key when it is missing; delete removes the key and\n"
-    "everything below it. The store is $QUILLBOOK_REGISTRY, else\n"
-    "${XDG_CONFIG_HOME:-~/.config}/quillbook/registry.sqlite3.\n"
+    "everything below it. ") + regtool::kStoreDescription +
     "Exit status: 0 done, 1 missing key or value or store failure, 2 usage error.\n";
 
 struct UsageError {
