@@ -369,6 +369,27 @@ TEST_F(PackBuildTest, OutputInsideThePagesFolderStaysOutOfTheBook) {
   EXPECT_EQ(SplitLines(Pack({"list", inside}).out).size(), kPages.size());
 }
 
+// Paths and names outside ASCII are UTF-8 on both systems: on Windows the
+// tool reads its arguments and the folder in UTF-16 and stores the names
+// as UTF-8, as Linux does.
+TEST_F(PackBuildTest, NamesAndPathsOutsideAsciiAreUtf8) {
+  const auto utf8 = [](const std::string& text) { return fs::path(std::u8string(text.begin(), text.end())); };
+  const auto utf8Text = [](const fs::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+  };
+  const std::string folder = "pag\xc3\xa9s";                          // pagés
+  const std::string page = "\xc3\xa9t\xc3\xa9 \xe2\x82\xac.htm";  // été €.htm
+  WriteFile(m_ws.Root() / utf8(folder) / utf8(page), "<p>summer</p>");
+  const std::string book = utf8Text(m_ws.Root() / utf8("livr\xc3\xa9"));  // livré
+  const ProcessResult built =
+      Pack({"build", utf8Text(m_ws.Root() / utf8(folder)), "-o", book, "--reader", ReaderPath()});
+  ASSERT_EQ(built.exitCode, 0) << built.err;
+  EXPECT_TRUE(fs::exists(m_ws.Root() / utf8("livr\xc3\xa9")));
+  EXPECT_EQ(Pack({"list", book}).out, "\xc3\xa9T\xc3\xa9 \xe2\x82\xac.HTM\n");
+  EXPECT_EQ(Pack({"cat", book, page}).out, "<p>summer</p>");
+}
+
 // On a terminal a build shows its progress and a summary; otherwise it is
 // silent unless something is wrong.
 TEST_F(PackBuildTest, ProgressAndSummaryOnlyOnATerminal) {

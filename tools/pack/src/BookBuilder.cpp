@@ -103,7 +103,10 @@ class OutputFilter {
 
   bool IsOutput(const std::string& path) const {
     const fs::path file = Canonical(path);
-    if (file == m_book) return true;
+    // The same file may be spelt otherwise: in another letter case where
+    // names ignore it (Windows), or through a hard link.
+    std::error_code error;
+    if (file == m_book || fs::equivalent(file, m_book, error)) return true;
     return file.parent_path() == m_book.parent_path() && file.filename().native().rfind(m_tempPrefix, 0) == 0;
   }
 
