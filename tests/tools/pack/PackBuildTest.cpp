@@ -471,6 +471,11 @@ TEST(PackWithoutLibrariesTest, WhatIsLeftOutIsSaid) {
     EXPECT_EQ(ReadFile(ws.Book()), book);
   }
 
+  for (const char* command : {"build", "check"}) {
+    SCOPED_TRACE(command);
+    EXPECT_THAT(Pack({"help", command}).out, HasSubstr("This build lacks the libraries"));
+  }
+
   const ProcessResult init = Pack({"init", ws.Pages()});
   EXPECT_EQ(init.exitCode, 0) << init.err;
   EXPECT_THAT(init.err, HasSubstr("the title is the folder's name"));

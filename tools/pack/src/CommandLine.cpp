@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "pack/PackError.h"
+#include "pack/PageReferences.h"
 #include "pack/ReaderProgram.h"
 #include "toolcommon/PrintableText.h"
 
@@ -222,6 +223,12 @@ std::string UsageText(const std::string& command) {
       const std::string reader = ReaderProgramName();
       text += "\nThe reader defaults to '" + reader + "' beside this tool, or to\n../../app/" + reader +
               " from it inside a build tree.\n";
+    }
+    if ((spec->kind == CommandKind::Build || spec->kind == CommandKind::Check) && !HtmlParserAvailable()) {
+      text +=
+          "\nThis build lacks the libraries that read HTML pages, EPUB and CHM files\n"
+          "and pictures: it imports no EPUB or CHM file, takes Windows bitmaps\n"
+          "only, and does not follow the links of HTML pages.\n";
     }
     return text + "\nExit status: 0 done, 1 failed, 2 usage error.\n";
   }
