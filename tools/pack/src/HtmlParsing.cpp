@@ -97,11 +97,12 @@ PageEvents ReadPage(std::string_view page) {
   handler.error = PageEvents::Ignore;
   handler.fatalError = PageEvents::Ignore;
   // Latin-1, whatever the page declares: see Latin1Bytes.
-  htmlParserCtxtPtr context = htmlCreatePushParserCtxt(&handler, nullptr, nullptr, 0, nullptr, XML_CHAR_ENCODING_8859_1);
+  htmlParserCtxtPtr context =
+      htmlCreatePushParserCtxt(&handler, nullptr, nullptr, 0, nullptr, XML_CHAR_ENCODING_8859_1);
   if (!context) return events;
   context->_private = &events;
-  htmlCtxtUseOptions(context, HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET |
-                                  HTML_PARSE_IGNORE_ENC);
+  htmlCtxtUseOptions(context, HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
+                                  HTML_PARSE_NONET | HTML_PARSE_IGNORE_ENC);
   constexpr std::size_t kChunk = 1 << 20;
   for (std::size_t at = 0; at < page.size(); at += kChunk) {
     const std::string_view chunk = page.substr(at, kChunk);

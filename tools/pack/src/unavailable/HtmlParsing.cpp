@@ -14,6 +14,8 @@ std::vector<std::string> HtmlReferences(std::string_view) {
   throw PackError("reading HTML pages is not available in this build");
 }
 
-std::string HtmlTitle(std::string_view) { throw PackError("reading HTML pages is not available in this build"); }
+std::string HtmlTitle(std::string_view) {
+  throw PackError("reading HTML pages is not available in this build");
+}
 
 }  // namespace pack
