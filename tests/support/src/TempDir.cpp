@@ -39,6 +39,17 @@ std::string ReadFile(const std::filesystem::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+bool CanMakeSymlinks() {
+  static const bool can = [] {
+    TempDir dir;
+    WriteFile(dir.Path() / "target", "x");
+    std::error_code error;
+    std::filesystem::create_symlink(dir.Path() / "target", dir.Path() / "link", error);
+    return !error && std::filesystem::is_symlink(dir.Path() / "link", error);
+  }();
+  return can;
+}
+
 ScopedEnv::ScopedEnv(std::string name, const std::string& value) : m_name(std::move(name)) {
   if (const char* old = std::getenv(m_name.c_str())) {
     m_hadValue = true;

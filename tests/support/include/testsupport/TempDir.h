@@ -27,6 +27,12 @@ void WriteFile(const std::filesystem::path& path, const std::string& bytes);
 // Reads a whole file; raises std::runtime_error when it cannot.
 std::string ReadFile(const std::filesystem::path& path);
 
+// Whether this process can make symbolic links: Linux lets anyone; Windows
+// asks for a privilege or the developer mode. Tests of what links do skip
+// with this reason where it is false.
+bool CanMakeSymlinks();
+inline constexpr const char* kNoSymlinksReason = "this system does not let the test make symbolic links";
+
 // Sets an environment variable for the object's lifetime.
 class ScopedEnv {
  public:

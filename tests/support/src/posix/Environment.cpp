@@ -19,3 +19,11 @@ void SetEnvironmentValue(const std::string& name, const std::string& value) {
 void RemoveEnvironmentValue(const std::string& name) { unsetenv(name.c_str()); }
 
 }  // namespace testsupport
+
+#include "testsupport/Wine.h"
+
+namespace testsupport {
+
+bool RunningUnderWine() { return false; }
+
+}  // namespace testsupport

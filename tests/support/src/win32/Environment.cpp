@@ -33,3 +33,17 @@ void SetEnvironmentValue(const std::string& name, const std::string& value) {
 void RemoveEnvironmentValue(const std::string& name) { _putenv_s(name.c_str(), ""); }
 
 }  // namespace testsupport
+
+#include <windows.h>
+
+#include "testsupport/Wine.h"
+
+namespace testsupport {
+
+bool RunningUnderWine() {
+  // Wine's own system library names its version; Windows' has no such call.
+  const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+}  // namespace testsupport
