@@ -50,10 +50,10 @@ bool FillPathBuffer(PathBuffer& buffer, const std::string& path) {
 
 std::uint32_t OperationOf(const std::string& verb) {
   const std::string upper = platform::system::UpperCaseAscii(verb);
-  if (upper == "MOVE") return shell::FO_MOVE;
-  if (upper == "COPY") return shell::FO_COPY;
-  if (upper == "DELETE") return shell::FO_DELETE;
-  if (upper == "RENAME") return shell::FO_RENAME;
+  if (upper == "MOVE") return shell::kFoMove;
+  if (upper == "COPY") return shell::kFoCopy;
+  if (upper == "DELETE") return shell::kFoDelete;
+  if (upper == "RENAME") return shell::kFoRename;
   return 0;
 }
 
@@ -150,18 +150,18 @@ bool ShellFileOp(const std::string& verb, bool renameOnCollision, bool noConfirm
     // A path longer than its buffer is refused rather than cut: a shortened
     // path would name another file.
     if (!FillPathBuffer(from, source) || !FillPathBuffer(to, target)) return false;
-    shell::SHFILEOPSTRUCT operation{};
+    shell::SHFILEOPSTRUCTUTF8 operation{};
     operation.hwnd = nullptr;
     operation.wFunc = OperationOf(verb);
     operation.pFrom = from.data();
     operation.pTo = to.data();
     shell::FILEOP_FLAGS flags = 0;
-    if (renameOnCollision) flags |= shell::FOF_RENAMEONCOLLISION;
-    if (noConfirmation) flags |= shell::FOF_NOCONFIRMATION;
-    if (silent) flags |= shell::FOF_SILENT;
-    if (simpleProgress) flags |= shell::FOF_SIMPLEPROGRESS;
+    if (renameOnCollision) flags |= shell::kFofRenameOnCollision;
+    if (noConfirmation) flags |= shell::kFofNoConfirmation;
+    if (silent) flags |= shell::kFofSilent;
+    if (simpleProgress) flags |= shell::kFofSimpleProgress;
     operation.fFlags = flags;
-    return shell::SHFileOperation(&operation) == 0;
+    return shell::SHFileOperationUtf8(&operation) == 0;
   } catch (...) {
     return false;
   }
@@ -177,7 +177,7 @@ void OpenDocument(const std::string& target) {
   if (target.empty()) return;
   // The archive sits below the window layer and knows no window to name as
   // the owner; the shell here does not use one.
-  shell::ShellExecute(nullptr, "open", target, "", "", shell::SW_SHOW);
+  shell::ShellExecuteUtf8(nullptr, "open", target, "", "", shell::kSwShow);
 }
 
 }  // namespace SimExe

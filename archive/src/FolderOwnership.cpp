@@ -67,11 +67,11 @@ bool TakeLeftoverMark(const std::string& folder, int& fd) {
 
 bool RemoveFolder(const std::string& folder) {
   const std::string from = shell::PathList({folder});
-  shell::SHFILEOPSTRUCT request;
-  request.wFunc = shell::FO_DELETE;
+  shell::SHFILEOPSTRUCTUTF8 request;
+  request.wFunc = shell::kFoDelete;
   request.pFrom = from.c_str();
-  request.fFlags = shell::FOF_SILENT | shell::FOF_NOCONFIRMATION;
-  return shell::SHFileOperation(&request) == 0;
+  request.fFlags = shell::kFofSilent | shell::kFofNoConfirmation;
+  return shell::SHFileOperationUtf8(&request) == 0;
 }
 
 }  // namespace

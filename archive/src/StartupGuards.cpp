@@ -38,7 +38,7 @@ TStartupHooks Resolved(const TStartupHooks& given) {
   if (!hooks.shellExecute) {
     hooks.shellExecute = [](void* owner, const std::string& operation, const std::string& file,
                             const std::string& parameters, const std::string& directory, int showCommand) {
-      platform::shell::ShellExecute(owner, operation, file, parameters, directory, showCommand);
+      platform::shell::ShellExecuteUtf8(owner, operation, file, parameters, directory, showCommand);
     };
   }
   if (!hooks.tickCount) hooks.tickCount = sys::GetTickCount;
@@ -102,7 +102,7 @@ std::string LeftoverHandOffFile() {
 }
 
 void StartProgram(const std::string& path, const std::string& parameters, const TStartupHooks& hooks) {
-  hooks.shellExecute(nullptr, "open", path, parameters, "", platform::shell::SW_SHOW);
+  hooks.shellExecute(nullptr, "open", path, parameters, "", platform::shell::kSwShow);
 }
 
 bool SamePlace(const std::string& a, const std::string& b) {

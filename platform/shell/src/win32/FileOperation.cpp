@@ -1,0 +1,93 @@
+// The system's values first, under our names, before our header is seen:
+// <shellapi.h> makes FO_MOVE and the others macros.
+#include <windows.h>
+#include <shellapi.h>
+
+#include <string>
+#include <vector>
+
+#include "FileOperationRefusals.h"
+#include "platform/shell/FileOperation.h"
+#include "platform/system/Paths.h"
+
+namespace platform::shell {
+
+static_assert(kFoMove == FO_MOVE && kFoCopy == FO_COPY && kFoDelete == FO_DELETE && kFoRename == FO_RENAME);
+static_assert(kFofSilent == FOF_SILENT && kFofRenameOnCollision == FOF_RENAMEONCOLLISION &&
+              kFofNoConfirmation == FOF_NOCONFIRMATION && kFofAllowUndo == FOF_ALLOWUNDO &&
+              kFofSimpleProgress == FOF_SIMPLEPROGRESS && kFofNoErrorUi == FOF_NOERRORUI);
+static_assert(kErrorInvalidParameter == ERROR_INVALID_PARAMETER);
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A wide path list as the system reads one: each path ends with a zero and
+// the list with a second one. Raises for a path that is not UTF-8 text.
+std::wstring WideList(const char* list) {
+  std::wstring wide;
+  for (const std::string& path : ParsePathList(list)) {
+    wide += platform::system::PathFromUtf8(path).native();
+    wide += L'\0';
+  }
+  wide += L'\0';
+  return wide;
+}
+
+}  // namespace
+
+namespace detail {
+
+fs::path SystemForm(const std::string& path) {
+  const std::wstring wide = platform::system::PathFromUtf8(path).native();
+  if (wide.empty()) return fs::absolute(fs::path(wide));
+  std::wstring full(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = ::GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (length == 0) throw StepFailed{};
+    if (length < full.size()) {
+      full.resize(length);
+      break;
+    }
+    full.resize(length + 1);
+  }
+  // The long form exists only for what exists; the rest stays as written.
+  std::wstring longForm(full.size() + MAX_PATH, L'\0');
+  const DWORD length = ::GetLongPathNameW(full.c_str(), longForm.data(), static_cast<DWORD>(longForm.size()));
+  if (length > 0 && length < longForm.size()) {
+    longForm.resize(length);
+    return fs::path(longForm);
+  }
+  return fs::path(full);
+}
+
+// The system's shell makes every decision after our refusals itself.
+int WholeCheck(const SHFILEOPSTRUCTUTF8& request) {
+  std::vector<fs::path> sources;
+  return Refusal(request, sources);
+}
+
+}  // namespace detail
+
+int SHFileOperationUtf8(SHFILEOPSTRUCTUTF8* operation) {
+  if (operation == nullptr) return kErrorInvalidParameter;
+  operation->fAnyOperationsAborted = false;
+  try {
+    if (const int refused = CheckFileOperation(*operation); refused != 0) return refused;
+    const std::wstring from = WideList(operation->pFrom);
+    const std::wstring to = WideList(operation->pTo);
+    SHFILEOPSTRUCTW request{};
+    request.hwnd = static_cast<HWND>(operation->hwnd);
+    request.wFunc = operation->wFunc;
+    request.pFrom = from.c_str();
+    request.pTo = operation->wFunc == kFoDelete ? nullptr : to.c_str();
+    request.fFlags = operation->fFlags;
+    const int result = ::SHFileOperationW(&request);
+    operation->fAnyOperationsAborted = request.fAnyOperationsAborted != FALSE;
+    return result;
+  } catch (...) {
+    return kDeFailed;
+  }
+}
+
+}  // namespace platform::shell
