@@ -122,4 +122,14 @@ WideString AnsiToWide(const AnsiString& text) { return CodePageToWide(text, Syst
 
 AnsiString WideToAnsi(const WideString& text) { return WideToCodePage(text, SystemCodePage()); }
 
+#if defined(_WIN32)
+WideString PathToWide(const std::string& path) { return CodePageToWide(path, "UTF-8"); }
+std::string WideToPath(const WideString& text) { return WideToCodePage(text, "UTF-8"); }
+std::string AnsiToPath(const AnsiString& name) { return WideToPath(AnsiToWide(name)); }
+#else
+WideString PathToWide(const std::string& path) { return AnsiToWide(path); }
+std::string WideToPath(const WideString& text) { return WideToAnsi(text); }
+std::string AnsiToPath(const AnsiString& name) { return name; }
+#endif
+
 }  // namespace platform::system

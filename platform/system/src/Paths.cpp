@@ -146,6 +146,30 @@ std::string WithClosingSeparator(std::string path, PathStyle style) {
   return path;
 }
 
+std::string WithForwardSlashes(std::string path, PathStyle style) {
+  for (char& c : path)
+    if (IsPathSeparator(c, style)) c = '/';
+  return path;
+}
+
+bool IsPlainName(std::string_view name, PathStyle style) {
+  if (name.empty() || name == "." || name == "..") return false;
+  if (style == PathStyle::Posix) return true;
+  if (name.find_first_not_of(". ") == std::string_view::npos) return false;
+  // The device names stand before the first dot, closing blanks dropped.
+  std::string_view stem = name.substr(0, name.find('.'));
+  while (!stem.empty() && stem.back() == ' ') stem.remove_suffix(1);
+  for (const char* device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"})
+    if (SameTextAscii(stem, device)) return false;
+  // COM and LPT with a digit, or with a superscript one, its UTF-8 "\xC2\xB9".
+  if (stem.size() < 4 || !(SameTextAscii(stem.substr(0, 3), "COM") || SameTextAscii(stem.substr(0, 3), "LPT")))
+    return true;
+  const std::string_view number = stem.substr(3);
+  const bool digit = number.size() == 1 && number[0] >= '0' && number[0] <= '9';
+  const bool superscript = number == "\xC2\xB9" || number == "\xC2\xB2" || number == "\xC2\xB3";
+  return !digit && !superscript;
+}
+
 std::string FileUrlFromPath(std::string_view path, PathStyle style) {
   if (!IsAbsolutePath(path, style)) return {};
   if (style == PathStyle::Posix) return "file://" + EscapeForUrl(path, style);

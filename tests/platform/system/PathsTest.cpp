@@ -104,6 +104,39 @@ TEST(Paths, JoinPutsOneSeparatorBetween) {
   EXPECT_EQ(WithClosingSeparator("C:\\Temp", kWindows), "C:\\Temp\\");
   EXPECT_EQ(WithClosingSeparator("C:/Temp/", kWindows), "C:/Temp/");
   EXPECT_EQ(WithClosingSeparator("", kWindows), "");
+  EXPECT_EQ(WithForwardSlashes("C:\\Temp\\TMP1-2\\", kWindows), "C:/Temp/TMP1-2/");
+  EXPECT_EQ(WithForwardSlashes("/tmp/a\\b/", kPosix), "/tmp/a\\b/");
+}
+
+TEST(Paths, PlainNamesOfOneLevel) {
+  struct Case {
+    const char* name;
+    bool posix;
+    bool windows;
+  };
+  const Case cases[] = {
+      {"INDEX.HTM", true, true},
+      {"", false, false},
+      {".", false, false},
+      {"..", false, false},
+      {"...", true, false},   // ".." to Windows, which drops the closing dot
+      {".. ", true, false},
+      {".htaccess", true, true},
+      {"CON", true, false},
+      {"con.htm", true, false},
+      {"NUL .txt", true, false},
+      {"COM1", true, false},
+      {"lpt9.gif", true, false},
+      {"COM0", true, false},
+      {"LPT\xC2\xB9.TXT", true, false},  // a superscript one
+      {"COM10", true, true},
+      {"CONSOLE.HTM", true, true},
+      {"ICON.GIF", true, true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsPlainName(c.name, kPosix), c.posix) << c.name;
+    EXPECT_EQ(IsPlainName(c.name, kWindows), c.windows) << c.name;
+  }
 }
 
 TEST(Paths, FileUrlsBothWays) {

@@ -52,6 +52,18 @@ std::string JoinPath(std::string_view folder, std::string_view name, PathStyle s
 // with one); an empty path stays empty.
 std::string WithClosingSeparator(std::string path, PathStyle style = kNativePathStyle);
 
+// True when name, one level of a path, names an entry of its own inside
+// its folder. Linux: anything but "", "." and "..". Windows also refuses
+// what the system takes for something else: a device name (CON, PRN, AUX,
+// NUL, COM0 to COM9 and LPT0 to LPT9 with the superscript digits too, in
+// any letter case, with or without an extension), and a name of dots and blanks alone (the system drops closing
+// dots and blanks, so "..." and ".. " would be "." or ".." to it).
+bool IsPlainName(std::string_view name, PathStyle style = kNativePathStyle);
+
+// The path with every separator written as "/" (on Linux "\" is part of a
+// name and stays).
+std::string WithForwardSlashes(std::string path, PathStyle style = kNativePathStyle);
+
 // The file: URL of an absolute path: "/" separators, every byte outside the
 // characters a URL path may hold written as %XX (so "#", "?", "%" and
 // non-ASCII bytes are escaped). Windows drives become "file:///C:/...",
