@@ -6,7 +6,6 @@
 
 #include "EntryPath.h"
 #include "PageExtraction.h"
-#include "platform/system/Files.h"
 #include "RandomDraw.h"
 #include "archive/CloseRequest.h"
 #include "archive/ExtractPagesWithSeed.h"
@@ -19,6 +18,7 @@
 #include "platform/system/FileBytes.h"
 #include "platform/system/Files.h"
 #include "platform/system/Folders.h"
+#include "platform/system/Paths.h"
 #include "platform/system/ProgramFile.h"
 #include "platform/system/TimeOfDay.h"
 #include "platform/system/Text.h"
@@ -97,13 +97,16 @@ void ExtractPagesWithSeed(sys::WideString& folderPath, std::uint32_t seed) {
   folderPath.clear();
   // The writes below move the working folder, so a relative temporary path
   // is fixed against the present one first.
-  std::string tempPath = std::filesystem::absolute(sys::TempFolderPath()).string();
-  if (tempPath.back() != '/') tempPath += '/';
+  const std::string systemTemp = sys::TempFolderPath();
+  if (systemTemp.empty()) throw sys::Exception("Cannot create a temporary folder: the system names none");
+  const std::string tempPath =
+      sys::WithClosingSeparator(sys::Utf8FromPath(std::filesystem::absolute(sys::PathFromUtf8(systemTemp))));
   RefuseFolderTheCloseCannotRemove(tempPath);
   // Folders of readers that were killed are not left for ever.
   RemoveStaleFolders(tempPath);
-  const std::string folder = CreateTemporaryFolder(tempPath, seed) + "/";
-  folderPath = sys::AnsiToWide(folder);
+  const std::string folder = sys::WithClosingSeparator(CreateTemporaryFolder(tempPath, seed));
+  // Handed out with "/" separators, as the browser is given it.
+  folderPath = sys::PathToWide(sys::WithForwardSlashes(folder));
   MarkFolderAsOurs(folder);
 
   if (SelfImage().empty()) LoadSelfImage();
@@ -137,7 +140,7 @@ void SaveStringToFile(const std::string& bytes, const std::string& path) {
   if (bytes.empty()) return;
   // Relative paths are taken from the program's folder, whatever the
   // working folder was before.
-  sys::SetCurrentDir(std::filesystem::path(sys::ProgramFilePath()).parent_path().string());
+  sys::SetCurrentDir(sys::Utf8FromPath(sys::PathFromUtf8(sys::ProgramFilePath()).parent_path()));
   sys::SaveBytesToFile(path, bytes);
 }
 
@@ -168,8 +171,11 @@ bool ShellFileOp(const std::string& verb, bool renameOnCollision, bool noConfirm
 }
 
 bool DeleteFolder(const std::string& folder) {
+  // The mark goes first: on Windows a held file keeps its folder. A folder
+  // that then stays is marked again, for a later start to remove.
+  const bool wasMarked = RemoveFolderMark(folder);
   const bool deleted = ShellFileOp("DELETE", false, true, true, false, folder, "");
-  if (deleted) ReleaseFolderMark(folder);
+  if (!deleted && wasMarked) LeaveFolderMark(folder);
   return deleted;
 }
 

@@ -27,6 +27,13 @@ void WriteFile(const std::filesystem::path& path, const std::string& bytes);
 // Reads a whole file; raises std::runtime_error when it cannot.
 std::string ReadFile(const std::filesystem::path& path);
 
+// The environment variable that names the user's temporary folder.
+#if defined(_WIN32)
+inline constexpr const char* kTempFolderVariable = "TMP";
+#else
+inline constexpr const char* kTempFolderVariable = "TMPDIR";
+#endif
+
 // Whether this process can make symbolic links: Linux lets anyone; Windows
 // asks for a privilege or the developer mode. Tests of what links do skip
 // with this reason where it is false.
