@@ -14,6 +14,11 @@ TempDir::TempDir() {
   m_path = MakeFreshFolder(std::filesystem::temp_directory_path() / "qbtest-");
 }
 
+std::string TempDir::operator/(const std::string& name) const {
+  const std::u8string joined = (m_path / std::filesystem::path(std::u8string(name.begin(), name.end()))).u8string();
+  return std::string(joined.begin(), joined.end());
+}
+
 TempDir::~TempDir() {
   std::error_code ignored;
   // Tests may leave read-only files behind; give the owner write access back first.

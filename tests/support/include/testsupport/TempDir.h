@@ -15,8 +15,9 @@ class TempDir {
   TempDir& operator=(const TempDir&) = delete;
 
   const std::filesystem::path& Path() const { return m_path; }
-  // Path of a file or folder inside it.
-  std::string operator/(const std::string& name) const { return (m_path / name).string(); }
+  // Path of a file or folder inside it, name and answer in UTF-8 (on
+  // Windows a plain std::string would be read in the 8-bit code page).
+  std::string operator/(const std::string& name) const;
 
  private:
   std::filesystem::path m_path;
