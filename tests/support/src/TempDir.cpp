@@ -56,10 +56,7 @@ bool CanMakeSymlinks() {
 }
 
 ScopedEnv::ScopedEnv(std::string name, const std::string& value) : m_name(std::move(name)) {
-  if (const char* old = std::getenv(m_name.c_str())) {
-    m_hadValue = true;
-    m_oldValue = old;
-  }
+  m_hadValue = GetEnvironmentValue(m_name, m_oldValue);
   SetEnvironmentValue(m_name, value);
 }
 
