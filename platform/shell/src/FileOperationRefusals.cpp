@@ -1,6 +1,5 @@
 #include "FileOperationRefusals.h"
 
-#include <cwctype>
 #include <system_error>
 
 #include "platform/system/Folders.h"
@@ -16,20 +15,6 @@ namespace {
 
 void Check(const std::error_code& ec) {
   if (ec) throw StepFailed{};
-}
-
-bool SameName(const fs::path& a, const fs::path& b) {
-#if defined(_WIN32)
-  // Names differ in letter case only are the same name on Windows.
-  const std::wstring& x = a.native();
-  const std::wstring& y = b.native();
-  if (x.size() != y.size()) return false;
-  for (std::size_t i = 0; i < x.size(); ++i)
-    if (std::towupper(x[i]) != std::towupper(y[i])) return false;
-  return true;
-#else
-  return a == b;
-#endif
 }
 
 // The folders whose loss would take the user's files or the program with

@@ -39,6 +39,11 @@ int Refusal(const SHFILEOPSTRUCTUTF8& request, std::vector<std::filesystem::path
 // each give it.
 std::filesystem::path SystemForm(const std::string& path);
 
+// True when the two names of one level are the same name to the file
+// system: byte for byte on Linux; on Windows without regard to letter case,
+// by the system's own case table. posix/ and win32/ each give it.
+bool SameName(const std::filesystem::path& a, const std::filesystem::path& b);
+
 // CheckFileOperation's answer, which may raise: Refusal, and on Linux also
 // what the work itself would refuse. posix/ and win32/ each give it.
 int WholeCheck(const SHFILEOPSTRUCTUTF8& request);

@@ -135,6 +135,18 @@ TEST(FileOperation, ARefusedHomeFolderKeepsItsFiles) {
   EXPECT_EQ(ReadFile(tree.dir / "home/notes.txt"), "notes");
 }
 
+#if defined(_WIN32)
+TEST(FileOperation, AHomeFolderWrittenInOtherLettersIsTheSameFolderOnWindows) {
+  Tree tree;
+  // "Jürgen", and the same name in capitals: one folder to the system.
+  WriteFile(fs::path(tree.dir / "J\xC3\xBCrgen") / "notes.txt", "notes");
+  testsupport::ScopedEnv home("USERPROFILE", tree.dir / "J\xC3\xBCrgen");
+  EXPECT_EQ(RunOperation(kFoDelete, tree.dir / "J\xC3\x9CRGEN", "", kQuietDelete), kDeRootDir);
+  EXPECT_EQ(RunOperation(kFoMove, tree.dir / "j\xC3\xBCRGEN/.", tree.dir / "moved", kQuietDelete), kDeRootDir);
+  EXPECT_EQ(ReadFile(fs::path(tree.dir / "J\xC3\xBCrgen") / "notes.txt"), "notes");
+}
+#endif
+
 TEST(FileOperation, CopyAndMoveIntoAnExistingFolderPutTheSourceInside) {
   for (const std::uint32_t operation : {kFoCopy, kFoMove}) {
     testsupport::TempDir dir;

@@ -210,6 +210,8 @@ namespace detail {
 
 fs::path SystemForm(const std::string& path) { return fs::absolute(platform::system::PathFromUtf8(path)); }
 
+bool SameName(const fs::path& a, const fs::path& b) { return a == b; }
+
 int WholeCheck(const SHFILEOPSTRUCTUTF8& request) {
   std::vector<fs::path> sources;
   std::vector<Step> plan;

@@ -61,6 +61,13 @@ fs::path SystemForm(const std::string& path) {
   return fs::path(full);
 }
 
+bool SameName(const fs::path& a, const fs::path& b) {
+  const std::wstring& x = a.native();
+  const std::wstring& y = b.native();
+  return ::CompareStringOrdinal(x.data(), static_cast<int>(x.size()), y.data(), static_cast<int>(y.size()), TRUE) ==
+         CSTR_EQUAL;
+}
+
 // The system's shell makes every decision after our refusals itself.
 int WholeCheck(const SHFILEOPSTRUCTUTF8& request) {
   std::vector<fs::path> sources;
