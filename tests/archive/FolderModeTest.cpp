@@ -19,6 +19,7 @@
 #include "archive/SimExe.h"
 #include "platform/system/CodePage.h"
 #include "platform/system/Exception.h"
+#include "platform/system/Paths.h"
 #include "platform/system/TimeOfDay.h"
 #include "testsupport/TempDir.h"
 
@@ -323,6 +324,22 @@ TEST_F(FolderModeTest, ANameAlreadyTakenIsLeftAloneAndTheNextDrawIsUsed) {
     EXPECT_EQ(afterwards, takenBefore);
   }
   if (!testsupport::CanMakeSymlinks()) GTEST_SKIP() << "the rows with links: " << testsupport::kNoSymlinksReason;
+}
+
+TEST_F(FolderModeTest, ATemporaryFolderWithANonAsciiNameHoldsThePages) {
+  // "Jürgen" in UTF-8, as a user name often stands in the temporary path.
+  const fs::path user = m_tmp.Path() / fs::path(u8"J\u00FCrgen");
+  fs::create_directory(user);
+  testsupport::ScopedEnv env(testsupport::kTempFolderVariable, platform::system::Utf8FromPath(user));
+  SimExe::SetSelfImage(Book({{"P.HTM", "p"}, {"D/Q.HTM", "q"}}));
+  platform::system::WideString variable;
+  SimExe::ExtractPagesWithSeed(variable, kSeed);
+  EXPECT_NE(variable.find(u"/J\u00FCrgen/TMP"), std::u16string::npos);
+  EXPECT_EQ(ReadTree(user / DrawnNames(kSeed, 1)[0]), (Tree{{"P.HTM", "p"}, {"D/", ""}, {"D/Q.HTM", "q"}}));
+  std::string folder = platform::system::WideToPath(variable);
+  folder.pop_back();
+  EXPECT_TRUE(SimExe::DeleteFolder(folder));
+  EXPECT_TRUE(fs::is_empty(user));
 }
 
 TEST_F(FolderModeTest, TheNumberOfDrawsIsBounded) {
