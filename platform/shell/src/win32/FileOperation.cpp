@@ -23,15 +23,22 @@ namespace fs = std::filesystem;
 namespace {
 
 // A wide path list as the system reads one: each path ends with a zero and
-// the list with a second one. Raises for a path that is not UTF-8 text.
-std::wstring WideList(const char* list) {
+// the list with a second one.
+std::wstring WideList(const std::vector<fs::path>& paths) {
   std::wstring wide;
-  for (const std::string& path : ParsePathList(list)) {
-    wide += platform::system::PathFromUtf8(path).native();
+  for (const fs::path& path : paths) {
+    wide += path.native();
     wide += L'\0';
   }
   wide += L'\0';
   return wide;
+}
+
+// The targets as given. Raises for a path that is not UTF-8 text.
+std::vector<fs::path> TargetsOf(const char* list) {
+  std::vector<fs::path> paths;
+  for (const std::string& path : ParsePathList(list)) paths.push_back(platform::system::PathFromUtf8(path));
+  return paths;
 }
 
 }  // namespace
@@ -80,9 +87,12 @@ int SHFileOperationUtf8(SHFILEOPSTRUCTUTF8* operation) {
   if (operation == nullptr) return kErrorInvalidParameter;
   operation->fAnyOperationsAborted = false;
   try {
-    if (const int refused = CheckFileOperation(*operation); refused != 0) return refused;
-    const std::wstring from = WideList(operation->pFrom);
-    const std::wstring to = WideList(operation->pTo);
+    // The shell is given the sources as they were checked, resolved, so
+    // that no other spelling of them reaches it.
+    std::vector<fs::path> sources;
+    if (const int refused = detail::Refusal(*operation, sources); refused != 0) return refused;
+    const std::wstring from = WideList(sources);
+    const std::wstring to = WideList(TargetsOf(operation->pTo));
     SHFILEOPSTRUCTW request{};
     request.hwnd = static_cast<HWND>(operation->hwnd);
     request.wFunc = operation->wFunc;
