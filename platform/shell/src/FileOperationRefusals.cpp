@@ -82,6 +82,7 @@ int Refusal(const SHFILEOPSTRUCTUTF8& request, std::vector<fs::path>& sources) {
   for (const auto& path : ParsePathList(request.pFrom)) {
     const fs::path source = Resolve(path);
     if (IsProtected(source, protectedFolders)) return kDeRootDir;
+    if (const auto target = LinkTarget(source); target && IsProtected(*target, protectedFolders)) return kDeRootDir;
     if (!Exists(source)) return kDeInvalidFiles;
     sources.push_back(source);
   }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,13 @@ int Refusal(const SHFILEOPSTRUCTUTF8& request, std::vector<std::filesystem::path
 // blanks dropped), with the long form of short names. posix/ and win32/
 // each give it.
 std::filesystem::path SystemForm(const std::string& path);
+
+// Where a source that is a link leads, when the system's own operation
+// might act on what it leads to rather than on the link: on Windows the
+// final path of a junction or symbolic link to a folder. Nothing on Linux,
+// where this layer removes and copies a link as a link. posix/ and win32/
+// each give it.
+std::optional<std::filesystem::path> LinkTarget(const std::filesystem::path& source);
 
 // True when the two names of one level are the same name to the file
 // system: byte for byte on Linux; on Windows without regard to letter case,

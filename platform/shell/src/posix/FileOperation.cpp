@@ -212,6 +212,8 @@ fs::path SystemForm(const std::string& path) { return fs::absolute(platform::sys
 
 bool SameName(const fs::path& a, const fs::path& b) { return a == b; }
 
+std::optional<fs::path> LinkTarget(const fs::path&) { return std::nullopt; }
+
 int WholeCheck(const SHFILEOPSTRUCTUTF8& request) {
   std::vector<fs::path> sources;
   std::vector<Step> plan;

@@ -68,6 +68,34 @@ fs::path SystemForm(const std::string& path) {
   return fs::path(full);
 }
 
+std::optional<fs::path> LinkTarget(const fs::path& source) {
+  const DWORD attributes = ::GetFileAttributesW(source.c_str());
+  constexpr DWORD kLinkToFolder = FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY;
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & kLinkToFolder) != kLinkToFolder) return std::nullopt;
+  // Opened through the link, so the handle names where it leads.
+  const HANDLE folder = ::CreateFileW(source.c_str(), FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  // A link that leads nowhere cannot take anything with it.
+  if (folder == INVALID_HANDLE_VALUE) return std::nullopt;
+  std::wstring final(MAX_PATH, L'\0');
+  DWORD length = ::GetFinalPathNameByHandleW(folder, final.data(), static_cast<DWORD>(final.size()), 0);
+  if (length >= final.size()) {
+    final.resize(length + 1);
+    length = ::GetFinalPathNameByHandleW(folder, final.data(), static_cast<DWORD>(final.size()), 0);
+  }
+  ::CloseHandle(folder);
+  // A link whose end cannot be named is taken for the worst case.
+  if (length == 0 || length >= final.size()) return SystemForm("\\");
+  final.resize(length);
+  // "\\?\C:\..." and "\\?\UNC\server\..." in the forms the checks know.
+  if (final.rfind(L"\\\\?\\UNC\\", 0) == 0)
+    final = L"\\\\" + final.substr(8);
+  else if (final.rfind(L"\\\\?\\", 0) == 0)
+    final = final.substr(4);
+  return fs::weakly_canonical(fs::path(final));
+}
+
 bool SameName(const fs::path& a, const fs::path& b) {
   const std::wstring& x = a.native();
   const std::wstring& y = b.native();
