@@ -11,6 +11,8 @@
 #endif
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 
 #include <cstdint>
 #include <filesystem>
@@ -26,6 +28,7 @@
 #include "platform/system/Files.h"
 #include "platform/system/Folders.h"
 #include "platform/system/Paths.h"
+#include "testsupport/ChildProgram.h"
 #include "testsupport/TempDir.h"
 #if !defined(_WIN32)
 #include "testsupport/ChildMemory.h"
@@ -462,6 +465,31 @@ TEST_F(StartupGuardsTest, HandOffWaitsForTheTargetsProgramToEnd) {
   EXPECT_GE(m_clock - start, 50u);
   EXPECT_EQ(testsupport::ReadFile(target), m_programBytes);
   EXPECT_EQ(m_started.size(), 1u);
+  EXPECT_EQ(m_quits, 1);
+}
+
+// The whole wait with a real program: the target runs, the system's own
+// answers say so, and the hand-off goes on once it has ended.
+TEST_F(StartupGuardsTest, HandOffWaitsForARunningProgramWithTheSystemsOwnAnswers) {
+  const std::string program = WriteProgram("temp0a0.exe");
+  const std::string target = m_dir / "reader.exe";
+  fs::copy_file(testsupport::WaitingProgramPath(), target);
+  testsupport::TChildProgram reader(target, "1500");
+  for (int i = 0; i < 1000 && !platform::system::FileIsRunningProgram(target); ++i) {
+    ASSERT_FALSE(reader.WaitForEnd(10)) << "the reader did not start";
+  }
+  TStartupHooks hooks = Hooks(program, target);
+  hooks.deleteFile = {};
+  hooks.tickCount = {};
+  hooks.processMessages = [this] {
+    ++m_processed;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
+  SimExe::RunStartupGuards(hooks);
+  EXPECT_TRUE(reader.WaitForEnd(0)) << "replaced while it still ran";
+  EXPECT_GT(m_processed, 0);
+  EXPECT_EQ(testsupport::ReadFile(target), m_programBytes);
+  EXPECT_EQ(m_started, (std::vector<Started>{{"open", target, "deltemp", "", 5}}));
   EXPECT_EQ(m_quits, 1);
 }
 

@@ -3,10 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <filesystem>
 
 #include "platform/system/FileBytes.h"
@@ -59,41 +57,6 @@ TEST(Files, SettingReadOnlyRemovesEveryWriteBit) {
   EXPECT_EQ(FileSetAttr(path, FileGetAttr(path) | faReadOnly), 0);
   EXPECT_EQ(ModeOf(path), 0500u);
   EXPECT_TRUE(FileIsReadOnly(path));
-}
-
-TEST(Files, ARunningProgramFileIsKnownAsSuchUntilItsProcessEnds) {
-  testsupport::TempDir dir;
-  const std::string program = dir / "waiter";
-  // A copy of a small program of the system, so the test owns the file.
-  std::filesystem::copy_file("/bin/sleep", program);
-  EXPECT_FALSE(platform::system::FileIsRunningProgram(program));
-
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    execl(program.c_str(), "waiter", "30", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  // The child runs the copy once its exec is done; a loaded machine may take
-  // a while to get there, so the wait is bounded but generous, and a child
-  // whose exec failed is told apart from a probe that cannot see it.
-  bool running = false;
-  bool exited = false;
-  int status = 0;
-  for (int i = 0; i < 1000 && !running && !exited; ++i) {
-    running = platform::system::FileIsRunningProgram(program);
-    if (!running) {
-      exited = waitpid(child, &status, WNOHANG) == child;
-      usleep(10000);
-    }
-  }
-  ASSERT_FALSE(exited) << "the copy did not start (status " << status << ")";
-  EXPECT_TRUE(running);
-  kill(child, SIGKILL);
-  waitpid(child, &status, 0);
-  EXPECT_FALSE(platform::system::FileIsRunningProgram(program));
-  // Nothing about the file itself changed.
-  EXPECT_TRUE(platform::system::FileExists(program));
 }
 
 TEST(Files, TheTemporaryFolderOfOurOwnIsReadableByTheUserAlone) {

@@ -4,6 +4,7 @@
 
 #include "platform/system/Files.h"
 #include "platform/system/ProgramFile.h"
+#include "testsupport/ChildProgram.h"
 #include "testsupport/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -118,6 +119,27 @@ TEST(Files, TheRunningProgramsFileIsKnownAsSuchAndACopyIsNot) {
   EXPECT_TRUE(FileIsRunningProgram(program));
   EXPECT_FALSE(FileIsRunningProgram(dir / "copy"));
   EXPECT_FALSE(FileIsRunningProgram(dir / "missing"));
+}
+
+TEST(Files, ARunningProgramFileIsKnownAsSuchUntilItsProcessEnds) {
+  testsupport::TempDir dir;
+  // A copy of the tests' waiting program, so the test owns the file.
+  const std::string program = dir / "waiter.exe";
+  fs::copy_file(testsupport::WaitingProgramPath(), program);
+  EXPECT_FALSE(FileIsRunningProgram(program));
+  testsupport::TChildProgram child(program, "30000");
+  // A loaded machine may take a while to start the copy.
+  bool running = false;
+  for (int i = 0; i < 1000 && !running; ++i) {
+    running = FileIsRunningProgram(program);
+    if (!running) {
+      ASSERT_FALSE(child.WaitForEnd(10)) << "the copy did not start";
+    }
+  }
+  EXPECT_TRUE(running);
+  child.Kill();
+  EXPECT_FALSE(FileIsRunningProgram(program));
+  EXPECT_TRUE(FileExists(program)) << "nothing about the file itself changed";
 }
 
 TEST(Files, RenameReplacingPutsTheNewFileInPlaceOfTheOld) {
