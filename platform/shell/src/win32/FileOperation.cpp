@@ -34,10 +34,11 @@ std::wstring WideList(const std::vector<fs::path>& paths) {
   return wide;
 }
 
-// The targets as given. Raises for a path that is not UTF-8 text.
+// The targets as full paths: the shell takes relative ones from the
+// working folder, which is the whole process's and may change meanwhile.
 std::vector<fs::path> TargetsOf(const char* list) {
   std::vector<fs::path> paths;
-  for (const std::string& path : ParsePathList(list)) paths.push_back(platform::system::PathFromUtf8(path));
+  for (const std::string& path : ParsePathList(list)) paths.push_back(detail::SystemForm(path));
   return paths;
 }
 
