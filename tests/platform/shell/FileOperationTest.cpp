@@ -104,6 +104,7 @@ TEST(FileOperation, TheRootHomeAndProgramFoldersAreRefusedHoweverSpelt) {
       {"a share", kFoDelete, "\\\\server\\share", kDeRootDir},
       {"a share through the long-path prefix", kFoDelete, "\\\\?\\UNC\\server\\share\\", kDeRootDir},
       {"the home folder in capitals", kFoDelete, upperHome, kDeRootDir},
+      {"the home folder through the long-path prefix", kFoDelete, "\\\\?\\" + home, kDeRootDir},
       {"the program's folder with \"/\" and a closing dot", kFoDelete, slashedProgramFolder + ".", kDeRootDir},
   };
   cases.insert(cases.end(), windowsCases.begin(), windowsCases.end());

@@ -46,6 +46,15 @@ std::vector<fs::path> TargetsOf(const char* list) {
 
 namespace detail {
 
+// "\\?\C:\..." and "\\?\UNC\server\..." in the plain forms the checks and
+// the library know: the prefix only asks the system to take the rest as it
+// is written.
+std::wstring WithoutLongPathPrefix(std::wstring path) {
+  if (path.rfind(L"\\\\?\\UNC\\", 0) == 0) return L"\\\\" + path.substr(8);
+  if (path.rfind(L"\\\\?\\", 0) == 0) return path.substr(4);
+  return path;
+}
+
 fs::path SystemForm(const std::string& path) {
   const std::wstring wide = platform::system::PathFromUtf8(path).native();
   if (wide.empty()) return fs::absolute(fs::path(wide));
@@ -59,6 +68,7 @@ fs::path SystemForm(const std::string& path) {
     }
     full.resize(length + 1);
   }
+  full = WithoutLongPathPrefix(full);
   // The long form exists only for what exists; the rest stays as written.
   std::wstring longForm(full.size() + MAX_PATH, L'\0');
   const DWORD length = ::GetLongPathNameW(full.c_str(), longForm.data(), static_cast<DWORD>(longForm.size()));
@@ -89,12 +99,7 @@ std::optional<fs::path> LinkTarget(const fs::path& source) {
   // A link whose end cannot be named is taken for the worst case.
   if (length == 0 || length >= final.size()) return SystemForm("\\");
   final.resize(length);
-  // "\\?\C:\..." and "\\?\UNC\server\..." in the forms the checks know.
-  if (final.rfind(L"\\\\?\\UNC\\", 0) == 0)
-    final = L"\\\\" + final.substr(8);
-  else if (final.rfind(L"\\\\?\\", 0) == 0)
-    final = final.substr(4);
-  return fs::weakly_canonical(fs::path(final));
+  return fs::weakly_canonical(fs::path(WithoutLongPathPrefix(final)));
 }
 
 bool SameName(const fs::path& a, const fs::path& b) {
