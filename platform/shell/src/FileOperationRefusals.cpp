@@ -42,6 +42,21 @@ bool IsProtected(const fs::path& source, const std::vector<fs::path>& protectedF
   return false;
 }
 
+// Every level after the root names an entry of its own: on Windows no
+// device (CON, NUL, ...) and no stream ("folder::$INDEX_ALLOCATION" is the
+// folder itself to the system, whatever its text).
+bool IsPlainPath(const fs::path& path) {
+  const std::string text = sys::Utf8FromPath(path);
+  for (std::size_t at = sys::RootLength(text); at < text.size();) {
+    std::size_t end = at;
+    while (end < text.size() && !sys::IsPathSeparator(text[end])) ++end;
+    const std::string_view level = std::string_view(text).substr(at, end - at);
+    if (!level.empty() && level != "." && !sys::IsPlainName(level)) return false;
+    at = end + 1;
+  }
+  return true;
+}
+
 }  // namespace
 
 fs::path Resolve(const std::string& path) {
@@ -81,6 +96,7 @@ int Refusal(const SHFILEOPSTRUCTUTF8& request, std::vector<fs::path>& sources) {
   const std::vector<fs::path> protectedFolders = removesSource ? ProtectedFolders() : std::vector<fs::path>{};
   for (const auto& path : ParsePathList(request.pFrom)) {
     const fs::path source = Resolve(path);
+    if (!IsPlainPath(source)) return kErrorInvalidParameter;
     if (IsProtected(source, protectedFolders)) return kDeRootDir;
     if (const auto target = LinkTarget(source); target && IsProtected(*target, protectedFolders)) return kDeRootDir;
     if (!Exists(source)) return kDeInvalidFiles;

@@ -156,6 +156,9 @@ bool IsPlainName(std::string_view name, PathStyle style) {
   if (name.empty() || name == "." || name == "..") return false;
   if (style == PathStyle::Posix) return true;
   if (name.find_first_not_of(". ") == std::string_view::npos) return false;
+  // "name:stream" names a stream of the file, "dir::$INDEX_ALLOCATION" the
+  // folder itself.
+  if (name.find(':') != std::string_view::npos) return false;
   // The device names stand before the first dot, closing blanks dropped.
   std::string_view stem = name.substr(0, name.find('.'));
   while (!stem.empty() && stem.back() == ' ') stem.remove_suffix(1);

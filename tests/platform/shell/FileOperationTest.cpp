@@ -105,6 +105,8 @@ TEST(FileOperation, TheRootHomeAndProgramFoldersAreRefusedHoweverSpelt) {
       {"a share through the long-path prefix", kFoDelete, "\\\\?\\UNC\\server\\share\\", kDeRootDir},
       {"the home folder in capitals", kFoDelete, upperHome, kDeRootDir},
       {"the home folder through the long-path prefix", kFoDelete, "\\\\?\\" + home, kDeRootDir},
+      {"the home folder as its own stream", kFoDelete, home + "::$INDEX_ALLOCATION", kErrorInvalidParameter},
+      {"a device, which the system names \\\\.\\NUL", kFoDelete, tree.dir / "NUL", kDeRootDir},
       {"the program's folder with \"/\" and a closing dot", kFoDelete, slashedProgramFolder + ".", kDeRootDir},
   };
   cases.insert(cases.end(), windowsCases.begin(), windowsCases.end());

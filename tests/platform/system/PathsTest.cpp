@@ -132,6 +132,8 @@ TEST(Paths, PlainNamesOfOneLevel) {
       {"COM10", true, true},
       {"CONSOLE.HTM", true, true},
       {"ICON.GIF", true, true},
+      {"PAGE.HTM:hidden", true, false},  // a stream of PAGE.HTM
+      {"IMG::$INDEX_ALLOCATION", true, false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(IsPlainName(c.name, kPosix), c.posix) << c.name;

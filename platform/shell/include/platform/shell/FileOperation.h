@@ -67,8 +67,10 @@ std::vector<std::string> ParsePathList(const char* list);
 // is, for a delete, move or rename, the user's home folder, the folder
 // holding the program file, or any folder above either of them. The working
 // folder plays no part: a folder the process works in can still be removed.
-// An operation outside the table is kErrorInvalidParameter; an empty source
-// list or a missing source kDeInvalidFiles.
+// An operation outside the table, or on Windows a source that names a
+// device or a stream ("NUL", "x:stream", "folder::$INDEX_ALLOCATION"), is
+// kErrorInvalidParameter; an empty source list or a missing source
+// kDeInvalidFiles.
 //
 // On Linux the answer also covers what the operation below would refuse
 // later (targets, collisions), so it is the operation's whole answer before
