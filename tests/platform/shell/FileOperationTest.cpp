@@ -5,6 +5,10 @@
 
 #include <filesystem>
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 #include "FileOperationSupport.h"
 #include "platform/system/Folders.h"
 #include "platform/system/ProgramFile.h"
@@ -110,6 +114,10 @@ TEST(FileOperation, TheRootHomeAndProgramFoldersAreRefusedHoweverSpelt) {
       {"the program's folder with \"/\" and a closing dot", kFoDelete, slashedProgramFolder + ".", kDeRootDir},
   };
   cases.insert(cases.end(), windowsCases.begin(), windowsCases.end());
+  // The short name the system may keep for a long one ("BUILD-~1").
+  wchar_t shortForm[MAX_PATH] = {};
+  if (::GetShortPathNameW(fs::path(programFolder).c_str(), shortForm, MAX_PATH) > 0)
+    cases.push_back({"the program's folder by its short name", kFoDelete, fs::path(shortForm).string(), kDeRootDir});
 #else
   const std::vector<Case> posixCases = {
       {"the root", kFoDelete, "/", kDeRootDir},
