@@ -17,9 +17,9 @@ std::string EntryRelativePath(const std::string& name) {
 bool EntryStaysInside(const std::string& name) {
   if (name.empty() || name.find('\0') != std::string::npos) return false;
   const std::string path = EntryRelativePath(name);
-  if (path.front() == '/') return false;
-  const auto isLetter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
-  if (path.size() >= 2 && isLetter(path[0]) && path[1] == ':') return false;
+  // A root of either system's kind ("/", "C:", a share) leads out, wherever
+  // the book is read: Windows' rules hold Linux's "/" as well.
+  if (platform::system::RootLength(path, platform::system::PathStyle::Windows) > 0) return false;
   std::size_t start = 0;
   for (;;) {
     const std::size_t end = path.find('/', start);
