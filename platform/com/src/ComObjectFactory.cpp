@@ -24,7 +24,7 @@ TComObjectFactory::TComObjectFactory(const CLSID& classId, std::string className
 
 TComObjectFactory::~TComObjectFactory() = default;
 
-HRESULT TComObjectFactory::CreateInstance(IUnknown* outer, const IID& iid, void** object) {
+HRESULT QB_STDCALL TComObjectFactory::CreateInstance(IUnknown* outer, const IID& iid, void** object) {
   if (!object) return E_POINTER;
   *object = nullptr;
   if (outer && iid != IID_IUnknown) return CLASS_E_NOAGGREGATION;
@@ -46,8 +46,8 @@ HRESULT TComObjectFactory::CreateInstance(IUnknown* outer, const IID& iid, void*
   return result;
 }
 
-HRESULT TComObjectFactory::LockServer(bool lock) {
-  TComServer::Instance().CountObject(lock);
+HRESULT QB_STDCALL TComObjectFactory::LockServer(BOOL lock) {
+  TComServer::Instance().CountObject(lock != 0);
   return S_OK;
 }
 

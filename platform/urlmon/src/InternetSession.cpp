@@ -7,6 +7,7 @@ namespace {
 
 using platform::com::ComPtr;
 using platform::com::E_INVALIDARG;
+using platform::com::E_NOTIMPL;
 using platform::com::E_POINTER;
 using platform::com::S_OK;
 
@@ -28,8 +29,8 @@ struct Registration {
 
 class TInternetSession final : public platform::com::TInterfacedObject<IInternetSession> {
  public:
-  HRESULT RegisterNameSpace(IClassFactory* factory, const CLSID& clsid, const char16_t* scheme, ULONG patternCount,
-                            const char16_t* const* patterns, DWORD) override {
+  HRESULT QB_STDCALL RegisterNameSpace(IClassFactory* factory, const CLSID& clsid, const char16_t* scheme,
+                                       ULONG patternCount, const char16_t* const* patterns, DWORD) override {
     if (!factory || !scheme || !*scheme) return E_INVALIDARG;
     if (patternCount > 0 && !patterns) return E_POINTER;
     Registration registration{ComPtr<IClassFactory>(factory), clsid, scheme, {}};
@@ -39,7 +40,7 @@ class TInternetSession final : public platform::com::TInterfacedObject<IInternet
     return S_OK;
   }
 
-  HRESULT UnregisterNameSpace(IClassFactory* factory, const char16_t* scheme) override {
+  HRESULT QB_STDCALL UnregisterNameSpace(IClassFactory* factory, const char16_t* scheme) override {
     if (!factory || !scheme) return E_INVALIDARG;
     const std::u16string wanted = scheme;
     for (auto it = m_registrations.rbegin(); it != m_registrations.rend(); ++it) {
@@ -52,6 +53,17 @@ class TInternetSession final : public platform::com::TInterfacedObject<IInternet
     }
     return E_INVALIDARG;
   }
+
+  HRESULT QB_STDCALL RegisterMimeFilter(IClassFactory*, const CLSID&, const char16_t*) override { return E_NOTIMPL; }
+  HRESULT QB_STDCALL UnregisterMimeFilter(IClassFactory*, const char16_t*) override { return E_NOTIMPL; }
+  HRESULT QB_STDCALL CreateBinding(IBindCtx*, const char16_t*, IUnknown*, IUnknown** unknown,
+                                   IInternetProtocol** protocol, DWORD) override {
+    if (unknown) *unknown = nullptr;
+    if (protocol) *protocol = nullptr;
+    return E_NOTIMPL;
+  }
+  HRESULT QB_STDCALL SetSessionOption(DWORD, void*, DWORD, DWORD) override { return E_NOTIMPL; }
+  HRESULT QB_STDCALL GetSessionOption(DWORD, void*, DWORD*, DWORD) override { return E_NOTIMPL; }
 
   std::optional<NameSpaceHandler> Find(const std::u16string& scheme) const {
     for (auto it = m_registrations.rbegin(); it != m_registrations.rend(); ++it)

@@ -61,17 +61,17 @@ std::string Noise(std::size_t length, unsigned seed) {
   return bytes;
 }
 
-HRESULT TRecordingSink::Switch(platform::urlmon::PROTOCOLDATA*) {
+HRESULT QB_STDCALL TRecordingSink::Switch(platform::urlmon::PROTOCOLDATA*) {
   ++otherCalls;
   return platform::com::S_OK;
 }
 
-HRESULT TRecordingSink::ReportProgress(ULONG, const char16_t*) {
+HRESULT QB_STDCALL TRecordingSink::ReportProgress(ULONG, const char16_t*) {
   ++otherCalls;
   return platform::com::S_OK;
 }
 
-HRESULT TRecordingSink::ReportData(DWORD flags, ULONG progress, ULONG progressMax) {
+HRESULT QB_STDCALL TRecordingSink::ReportData(DWORD flags, ULONG progress, ULONG progressMax) {
   dataReports.push_back({flags, progress, progressMax});
   if (!resultReports.empty()) resultBeforeData = true;
   if (readInsideReport) {
@@ -86,7 +86,7 @@ HRESULT TRecordingSink::ReportData(DWORD flags, ULONG progress, ULONG progressMa
   return platform::com::S_OK;
 }
 
-HRESULT TRecordingSink::ReportResult(HRESULT result, DWORD error, const char16_t* resultText) {
+HRESULT QB_STDCALL TRecordingSink::ReportResult(HRESULT result, DWORD error, const char16_t* resultText) {
   resultReports.push_back({result, error, resultText != nullptr});
   return platform::com::S_OK;
 }

@@ -40,10 +40,10 @@ class TRecordingSink final : public platform::com::TInterfacedObject<platform::u
     bool operator==(const ResultReport&) const = default;
   };
 
-  HRESULT Switch(platform::urlmon::PROTOCOLDATA*) override;
-  HRESULT ReportProgress(ULONG, const char16_t*) override;
-  HRESULT ReportData(DWORD flags, ULONG progress, ULONG progressMax) override;
-  HRESULT ReportResult(HRESULT result, DWORD error, const char16_t* resultText) override;
+  HRESULT QB_STDCALL Switch(platform::urlmon::PROTOCOLDATA*) override;
+  HRESULT QB_STDCALL ReportProgress(ULONG, const char16_t*) override;
+  HRESULT QB_STDCALL ReportData(DWORD flags, ULONG progress, ULONG progressMax) override;
+  HRESULT QB_STDCALL ReportResult(HRESULT result, DWORD error, const char16_t* resultText) override;
 
   // Set before Start: the handler to read from inside ReportData.
   platform::urlmon::IInternetProtocol* readInsideReport = nullptr;

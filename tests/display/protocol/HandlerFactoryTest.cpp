@@ -34,14 +34,14 @@ const std::string kProgramFile = "/opt/books/mybook";
 // An outer object that counts what its inner object delegates to it.
 class TOuter final : public IUnknown {
  public:
-  HRESULT QueryInterface(const IID&, void** object) override {
+  HRESULT QB_STDCALL QueryInterface(const IID&, void** object) override {
     ++queries;
     *object = this;
     ++refs;
     return S_OK;
   }
-  ULONG AddRef() override { return ++refs; }
-  ULONG Release() override { return --refs; }
+  ULONG QB_STDCALL AddRef() override { return ++refs; }
+  ULONG QB_STDCALL Release() override { return --refs; }
   int queries = 0;
   ULONG refs = 1;
 };

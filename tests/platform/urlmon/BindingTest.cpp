@@ -51,7 +51,7 @@ class TScriptedProtocol final : public TComObjectImpl<IInternetProtocol, IProtoc
  public:
   TScriptedProtocol(const Script& script, Log& log) : m_script(script), m_log(log) { ++m_log.made; }
 
-  HRESULT Start(const char16_t* url, IInternetProtocolSink* sink, IInternetBindInfo*, DWORD, DWORD) override {
+  HRESULT QB_STDCALL Start(const char16_t* url, IInternetProtocolSink* sink, IInternetBindInfo*, DWORD, std::uintptr_t) override {
     ++m_log.starts;
     m_log.url = url;
     if (m_script.decline) return INET_E_USE_DEFAULT_PROTOCOLHANDLER;
@@ -65,17 +65,17 @@ class TScriptedProtocol final : public TComObjectImpl<IInternetProtocol, IProtoc
     if (m_script.reportResult) m_sink->ReportResult(S_OK, 0, nullptr);
     return S_OK;
   }
-  HRESULT Continue(PROTOCOLDATA*) override { return S_OK; }
-  HRESULT Abort(HRESULT, DWORD) override { return E_NOTIMPL; }
-  HRESULT Terminate(DWORD) override {
+  HRESULT QB_STDCALL Continue(PROTOCOLDATA*) override { return S_OK; }
+  HRESULT QB_STDCALL Abort(HRESULT, DWORD) override { return E_NOTIMPL; }
+  HRESULT QB_STDCALL Terminate(DWORD) override {
     ++m_log.terminates;
     m_sink.Reset();
     return S_OK;
   }
-  HRESULT Suspend() override { return E_NOTIMPL; }
-  HRESULT Resume() override { return E_NOTIMPL; }
+  HRESULT QB_STDCALL Suspend() override { return E_NOTIMPL; }
+  HRESULT QB_STDCALL Resume() override { return E_NOTIMPL; }
 
-  HRESULT Read(void* buffer, ULONG count, ULONG* read) override {
+  HRESULT QB_STDCALL Read(void* buffer, ULONG count, ULONG* read) override {
     ++m_log.reads;
     if (m_inStart) ++m_log.readsInsideStart;
     *read = 0;
@@ -88,11 +88,11 @@ class TScriptedProtocol final : public TComObjectImpl<IInternetProtocol, IProtoc
     if (m_delivered < m_script.body.size() || m_script.neverEnds) return S_OK;
     return S_FALSE;
   }
-  HRESULT Seek(std::int64_t, DWORD, std::uint64_t*) override { return E_NOTIMPL; }
-  HRESULT LockRequest(DWORD) override { return S_OK; }
-  HRESULT UnlockRequest() override { return S_OK; }
+  HRESULT QB_STDCALL Seek(std::int64_t, DWORD, std::uint64_t*) override { return E_NOTIMPL; }
+  HRESULT QB_STDCALL LockRequest(DWORD) override { return S_OK; }
+  HRESULT QB_STDCALL UnlockRequest() override { return S_OK; }
 
-  HRESULT HandOverBody(std::string& body) override {
+  HRESULT QB_STDCALL HandOverBody(std::string& body) override {
     ++m_log.handOvers;
     if (m_script.handOverAnswer != S_OK || m_delivered != 0) return m_script.handOverAnswer;
     body = m_script.body;

@@ -14,6 +14,9 @@ namespace platform::urlmon {
 using platform::com::CLSID;
 using platform::com::IClassFactory;
 
+// A bind context of the URL moniker service; only passed through here.
+class IBindCtx;
+
 // The process's URL moniker session: the table of namespace handlers.
 class IInternetSession : public IUnknown {
  public:
@@ -25,11 +28,22 @@ class IInternetSession : public IUnknown {
   // first. The session holds a reference to factory until the registration
   // is removed. Patterns are kept with the registration but narrow nothing:
   // every URL of the scheme is offered to the handler.
-  virtual HRESULT RegisterNameSpace(IClassFactory* factory, const CLSID& clsid, const char16_t* scheme,
-                                    ULONG patternCount, const char16_t* const* patterns, DWORD reserved) = 0;
+  virtual HRESULT QB_STDCALL RegisterNameSpace(IClassFactory* factory, const CLSID& clsid, const char16_t* scheme,
+                                               ULONG patternCount, const char16_t* const* patterns,
+                                               DWORD reserved) = 0;
   // Removes the newest registration of factory for scheme; E_INVALIDARG when
   // there is none.
-  virtual HRESULT UnregisterNameSpace(IClassFactory* factory, const char16_t* scheme) = 0;
+  virtual HRESULT QB_STDCALL UnregisterNameSpace(IClassFactory* factory, const char16_t* scheme) = 0;
+  // Filters for content types, bindings made outside a moniker and session
+  // options: the rest of the session's table, which this program does not
+  // use (E_NOTIMPL from this program's own session).
+  virtual HRESULT QB_STDCALL RegisterMimeFilter(IClassFactory* factory, const CLSID& clsid,
+                                                const char16_t* mimeType) = 0;
+  virtual HRESULT QB_STDCALL UnregisterMimeFilter(IClassFactory* factory, const char16_t* mimeType) = 0;
+  virtual HRESULT QB_STDCALL CreateBinding(IBindCtx* bindContext, const char16_t* url, IUnknown* outer,
+                                           IUnknown** unknown, IInternetProtocol** protocol, DWORD option) = 0;
+  virtual HRESULT QB_STDCALL SetSessionOption(DWORD option, void* buffer, DWORD bufferLength, DWORD reserved) = 0;
+  virtual HRESULT QB_STDCALL GetSessionOption(DWORD option, void* buffer, DWORD* bufferLength, DWORD reserved) = 0;
 
  protected:
   ~IInternetSession() = default;
