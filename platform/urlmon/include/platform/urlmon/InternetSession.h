@@ -17,7 +17,11 @@ using platform::com::IClassFactory;
 // A bind context of the URL moniker service; only passed through here.
 class IBindCtx;
 
-// The process's URL moniker session: the table of namespace handlers.
+// The process's URL moniker session: the table of namespace handlers. What
+// the comments below say of the answers is what this program's own session
+// on Linux does; on Windows the session is urlmon's, which answers in its
+// own way where it differs (it accepts the removal of a registration it
+// does not have, for one).
 class IInternetSession : public IUnknown {
  public:
   static constexpr IID kIid{0x79EAC9E7, 0xBAF9, 0x11CE, {0x8C, 0x82, 0x00, 0xAA, 0x00, 0x4B, 0xA9, 0x0B}};
@@ -52,7 +56,9 @@ class IInternetSession : public IUnknown {
 inline constexpr IID IID_IInternetSession = IInternetSession::kIid;
 
 // The one session of the process (made on first use); mode and reserved
-// must be 0.
+// must be 0. On Windows it is urlmon's session, seen through a layer that
+// notes the namespace registrations made through it for
+// FindNameSpaceHandler and passes every call on.
 HRESULT CoInternetGetSession(DWORD mode, IInternetSession** session, DWORD reserved);
 
 // One namespace registration as the binding sees it.
@@ -63,7 +69,7 @@ struct NameSpaceHandler {
 };
 
 // The handler that a request of scheme goes to: the newest registration of
-// the scheme, or nothing.
+// the scheme made through CoInternetGetSession's session, or nothing.
 std::optional<NameSpaceHandler> FindNameSpaceHandler(const std::u16string& scheme);
 
 }  // namespace platform::urlmon
