@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "ServerPath.h"
 #include "platform/com/ClassTable.h"
 #include "platform/com/ComServer.h"
 #include "platform/registry/Registry.h"
@@ -58,10 +59,9 @@ std::string TComObjectFactory::ProgId(const std::string& programFile) const {
 std::vector<RegistryEntry> TComObjectFactory::RegistryEntries(const std::string& programFile) const {
   const std::string classKey = "CLSID\\" + GuidToString(m_classId);
   const std::string progId = ProgId(programFile);
-  // Linux has no short (8.3) form of a path: the path stands as it is.
   return {
       {classKey, m_description},
-      {classKey + "\\LocalServer32", programFile},
+      {classKey + "\\LocalServer32", LocalServerPath(programFile)},
       {progId, m_description},
       {progId + "\\Clsid", GuidToString(m_classId)},
       {classKey + "\\ProgID", progId},

@@ -4,8 +4,6 @@
 
 #include <random>
 
-#include "platform/browser/BrowserUrl.h"
-#include "platform/urlmon/Binding.h"
 
 namespace protocoltest {
 namespace {
@@ -89,17 +87,6 @@ HRESULT QB_STDCALL TRecordingSink::ReportData(DWORD flags, ULONG progress, ULONG
 HRESULT QB_STDCALL TRecordingSink::ReportResult(HRESULT result, DWORD error, const char16_t* resultText) {
   resultReports.push_back({result, error, resultText != nullptr});
   return platform::com::S_OK;
-}
-
-platform::browser::RoutedResponse TBindingRouter::Route(const std::string& url) {
-  asked.push_back(url);
-  platform::urlmon::BindResult bound = platform::urlmon::BindUrl(platform::browser::Utf8ToUtf16(url));
-  platform::browser::RoutedResponse response;
-  response.served = bound.outcome != platform::urlmon::BindResult::Outcome::UseDefault;
-  response.failed = bound.outcome == platform::urlmon::BindResult::Outcome::Failed;
-  response.body = std::move(bound.body);
-  response.contentType = std::move(bound.contentType);
-  return response;
 }
 
 }  // namespace protocoltest

@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/browser/RequestRouter.h"
 #include "platform/com/InterfacedObject.h"
 #include "platform/urlmon/Protocol.h"
 
@@ -53,14 +52,6 @@ class TRecordingSink final : public platform::com::TInterfacedObject<platform::u
   std::vector<DataReport> dataReports;
   std::vector<ResultReport> resultReports;
   int otherCalls = 0;
-};
-
-// Offers every http URL to the namespace handler through the URL moniker
-// binding, as the program's browser does.
-class TBindingRouter final : public platform::browser::HttpRequestRouter {
- public:
-  platform::browser::RoutedResponse Route(const std::string& url) override;
-  std::vector<std::string> asked;
 };
 
 }  // namespace protocoltest

@@ -11,6 +11,7 @@
 #include "platform/com/ComServer.h"
 #include "platform/registry/Registry.h"
 #include "platform/urlmon/InternetSession.h"
+#include "registrytest/PrivateRegistry.h"
 
 namespace {
 
@@ -68,6 +69,8 @@ bool ClassObjectAvailable() {
 
 class HandlerFactoryTest : public testing::Test {
  protected:
+  registrytest::PrivateRegistry m_registry;
+
   void TearDown() override {
     eProtocol::UnregisterBookNamespace();
     eProtocol::ReleaseBookNamespace();

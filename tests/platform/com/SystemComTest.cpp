@@ -4,12 +4,14 @@
 
 #include <cstddef>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "ClassTableFixture.h"
 #include "InterfaceSlot.h"
 #include "platform/com/ComServer.h"
 #include "platform/com/Stream.h"
+#include "testsupport/TempDir.h"
 
 #include <objbase.h>
 
@@ -137,6 +139,22 @@ TEST_F(ClassTableTest, Ole32MakesOurInstancesAndCountsOurLocks) {
   EXPECT_EQ(com::TComServer::Instance().ObjectCount(), before);
   classObject->Release();
   EXPECT_EQ(com::CoRevokeClassObject(cookie), S_OK);
+}
+
+TEST(SystemClassRegistration, AServerPathWithABlankIsGivenInItsShortForm) {
+  testsupport::TempDir dir;
+  const std::string program = dir / "My Book.exe";
+  testsupport::WriteFile(program, "MZ");
+  comtest::Census census;
+  com::ComPtr<com::TComObjectFactory> factory = comtest::MakeValueFactory(census);
+  const std::string server = factory->RegistryEntries(program)[1].value;
+  EXPECT_EQ(server.find(' '), std::string::npos) << server;
+  EXPECT_TRUE(std::filesystem::equivalent(server, program)) << server;
+  // Without a blank, or without a file to name, the path stays as it is.
+  const std::string plain = dir / "book.exe";
+  EXPECT_EQ(factory->RegistryEntries(plain)[1].value, plain);
+  const std::string missing = dir / "No Book.exe";
+  EXPECT_EQ(factory->RegistryEntries(missing)[1].value, missing);
 }
 
 }  // namespace
