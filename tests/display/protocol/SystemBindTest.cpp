@@ -1,9 +1,12 @@
 // A real book read by the system's own URL moniker service: the handler's
 // class registered at start with ole32, its namespace registered for http
 // with urlmon, and urlmon binding page URLs through it as the browser
-// control does. Only urlmon's code calls the handler here.
+// control does. Only urlmon's code calls the handler here (Wine's urlmon
+// makes each handler as a part of an aggregate of its own, so the handler's
+// aggregation is used too).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -12,7 +15,9 @@
 #include "archive/SimExe.h"
 #include "display/BookNamespace.h"
 #include "display/eProtocol.h"
+#include "platform/com/ComObject.h"
 #include "platform/com/ComServer.h"
+#include "platform/urlmon/InternetSession.h"
 #include "registrytest/PrivateRegistry.h"
 
 #include <urlmon.h>
@@ -29,6 +34,11 @@ std::string MakeBook() {
   writer.Add("pics/noise.bin", protocoltest::Noise(300000, 7));
   return writer.Finish();
 }
+
+// Set by the caller in its bind information, to be found by the handler.
+constexpr DWORD kCallerCodePage = 1252;
+constexpr DWORD kCallerBindFlags =
+    BINDF_ASYNCHRONOUS | BINDF_ASYNCSTORAGE | BINDF_PULLDATA | BINDF_GETNEWESTVERSION | BINDF_NOWRITECACHE;
 
 // The caller's side of an asynchronous bind, as a browser control writes
 // it against the system's declarations: it asks for the data to be pulled
@@ -56,11 +66,12 @@ class TPageCallback final : public ::IBindStatusCallback {
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE GetBindInfo(DWORD* bindFlags, ::BINDINFO* bindInfo) override {
-    *bindFlags = BINDF_ASYNCHRONOUS | BINDF_ASYNCSTORAGE | BINDF_PULLDATA | BINDF_GETNEWESTVERSION | BINDF_NOWRITECACHE;
+    *bindFlags = kCallerBindFlags;
     const ULONG size = bindInfo->cbSize;
     std::memset(bindInfo, 0, size);
     bindInfo->cbSize = size;
     bindInfo->dwBindVerb = BINDVERB_GET;
+    bindInfo->dwCodePage = kCallerCodePage;
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE OnDataAvailable(DWORD, DWORD, ::FORMATETC*, ::STGMEDIUM* medium) override {
@@ -108,6 +119,48 @@ void Bind(const wchar_t* url, TPageCallback& callback) {
   moniker->Release();
 }
 
+// A handler that asks urlmon for the bind information through our
+// declarations of the interface and the structure, and answers with what it
+// found. urlmon makes its handlers as parts of an aggregate of its own.
+class TBindInfoProbe final : public platform::com::TComObjectImpl<platform::urlmon::IInternetProtocol> {
+ public:
+  explicit TBindInfoProbe(platform::com::IUnknown* outer) : TComObjectImpl(outer) {}
+
+  HRESULT QB_STDCALL Start(const char16_t*, platform::urlmon::IInternetProtocolSink* sink,
+                           platform::urlmon::IInternetBindInfo* bindInfo, DWORD, std::uintptr_t) override {
+    platform::urlmon::BINDINFO info;
+    DWORD flags = 0;
+    const HRESULT asked = bindInfo->GetBindInfo(&flags, &info);
+    m_body = "result=" + std::to_string(asked) + " size=" + std::to_string(info.cbSize) +
+             " async=" + std::to_string((flags & BINDF_ASYNCHRONOUS) != 0) +
+             " codepage=" + std::to_string(info.dwCodePage);
+    ::ReleaseBindInfo(reinterpret_cast<::BINDINFO*>(&info));
+    const auto size = static_cast<ULONG>(m_body.size());
+    sink->ReportData(eProtocol::kReportDataFlags, size, size);
+    sink->ReportResult(S_OK, 0, nullptr);
+    return S_OK;
+  }
+  HRESULT QB_STDCALL Continue(platform::urlmon::PROTOCOLDATA*) override { return S_OK; }
+  HRESULT QB_STDCALL Abort(HRESULT, DWORD) override { return E_NOTIMPL; }
+  HRESULT QB_STDCALL Terminate(DWORD) override { return S_OK; }
+  HRESULT QB_STDCALL Suspend() override { return E_NOTIMPL; }
+  HRESULT QB_STDCALL Resume() override { return E_NOTIMPL; }
+  HRESULT QB_STDCALL Read(void* buffer, ULONG count, ULONG* read) override {
+    const std::size_t n = std::min<std::size_t>(count, m_body.size() - m_delivered);
+    std::memcpy(buffer, m_body.data() + m_delivered, n);
+    m_delivered += n;
+    *read = static_cast<ULONG>(n);
+    return m_delivered == m_body.size() ? S_FALSE : S_OK;
+  }
+  HRESULT QB_STDCALL Seek(std::int64_t, DWORD, std::uint64_t*) override { return E_NOTIMPL; }
+  HRESULT QB_STDCALL LockRequest(DWORD) override { return S_OK; }
+  HRESULT QB_STDCALL UnlockRequest() override { return S_OK; }
+
+ private:
+  std::string m_body;
+  std::size_t m_delivered = 0;
+};
+
 class SystemBindTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -151,6 +204,23 @@ TEST_F(SystemBindTest, UrlmonReadsBookPagesThroughTheHandler) {
     EXPECT_EQ(callback.body.size(), c.body.size());
     EXPECT_TRUE(callback.body == c.body);
   }
+}
+
+TEST_F(SystemBindTest, AHandlerReadsTheCallersBindInformationThroughOurDeclarations) {
+  constexpr platform::com::CLSID kProbeId{0x3C2B1A09, 0x8F7E, 0x4D6C, {0xB5, 0xA4, 0x93, 0x82, 0x71, 0x60, 0x5F, 0x4E}};
+  platform::com::ComPtr<platform::com::TComObjectFactory> factory(new platform::com::TComObjectFactory(
+      kProbeId, "Probe", "Probe", platform::com::Instancing::MultiInstance, platform::com::ThreadingModel::Apartment,
+      [](platform::com::IUnknown* outer) -> platform::com::TComObject* { return new TBindInfoProbe(outer); }));
+  platform::com::ComPtr<platform::urlmon::IInternetSession> session;
+  ASSERT_EQ(platform::urlmon::CoInternetGetSession(0, &session, 0), S_OK);
+  // Registered after the book's handler, it is asked first.
+  ASSERT_EQ(session->RegisterNameSpace(factory.Get(), kProbeId, u"http", 0, nullptr, 0), S_OK);
+  TPageCallback callback;
+  Bind(L"http://probe/bindinfo", callback);
+  session->UnregisterNameSpace(factory.Get(), u"http");
+  EXPECT_EQ(callback.stopResult, S_OK);
+  EXPECT_EQ(callback.body, "result=0 size=" + std::to_string(sizeof(platform::urlmon::BINDINFO)) +
+                               " async=1 codepage=" + std::to_string(kCallerCodePage));
 }
 
 }  // namespace
