@@ -11,6 +11,7 @@ shift
 windows_path() {
   printf 'Z:%s' "$1" | tr '/' '\\'
 }
-export TMP="$(windows_path "$TMPDIR")"
-export TEMP="$TMP"
+# Wine takes TMP and TEMP from the prefix's registry, never from here; the
+# prefix names this variable there instead (see wine-prefix.sh).
+export QUILLBOOK_WINE_TMP="$(windows_path "$TMPDIR")"
 exec wine "$@"

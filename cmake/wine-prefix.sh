@@ -14,6 +14,11 @@ case "$action" in
     mkdir -p "$WINEPREFIX"
     # No display is needed: the set-up window is only shown when there is one.
     DISPLAY= wineboot --init
+    # Each test program's temporary folder is its own run folder (which
+    # run-wine.sh passes in QUILLBOOK_WINE_TMP), not the prefix's.
+    for name in TEMP TMP; do
+      wine reg add 'HKCU\Environment' /v "$name" /t REG_EXPAND_SZ /d '%QUILLBOOK_WINE_TMP%' /f >/dev/null
+    done
     wineserver -w
     ;;
   remove)
