@@ -19,6 +19,9 @@ case "$action" in
     for name in TEMP TMP; do
       wine reg add 'HKCU\Environment' /v "$name" /t REG_EXPAND_SZ /d '%QUILLBOOK_WINE_TMP%' /f >/dev/null
     done
+    # http is not an outside "URL Protocol" in the test prefix, so that no
+    # program of the prefix takes the tests' http addresses over.
+    wine reg delete 'HKCR\http' /v 'URL Protocol' /f >/dev/null 2>&1 || true
     wineserver -w
     ;;
   remove)
