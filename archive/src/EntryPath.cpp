@@ -1,11 +1,15 @@
 #include "EntryPath.h"
 
 #include <algorithm>
+#include <string_view>
+
+#include "platform/system/CodePage.h"
+#include "platform/system/Paths.h"
 
 namespace SimExe {
 
 std::string EntryRelativePath(const std::string& name) {
-  std::string path = name;
+  std::string path = platform::system::AnsiToPath(name);
   std::replace(path.begin(), path.end(), '\\', '/');
   return path;
 }
@@ -20,7 +24,8 @@ bool EntryStaysInside(const std::string& name) {
   for (;;) {
     const std::size_t end = path.find('/', start);
     const std::size_t length = (end == std::string::npos ? path.size() : end) - start;
-    if (path.compare(start, length, "..") == 0) return false;
+    const std::string_view level = std::string_view(path).substr(start, length);
+    if (!level.empty() && level != "." && !platform::system::IsPlainName(level)) return false;
     if (end == std::string::npos) return true;
     start = end + 1;
   }

@@ -6,7 +6,6 @@
 
 #include "EntryPath.h"
 #include "PageExtraction.h"
-#include "platform/system/Files.h"
 #include "RandomDraw.h"
 #include "archive/CloseRequest.h"
 #include "archive/ExtractPagesWithSeed.h"
@@ -19,6 +18,7 @@
 #include "platform/system/FileBytes.h"
 #include "platform/system/Files.h"
 #include "platform/system/Folders.h"
+#include "platform/system/Paths.h"
 #include "platform/system/ProgramFile.h"
 #include "platform/system/TimeOfDay.h"
 #include "platform/system/Text.h"
@@ -50,10 +50,10 @@ bool FillPathBuffer(PathBuffer& buffer, const std::string& path) {
 
 std::uint32_t OperationOf(const std::string& verb) {
   const std::string upper = platform::system::UpperCaseAscii(verb);
-  if (upper == "MOVE") return shell::FO_MOVE;
-  if (upper == "COPY") return shell::FO_COPY;
-  if (upper == "DELETE") return shell::FO_DELETE;
-  if (upper == "RENAME") return shell::FO_RENAME;
+  if (upper == "MOVE") return shell::kFoMove;
+  if (upper == "COPY") return shell::kFoCopy;
+  if (upper == "DELETE") return shell::kFoDelete;
+  if (upper == "RENAME") return shell::kFoRename;
   return 0;
 }
 
@@ -97,13 +97,16 @@ void ExtractPagesWithSeed(sys::WideString& folderPath, std::uint32_t seed) {
   folderPath.clear();
   // The writes below move the working folder, so a relative temporary path
   // is fixed against the present one first.
-  std::string tempPath = std::filesystem::absolute(sys::TempFolderPath()).string();
-  if (tempPath.back() != '/') tempPath += '/';
+  const std::string systemTemp = sys::TempFolderPath();
+  if (systemTemp.empty()) throw sys::Exception("Cannot create a temporary folder: the system names none");
+  const std::string tempPath =
+      sys::WithClosingSeparator(sys::Utf8FromPath(std::filesystem::absolute(sys::PathFromUtf8(systemTemp))));
   RefuseFolderTheCloseCannotRemove(tempPath);
   // Folders of readers that were killed are not left for ever.
   RemoveStaleFolders(tempPath);
-  const std::string folder = CreateTemporaryFolder(tempPath, seed) + "/";
-  folderPath = sys::AnsiToWide(folder);
+  const std::string folder = sys::WithClosingSeparator(CreateTemporaryFolder(tempPath, seed));
+  // Handed out with "/" separators, as the browser is given it.
+  folderPath = sys::PathToWide(sys::WithForwardSlashes(folder));
   MarkFolderAsOurs(folder);
 
   if (SelfImage().empty()) LoadSelfImage();
@@ -137,7 +140,7 @@ void SaveStringToFile(const std::string& bytes, const std::string& path) {
   if (bytes.empty()) return;
   // Relative paths are taken from the program's folder, whatever the
   // working folder was before.
-  sys::SetCurrentDir(std::filesystem::path(sys::ProgramFilePath()).parent_path().string());
+  sys::SetCurrentDir(sys::Utf8FromPath(sys::PathFromUtf8(sys::ProgramFilePath()).parent_path()));
   sys::SaveBytesToFile(path, bytes);
 }
 
@@ -150,26 +153,29 @@ bool ShellFileOp(const std::string& verb, bool renameOnCollision, bool noConfirm
     // A path longer than its buffer is refused rather than cut: a shortened
     // path would name another file.
     if (!FillPathBuffer(from, source) || !FillPathBuffer(to, target)) return false;
-    shell::SHFILEOPSTRUCT operation{};
+    shell::SHFILEOPSTRUCTUTF8 operation{};
     operation.hwnd = nullptr;
     operation.wFunc = OperationOf(verb);
     operation.pFrom = from.data();
     operation.pTo = to.data();
     shell::FILEOP_FLAGS flags = 0;
-    if (renameOnCollision) flags |= shell::FOF_RENAMEONCOLLISION;
-    if (noConfirmation) flags |= shell::FOF_NOCONFIRMATION;
-    if (silent) flags |= shell::FOF_SILENT;
-    if (simpleProgress) flags |= shell::FOF_SIMPLEPROGRESS;
+    if (renameOnCollision) flags |= shell::kFofRenameOnCollision;
+    if (noConfirmation) flags |= shell::kFofNoConfirmation;
+    if (silent) flags |= shell::kFofSilent;
+    if (simpleProgress) flags |= shell::kFofSimpleProgress;
     operation.fFlags = flags;
-    return shell::SHFileOperation(&operation) == 0;
+    return shell::SHFileOperationUtf8(&operation) == 0;
   } catch (...) {
     return false;
   }
 }
 
 bool DeleteFolder(const std::string& folder) {
+  // The mark goes first: on Windows a held file keeps its folder. A folder
+  // that then stays is marked again, for a later start to remove.
+  const bool wasMarked = RemoveFolderMark(folder);
   const bool deleted = ShellFileOp("DELETE", false, true, true, false, folder, "");
-  if (deleted) ReleaseFolderMark(folder);
+  if (!deleted && wasMarked) LeaveFolderMark(folder);
   return deleted;
 }
 
@@ -177,7 +183,7 @@ void OpenDocument(const std::string& target) {
   if (target.empty()) return;
   // The archive sits below the window layer and knows no window to name as
   // the owner; the shell here does not use one.
-  shell::ShellExecute(nullptr, "open", target, "", "", shell::SW_SHOW);
+  shell::ShellExecuteUtf8(nullptr, "open", target, "", "", shell::kSwShow);
 }
 
 }  // namespace SimExe

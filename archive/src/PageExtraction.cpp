@@ -16,6 +16,7 @@
 #include "archive/SimExe.h"
 #include "platform/system/Files.h"
 #include "platform/system/FreeMemory.h"
+#include "platform/system/Paths.h"
 
 namespace SimExe {
 namespace {
@@ -44,7 +45,7 @@ std::vector<PageItem> CollectPages() {
 // The file or folder a relative path names, whatever "." levels, doubled
 // separators or a closing separator it is written with.
 std::string PlaceOf(const std::string& path) {
-  std::string place = std::filesystem::path(path).lexically_normal().generic_string();
+  std::string place = sys::WithForwardSlashes(sys::Utf8FromPath(sys::PathFromUtf8(path).lexically_normal()));
   while (!place.empty() && place.back() == '/') place.pop_back();
   return place;
 }
@@ -120,10 +121,12 @@ class FirstFailure {
 // first. Their files are theirs alone (see WritesAreIndependent).
 void RemoveWrittenAfter(const std::vector<PageItem>& items, std::size_t index, const std::string& folder) {
   std::error_code ignored;
-  for (std::size_t i = items.size(); i-- > index + 1;) std::filesystem::remove(folder + items[i].path, ignored);
+  for (std::size_t i = items.size(); i-- > index + 1;)
+    std::filesystem::remove(sys::PathFromUtf8(folder + items[i].path), ignored);
   for (std::size_t i = items.size(); i-- > index + 1;) {
     const auto& created = items[i].created;
-    for (auto level = created.rbegin(); level != created.rend(); ++level) std::filesystem::remove(*level, ignored);
+    for (auto level = created.rbegin(); level != created.rend(); ++level)
+      std::filesystem::remove(sys::PathFromUtf8(*level), ignored);
   }
 }
 

@@ -9,6 +9,7 @@
 #include "platform/system/Files.h"
 #include "platform/system/Folders.h"
 #include "platform/system/ModuleImage.h"
+#include "platform/system/Paths.h"
 #include "platform/system/ProgramFile.h"
 #include "platform/system/TickCount.h"
 #include "platform/system/Text.h"
@@ -24,6 +25,7 @@ constexpr std::uint32_t kRetryPauseMs = 10;
 TStartupHooks Resolved(const TStartupHooks& given) {
   TStartupHooks hooks = given;
   if (hooks.programFile.empty()) hooks.programFile = sys::ProgramFilePath();
+  if (hooks.driveRoot.empty()) hooks.driveRoot = sys::SystemDriveRoot();
   if (!hooks.processMessages) hooks.processMessages = [] {};
   if (!hooks.postQuit) hooks.postQuit = [] {};
   if (!hooks.loadSelfImage) hooks.loadSelfImage = [path = hooks.programFile] { LoadSelfImageFrom(path); };
@@ -38,16 +40,16 @@ TStartupHooks Resolved(const TStartupHooks& given) {
   if (!hooks.shellExecute) {
     hooks.shellExecute = [](void* owner, const std::string& operation, const std::string& file,
                             const std::string& parameters, const std::string& directory, int showCommand) {
-      platform::shell::ShellExecute(owner, operation, file, parameters, directory, showCommand);
+      platform::shell::ShellExecuteUtf8(owner, operation, file, parameters, directory, showCommand);
     };
   }
   if (!hooks.tickCount) hooks.tickCount = sys::GetTickCount;
   return hooks;
 }
 
-std::string FolderOf(const std::string& path) { return std::filesystem::path(path).parent_path().string(); }
+std::string FolderOf(const std::string& path) { return sys::Utf8FromPath(sys::PathFromUtf8(path).parent_path()); }
 
-std::string FileNameOf(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+std::string FileNameOf(const std::string& path) { return sys::Utf8FromPath(sys::PathFromUtf8(path).filename()); }
 
 bool HasReadOnlyAttribute(const std::string& path) {
   const int attr = sys::FileGetAttr(path);
@@ -72,7 +74,7 @@ void SaveSelfImageWith(const std::string& path, const TStartupHooks& hooks) {
 // opening one may wait for ever, so it is neither waited for nor replaced.
 bool IsOtherThanAFile(const std::string& path) {
   std::error_code error;
-  const auto status = std::filesystem::status(path, error);
+  const auto status = std::filesystem::status(sys::PathFromUtf8(path), error);
   return !error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status);
 }
 
@@ -95,21 +97,21 @@ void DeleteWhenReleased(const std::string& path, const TStartupHooks& hooks) {
 std::string LeftoverHandOffFile() {
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(".", error)) {
-    const std::string name = entry.path().filename().string();
+    const std::string name = sys::Utf8FromPath(entry.path().filename());
     if (sys::UpperCaseAscii(name) == "TEMP0A0.EXE" && entry.is_regular_file(error)) return name;
   }
   return "temp0a0.exe";
 }
 
 void StartProgram(const std::string& path, const std::string& parameters, const TStartupHooks& hooks) {
-  hooks.shellExecute(nullptr, "open", path, parameters, "", platform::shell::SW_SHOW);
+  hooks.shellExecute(nullptr, "open", path, parameters, "", platform::shell::kSwShow);
 }
 
 bool SamePlace(const std::string& a, const std::string& b) {
   std::error_code error;
-  const auto realA = std::filesystem::weakly_canonical(a, error);
+  const auto realA = std::filesystem::weakly_canonical(sys::PathFromUtf8(a), error);
   if (error) return false;
-  const auto realB = std::filesystem::weakly_canonical(b, error);
+  const auto realB = std::filesystem::weakly_canonical(sys::PathFromUtf8(b), error);
   return !error && realA == realB;
 }
 
@@ -126,10 +128,10 @@ bool HandleReadOnlyProgramFile(const TStartupHooks& hooks) {
   // The medium refuses the change: run from a writable copy instead,
   // unless this is that copy already (one its user may not write to):
   // starting it again would only start it again, for ever.
-  const std::string copy = RelaunchCopyPath(program);
+  const std::string copy = RelaunchCopyPath(program, hooks.driveRoot);
   if (SamePlace(copy, program)) return true;
   if (!sys::FileExists(copy)) {
-    sys::CreateDir(RelaunchFolder(program));
+    sys::CreateDir(RelaunchFolder(program, hooks.driveRoot));
     SaveSelfImageWith(copy, hooks);
   }
   StartProgram(copy, "", hooks);
@@ -160,12 +162,12 @@ void PauseMs(std::uint32_t ms, const std::function<void()>& processMessages,
   }
 }
 
-std::string RelaunchFolder(const std::string& programFile) {
-  return sys::SystemDriveRoot() + FileNameOf(programFile);
+std::string RelaunchFolder(const std::string& programFile, const std::string& driveRoot) {
+  return sys::JoinPath(driveRoot.empty() ? sys::SystemDriveRoot() : driveRoot, FileNameOf(programFile));
 }
 
-std::string RelaunchCopyPath(const std::string& programFile) {
-  return RelaunchFolder(programFile) + "/" + FileNameOf(programFile);
+std::string RelaunchCopyPath(const std::string& programFile, const std::string& driveRoot) {
+  return sys::JoinPath(RelaunchFolder(programFile, driveRoot), FileNameOf(programFile));
 }
 
 void SaveSelfImage(const std::string& path) { SaveSelfImageWith(path, Resolved({})); }

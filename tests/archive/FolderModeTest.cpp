@@ -1,7 +1,10 @@
 #include "archive/FolderMode.h"
 
 #include <gtest/gtest.h>
+
+#if !defined(_WIN32)
 #include <sys/stat.h>
+#endif
 
 #include <algorithm>
 #include <cstdint>
@@ -16,6 +19,7 @@
 #include "archive/SimExe.h"
 #include "platform/system/CodePage.h"
 #include "platform/system/Exception.h"
+#include "platform/system/Paths.h"
 #include "platform/system/TimeOfDay.h"
 #include "testsupport/TempDir.h"
 
@@ -65,10 +69,10 @@ class FolderModeTest : public foldertest::FolderFixture {
   std::string Extract(std::uint32_t seed = kSeed) {
     platform::system::WideString folder;
     SimExe::ExtractPagesWithSeed(folder, seed);
-    return platform::system::WideToAnsi(folder);
+    return platform::system::WideToPath(folder);
   }
 
-  std::string FolderFor(const std::string& name) const { return m_tmp.Path().string() + "/" + name + "/"; }
+  std::string FolderFor(const std::string& name) const { return foldertest::HandedOut(m_tmp.Path() / name); }
 };
 
 struct LayoutCase {
@@ -99,10 +103,10 @@ TEST_F(FolderModeTest, WritesEveryPageEntryUnderItsName) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     testsupport::TempDir tmp;
-    testsupport::ScopedEnv env("TMPDIR", tmp.Path().string());
+    testsupport::ScopedEnv env(testsupport::kTempFolderVariable, tmp.Path().string());
     SimExe::SetSelfImage(Book(c.entries));
     const std::string folder = Extract();
-    ASSERT_EQ(folder, tmp.Path().string() + "/" + DrawnNames(kSeed, 1)[0] + "/");
+    ASSERT_EQ(folder, foldertest::HandedOut(tmp.Path() / DrawnNames(kSeed, 1)[0]));
     EXPECT_EQ(ReadTree(folder), c.expected);
     // Nothing is written beside the folder.
     EXPECT_EQ(ReadTree(tmp.Path()).size(), c.expected.size() + 1);
@@ -132,7 +136,7 @@ TEST_F(FolderModeTest, AnEntryThatFailsToDecodeStopsTheExtraction) {
   EXPECT_THROW(SimExe::ExtractPagesWithSeed(variable, kSeed), SimExe::EZDecompressionError);
 
   // The caller already holds the folder, so it can remove what was written.
-  const std::string folder = platform::system::WideToAnsi(variable);
+  const std::string folder = platform::system::WideToPath(variable);
   ASSERT_EQ(folder, FolderFor(DrawnNames(kSeed, 1)[0]));
   EXPECT_EQ(ReadTree(folder), (Tree{{"A.HTM", "a"}, {"SUB/", ""}, {"SUB/B.HTM", "b"}}));
 
@@ -198,9 +202,9 @@ TEST_F(FolderModeTest, ExtractionOnEveryCoreLeavesWhatOneByOneLeaves) {
   for (std::uint32_t seed = 1; seed <= 24; ++seed) {
     SCOPED_TRACE(seed);
     testsupport::TempDir tmp;
-    testsupport::ScopedEnv env("TMPDIR", tmp.Path().string());
+    testsupport::ScopedEnv env(testsupport::kTempFolderVariable, tmp.Path().string());
     SimExe::SetSelfImage(RandomFolderBook(seed, seed % 4 == 0));
-    const std::string plainFolder = tmp.Path().string() + "/plain/";
+    const std::string plainFolder = foldertest::InMessage(tmp.Path() / "plain");
     fs::create_directory(plainFolder);
     const std::string plainError = ExtractOneByOne(plainFolder);
 
@@ -211,13 +215,16 @@ TEST_F(FolderModeTest, ExtractionOnEveryCoreLeavesWhatOneByOneLeaves) {
     } catch (const std::exception& e) {
       error = e.what();
     }
-    const std::string folder = platform::system::WideToAnsi(variable);
+    const std::string folder = platform::system::WideToPath(variable);
     ASSERT_FALSE(folder.empty());
     EXPECT_EQ(ReadTree(folder), ReadTree(plainFolder));
-    // A file error names the path, which lies in the other folder.
+    // A file error names the path, which lies in the other folder, written
+    // with the system's separators.
+    const std::string written =
+        platform::system::Utf8FromPath(platform::system::PathFromUtf8(folder).make_preferred());
     const std::size_t at = plainError.find(plainFolder);
     const std::string expectedError =
-        at == std::string::npos ? plainError : plainError.substr(0, at) + folder + plainError.substr(at + plainFolder.size());
+        at == std::string::npos ? plainError : plainError.substr(0, at) + written + plainError.substr(at + plainFolder.size());
     EXPECT_EQ(error, expectedError);
   }
 }
@@ -235,7 +242,7 @@ TEST_F(FolderModeTest, NamesLeadingOutOfTheFolderAreNotWritten) {
     // that climbs out still lands where the test can see it.
     const fs::path tempPath = root.Path() / "t1" / "t2";
     fs::create_directories(tempPath);
-    testsupport::ScopedEnv env("TMPDIR", tempPath.string());
+    testsupport::ScopedEnv env(testsupport::kTempFolderVariable, tempPath.string());
     SimExe::SetSelfImage(Book({{"FIRST.HTM", "1"}, {name, "escaped"}, {"LAST.HTM", "2"}}));
 
     const std::string folder = Extract();
@@ -269,8 +276,8 @@ TEST_F(FolderModeTest, TheClockSeedsTheGenerator) {
 
   bool matched = false;
   for (std::uint32_t seed = before; seed <= after && !matched; ++seed)
-    matched = platform::system::WideToAnsi(variable) == FolderFor(DrawnNames(seed, 1)[0]);
-  EXPECT_TRUE(matched) << platform::system::WideToAnsi(variable);
+    matched = platform::system::WideToPath(variable) == FolderFor(DrawnNames(seed, 1)[0]);
+  EXPECT_TRUE(matched) << platform::system::WideToPath(variable);
 }
 
 enum class Occupant { Folder, File, DanglingLink, LinkToFolder };
@@ -284,8 +291,10 @@ TEST_F(FolderModeTest, ANameAlreadyTakenIsLeftAloneAndTheNextDrawIsUsed) {
   };
   for (const auto& [label, occupant] : cases) {
     SCOPED_TRACE(label);
+    const bool link = occupant == Occupant::DanglingLink || occupant == Occupant::LinkToFolder;
+    if (link && !testsupport::CanMakeSymlinks()) continue;
     testsupport::TempDir tmp;
-    testsupport::ScopedEnv env("TMPDIR", tmp.Path().string());
+    testsupport::ScopedEnv env(testsupport::kTempFolderVariable, tmp.Path().string());
     testsupport::TempDir elsewhere;
     const std::vector<std::string> names = DrawnNames(kSeed, 2);
     const fs::path taken = tmp.Path() / names[0];
@@ -307,13 +316,30 @@ TEST_F(FolderModeTest, ANameAlreadyTakenIsLeftAloneAndTheNextDrawIsUsed) {
     SimExe::SetSelfImage(Book({{"P.HTM", "p"}, {"D/Q.HTM", "q"}}));
 
     const std::string folder = Extract();
-    EXPECT_EQ(folder, tmp.Path().string() + "/" + names[1] + "/");
+    EXPECT_EQ(folder, foldertest::HandedOut(tmp.Path() / names[1]));
     EXPECT_EQ(ReadTree(folder), (Tree{{"P.HTM", "p"}, {"D/", ""}, {"D/Q.HTM", "q"}}));
     EXPECT_TRUE(ReadTree(elsewhere.Path()).empty());
     Tree afterwards = ReadTree(tmp.Path());
     std::erase_if(afterwards, [&](const auto& item) { return item.first.rfind(names[1], 0) == 0; });
     EXPECT_EQ(afterwards, takenBefore);
   }
+  if (!testsupport::CanMakeSymlinks()) GTEST_SKIP() << "the rows with links: " << testsupport::kNoSymlinksReason;
+}
+
+TEST_F(FolderModeTest, ATemporaryFolderWithANonAsciiNameHoldsThePages) {
+  // "Jürgen" in UTF-8, as a user name often stands in the temporary path.
+  const fs::path user = m_tmp.Path() / fs::path(u8"J\u00FCrgen");
+  fs::create_directory(user);
+  testsupport::ScopedEnv env(testsupport::kTempFolderVariable, platform::system::Utf8FromPath(user));
+  SimExe::SetSelfImage(Book({{"P.HTM", "p"}, {"D/Q.HTM", "q"}}));
+  platform::system::WideString variable;
+  SimExe::ExtractPagesWithSeed(variable, kSeed);
+  EXPECT_NE(variable.find(u"/J\u00FCrgen/TMP"), std::u16string::npos);
+  EXPECT_EQ(ReadTree(user / DrawnNames(kSeed, 1)[0]), (Tree{{"P.HTM", "p"}, {"D/", ""}, {"D/Q.HTM", "q"}}));
+  std::string folder = platform::system::WideToPath(variable);
+  folder.pop_back();
+  EXPECT_TRUE(SimExe::DeleteFolder(folder));
+  EXPECT_TRUE(fs::is_empty(user));
 }
 
 TEST_F(FolderModeTest, TheNumberOfDrawsIsBounded) {
@@ -330,7 +356,8 @@ TEST_F(FolderModeTest, TheNumberOfDrawsIsBounded) {
     ADD_FAILURE() << "no error once every draw is taken";
   } catch (const platform::system::Exception& error) {
     EXPECT_EQ(std::string(error.what()),
-              "Cannot create a temporary folder in " + m_tmp.Path().string() + "/: every name drawn is taken");
+              "Cannot create a temporary folder in " + foldertest::InMessage(m_tmp.Path()) +
+                  ": every name drawn is taken");
   }
   // No folder of ours, so nothing for the caller to remove.
   EXPECT_TRUE(variable.empty());
@@ -338,25 +365,28 @@ TEST_F(FolderModeTest, TheNumberOfDrawsIsBounded) {
 
 TEST_F(FolderModeTest, AFolderThatCannotBeMadeIsReported) {
   const std::string missing = m_tmp / "missing";
-  testsupport::ScopedEnv env("TMPDIR", missing);
+  testsupport::ScopedEnv env(testsupport::kTempFolderVariable, missing);
   SimExe::SetSelfImage(Book({{"P.HTM", "p"}}));
   platform::system::WideString variable = u"stale";
   try {
     SimExe::ExtractPagesWithSeed(variable, kSeed);
     ADD_FAILURE() << "no error for a missing temporary folder";
   } catch (const platform::system::Exception& error) {
-    EXPECT_EQ(std::string(error.what()), "Cannot create folder " + missing + "/" + DrawnNames(kSeed, 1)[0]);
+    EXPECT_EQ(std::string(error.what()), "Cannot create folder " + foldertest::InMessage(missing) + DrawnNames(kSeed, 1)[0]);
   }
   EXPECT_TRUE(variable.empty());
   EXPECT_FALSE(fs::exists(missing));
 }
 
 TEST_F(FolderModeTest, TheFolderIsReadableByTheUserAlone) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "on Windows the folder's access list makes it private; the platform suite checks it";
+#else
   const std::vector<mode_t> umasks = {022, 0, 077, 0700};
   for (const mode_t mask : umasks) {
     SCOPED_TRACE(mask);
     testsupport::TempDir tmp;
-    testsupport::ScopedEnv env("TMPDIR", tmp.Path().string());
+    testsupport::ScopedEnv env(testsupport::kTempFolderVariable, tmp.Path().string());
     SimExe::SetSelfImage(Book({{"P.HTM", "p"}}));
     const mode_t old = ::umask(mask);
     std::string folder;
@@ -367,6 +397,7 @@ TEST_F(FolderModeTest, TheFolderIsReadableByTheUserAlone) {
     EXPECT_EQ(info.st_mode & 07777, 0700u);
     EXPECT_TRUE(fs::is_regular_file(folder + "P.HTM"));
   }
+#endif
 }
 
 TEST_F(FolderModeTest, DeleteFolderRemovesTheWholeFolderOnce) {

@@ -10,6 +10,7 @@
 #include "archive/FolderOwnership.h"
 #include "archive/SimExe.h"
 #include "platform/system/Folders.h"
+#include "platform/system/Paths.h"
 #include "testsupport/TempDir.h"
 
 namespace foldertest {
@@ -23,7 +24,7 @@ inline Tree ReadTree(const std::filesystem::path& root) {
   for (const auto& item : std::filesystem::recursive_directory_iterator(root)) {
     // The reader's mark of its own folder is not part of the book.
     if (item.path().filename() == SimExe::kFolderMarkName) continue;
-    const std::string relative = std::filesystem::relative(item.path(), root).string();
+    const std::string relative = std::filesystem::relative(item.path(), root).generic_string();
     if (item.is_symlink()) {
       tree[relative + "@"] = "";
     } else if (item.is_directory()) {
@@ -35,12 +36,24 @@ inline Tree ReadTree(const std::filesystem::path& root) {
   return tree;
 }
 
+// A folder as ExtractPages hands it out: "/" separators and a closing "/".
+inline std::string HandedOut(const std::filesystem::path& folder) {
+  return platform::system::WithForwardSlashes(platform::system::Utf8FromPath(folder)) + "/";
+}
+
+// A folder as the messages name it: the system's form, a closing separator.
+inline std::string InMessage(const std::filesystem::path& folder) {
+  return platform::system::WithClosingSeparator(platform::system::Utf8FromPath(folder));
+}
+
 // A fresh temporary folder for the test, made the user's temporary folder
 // for its duration; the working folder and the self image are put back
 // afterwards.
 class FolderFixture : public ::testing::Test {
  protected:
-  FolderFixture() : m_tmpEnv("TMPDIR", m_tmp.Path().string()), m_savedDir(platform::system::GetCurrentDir()) {}
+  FolderFixture()
+      : m_tmpEnv(testsupport::kTempFolderVariable, m_tmp.Path().string()),
+        m_savedDir(platform::system::GetCurrentDir()) {}
   ~FolderFixture() override {
     platform::system::SetCurrentDir(m_savedDir);
     SimExe::ReleaseSelfImage();

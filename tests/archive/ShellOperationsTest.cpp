@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -13,6 +13,7 @@
 #include "platform/system/Folders.h"
 #include "platform/system/ProgramFile.h"
 #include "testsupport/TempDir.h"
+#include "testsupport/Wine.h"
 
 namespace {
 
@@ -65,16 +66,24 @@ TEST_F(ShellOperationsTest, TheFlagsDecideWhatACollisionDoes) {
     bool result;
     Tree expectedTarget;
   };
-  const std::vector<Case> cases = {
-      // Nobody can confirm the replacement, so it is refused.
-      {"no flags", false, false, false, {{"S/", ""}, {"S/f.txt", "theirs"}}},
+  std::vector<Case> cases = {
       {"no confirmation replaces", false, true, true, {{"S/", ""}, {"S/f.txt", "source"}}},
-      {"rename on collision keeps both",
-       true,
-       false,
-       true,
-       {{"S/", ""}, {"S/f.txt", "theirs"}, {"S (2)/", ""}, {"S (2)/f.txt", "source"}}},
   };
+  std::string notRun;
+#if defined(_WIN32)
+  // The system's shell would ask, and wait for an answer nobody gives.
+  notRun += " \"no flags\" (the shell asks)";
+  // The system's shell names the copy itself ("S - Copy"); Wine's refuses.
+  if (testsupport::RunningUnderWine()) notRun += " \"rename on collision\" (Wine's shell refuses it)";
+#else
+  // Nobody can confirm the replacement, so it is refused.
+  cases.push_back({"no flags", false, false, false, {{"S/", ""}, {"S/f.txt", "theirs"}}});
+  cases.push_back({"rename on collision keeps both",
+                   true,
+                   false,
+                   true,
+                   {{"S/", ""}, {"S/f.txt", "theirs"}, {"S (2)/", ""}, {"S (2)/f.txt", "source"}}});
+#endif
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     MakeSource();
@@ -85,6 +94,17 @@ TEST_F(ShellOperationsTest, TheFlagsDecideWhatACollisionDoes) {
     fs::remove_all(Source());
     fs::remove_all(Target());
   }
+#if defined(_WIN32)
+  if (!testsupport::RunningUnderWine()) {
+    MakeSource();
+    testsupport::WriteFile(fs::path(Target()) / "S" / "f.txt", "theirs");
+    EXPECT_TRUE(SimExe::ShellFileOp("COPY", true, false, true, false, Source(), Target()));
+    const Tree after = ReadTree(Target());
+    EXPECT_EQ(after.at("S/f.txt"), "theirs");
+    EXPECT_EQ(std::count_if(after.begin(), after.end(), [](const auto& item) { return item.second == "source"; }), 1);
+  }
+#endif
+  if (!notRun.empty()) GTEST_SKIP() << "not run here:" << notRun;
 }
 
 TEST_F(ShellOperationsTest, TheSourceMustBeAnExistingFolder) {
@@ -97,6 +117,12 @@ TEST_F(ShellOperationsTest, TheSourceMustBeAnExistingFolder) {
     EXPECT_EQ(ReadTree(m_tmp.Path()), (Tree{{"file.txt", "file"}}));
   }
 }
+
+#if defined(_WIN32)
+constexpr std::size_t kMaxPath = 260;
+#else
+constexpr std::size_t kMaxPath = 0;  // no such limit
+#endif
 
 // A folder whose full path is exactly length characters long.
 std::string FolderOfLength(const fs::path& base, std::size_t length) {
@@ -136,8 +162,12 @@ TEST_F(ShellOperationsTest, APathLongerThanItsBufferIsRefused) {
     }
     const std::string checkedTarget = c.targetLength == 0 ? target : target.substr(0, target.size() - 1);
     EXPECT_EQ(SimExe::ShellFileOp("COPY", false, true, true, false, source, checkedTarget), c.result);
-    EXPECT_EQ(fs::exists(fs::path(checkedTarget) / (c.targetLength == 0 ? "f" : fs::path(source).filename() / "f")),
-              c.result);
+    const fs::path copied = fs::path(checkedTarget) / (c.targetLength == 0 ? "f" : fs::path(source).filename() / "f");
+    // Windows looks for no file whose path is longer than its MAX_PATH of
+    // 260 characters; the copy's answer is all there is to check then.
+    if (kMaxPath == 0 || copied.string().size() < kMaxPath) {
+      EXPECT_EQ(fs::exists(copied), c.result);
+    }
     EXPECT_TRUE(fs::exists(fs::path(source) / "f"));
   }
 }
@@ -150,7 +180,8 @@ TEST_F(ShellOperationsTest, DeleteFolderOnALongPathIsRefusedAndLeavesIt) {
 
 TEST_F(ShellOperationsTest, SaveStringToFileWritesFromTheProgramsFolder) {
   const fs::path programFolder = fs::path(platform::system::ProgramFilePath()).parent_path();
-  const std::string name = "folder-mode-test-" + std::to_string(::getpid()) + ".txt";
+  // The test folder's own name is unique to this run.
+  const std::string name = "folder-mode-test-" + m_tmp.Path().filename().string() + ".txt";
   // The file is removed afterwards, so it must be the test's own.
   ASSERT_FALSE(fs::exists(programFolder / name));
   ASSERT_TRUE(platform::system::SetCurrentDir(m_tmp.Path().string()));
@@ -201,16 +232,26 @@ bool WaitForFile(const fs::path& path) {
 
 TEST_F(ShellOperationsTest, OpenDocumentStartsAProgramWithoutParameters) {
   const fs::path marker = m_tmp.Path() / "opened";
+  // The program writes how many parameters it got. The marker is written
+  // under another name first and renamed, so that it is whole as soon as it
+  // is seen.
+#if defined(_WIN32)
+  const fs::path script = m_tmp.Path() / "open-me.bat";
+  testsupport::WriteFile(script, "@echo off\r\nset n=0\r\nfor %%a in (%*) do set /a n+=1\r\necho %n%> \"" +
+                                     marker.string() + ".part\"\r\nmove /y \"" + marker.string() + ".part\" \"" +
+                                     marker.string() + "\" >nul\r\n");
+  const std::string expected = "0\r\n";
+#else
   const fs::path script = m_tmp.Path() / "open-me.sh";
-  // The marker is written under another name first and renamed, so that it
-  // is whole as soon as it is seen.
   testsupport::WriteFile(script, "#!/bin/sh\necho \"$#\" > \"" + marker.string() + ".part\"\nmv \"" +
                                      marker.string() + ".part\" \"" + marker.string() + "\"\n");
   fs::permissions(script, fs::perms::owner_all);
+  const std::string expected = "0\n";
+#endif
 
   SimExe::OpenDocument(script.string());
   ASSERT_TRUE(WaitForFile(marker));
-  EXPECT_EQ(testsupport::ReadFile(marker), "0\n");
+  EXPECT_EQ(testsupport::ReadFile(marker), expected);
 }
 
 TEST_F(ShellOperationsTest, OpenDocumentWithNothingDoesNothing) {

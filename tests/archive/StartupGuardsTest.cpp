@@ -5,10 +5,14 @@
 #include "archive/StartupGuards.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+
+#if !defined(_WIN32)
 #include <unistd.h>
+#endif
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 
 #include <cstdint>
 #include <filesystem>
@@ -23,8 +27,12 @@
 #include "platform/system/Exception.h"
 #include "platform/system/Files.h"
 #include "platform/system/Folders.h"
-#include "testsupport/ChildMemory.h"
+#include "platform/system/Paths.h"
+#include "testsupport/ChildProgram.h"
 #include "testsupport/TempDir.h"
+#if !defined(_WIN32)
+#include "testsupport/ChildMemory.h"
+#endif
 
 namespace {
 
@@ -45,19 +53,23 @@ std::ostream& operator<<(std::ostream& out, const Started& s) {
              << s.showCommand;
 }
 
+// Whether the file may be started as a program: any file may on Windows.
 bool IsExecutable(const std::string& path) {
+#if defined(_WIN32)
+  return fs::is_regular_file(path);
+#else
   return (fs::status(path).permissions() & fs::perms::owner_exec) != fs::perms::none;
+#endif
 }
 
-void SetMode(const std::string& path, fs::perms mode) { fs::permissions(path, mode, fs::perm_options::replace); }
-
-constexpr fs::perms kReadOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
-constexpr fs::perms kWritable = kReadOnly | fs::perms::owner_write;
+// The read-only attribute as the system has it: no write bit on Linux.
+void MakeReadOnly(const std::string& path) {
+  ASSERT_EQ(platform::system::FileSetAttr(path, platform::system::FileGetAttr(path) | platform::system::faReadOnly), 0);
+}
 
 class StartupGuardsTest : public ::testing::Test {
  protected:
-  StartupGuardsTest()
-      : m_driveEnv("XDG_DATA_HOME", (m_dir.Path() / "drive").string()), m_savedDir(platform::system::GetCurrentDir()) {
+  StartupGuardsTest() : m_savedDir(platform::system::GetCurrentDir()) {
     fs::create_directories(m_dir.Path() / "drive");
     fs::create_directories(m_dir.Path() / "elsewhere");
     // Started from another folder: the guards move to the program's own.
@@ -85,6 +97,7 @@ class StartupGuardsTest : public ::testing::Test {
   TStartupHooks Hooks(const std::string& programFile, const std::string& firstArgument = {}) {
     TStartupHooks hooks;
     hooks.programFile = programFile;
+    hooks.driveRoot = DriveRoot();
     hooks.firstArgument = firstArgument;
     hooks.processMessages = [this] {
       ++m_processed;
@@ -105,9 +118,13 @@ class StartupGuardsTest : public ::testing::Test {
   }
 
   std::string LeftoverPath() const { return m_dir / "temp0a0.exe"; }
+  // The test's own folder stands for the system drive's root.
+  std::string DriveRoot() const { return platform::system::WithClosingSeparator(m_dir / "drive"); }
+  std::string RelaunchCopyPath(const std::string& program) const {
+    return SimExe::RelaunchCopyPath(program, DriveRoot());
+  }
 
   testsupport::TempDir m_dir;
-  testsupport::ScopedEnv m_driveEnv;
   std::string m_savedDir;
   std::string m_programBytes;
   std::vector<Started> m_started;
@@ -136,9 +153,9 @@ class ReadOnlyProgramTest : public StartupGuardsTest, public ::testing::WithPara
 TEST_P(ReadOnlyProgramTest, ClearsTheAttributeOrRelaunchesFromACopy) {
   const ReadOnlyCase& c = GetParam();
   const std::string program = WriteProgram("book.exe", c.byte2);
-  SetMode(program, c.readOnly ? kReadOnly : kWritable);
+  if (c.readOnly) MakeReadOnly(program);
   testsupport::WriteFile(LeftoverPath(), "left over");
-  const std::string copy = SimExe::RelaunchCopyPath(program);
+  const std::string copy = RelaunchCopyPath(program);
   ASSERT_EQ(copy, (m_dir.Path() / "drive" / "book.exe" / "book.exe").string());
   const std::string otherBook = "another book of the same name";
   if (c.copyThereBefore) testsupport::WriteFile(copy, otherBook);
@@ -190,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(StartupGuardsTest, ReadOnlyHandOffProgramWithSwitchOffDoesNotHandOff) {
   const std::string program = WriteProgram("temp0a0.exe", '\0');
-  SetMode(program, kReadOnly);
+  MakeReadOnly(program);
   const std::string target = m_dir / "book.exe";
   testsupport::WriteFile(target, "the book as it was");
   SimExe::RunStartupGuards(Hooks(program, target));
@@ -202,7 +219,7 @@ TEST_F(StartupGuardsTest, ReadOnlyHandOffProgramWithSwitchOffDoesNotHandOff) {
 
 TEST_F(StartupGuardsTest, RelaunchCopyThatCannotBeWrittenRaisesCannotCreateFile) {
   const std::string program = WriteProgram("book.exe");
-  SetMode(program, kReadOnly);
+  MakeReadOnly(program);
   // A file where the relaunch folder should go: the folder cannot be made.
   testsupport::WriteFile(m_dir.Path() / "drive" / "book.exe", "in the way");
   TStartupHooks hooks = Hooks(program);
@@ -211,7 +228,7 @@ TEST_F(StartupGuardsTest, RelaunchCopyThatCannotBeWrittenRaisesCannotCreateFile)
     SimExe::RunStartupGuards(hooks);
     FAIL() << "no error";
   } catch (const platform::system::EFCreateError& error) {
-    EXPECT_EQ(std::string(error.what()), "Cannot create file " + SimExe::RelaunchCopyPath(program));
+    EXPECT_EQ(std::string(error.what()), "Cannot create file " + RelaunchCopyPath(program));
   }
   EXPECT_TRUE(m_started.empty());
   EXPECT_EQ(m_quits, 0);
@@ -263,7 +280,7 @@ INSTANTIATE_TEST_SUITE_P(Guards, LeftoverTest,
 TEST_F(StartupGuardsTest, DeltempRetriesEveryTenMillisecondsAndClearsTheAttribute) {
   const std::string program = WriteProgram("book.exe");
   testsupport::WriteFile(LeftoverPath(), "left over");
-  SetMode(LeftoverPath(), kReadOnly);
+  MakeReadOnly(LeftoverPath());
   TStartupHooks hooks = Hooks(program, "deltemp");
   // The other copy of the program ends after three attempts.
   int attempts = 0;
@@ -322,9 +339,9 @@ TEST_F(StartupGuardsTest, ACloseRequestEndsTheWaitAtOnce) {
 // itself again.
 TEST_F(StartupGuardsTest, TheRelaunchCopyItselfNeverRelaunches) {
   WriteProgram("book.exe");
-  const std::string copy = SimExe::RelaunchCopyPath(m_dir / "book.exe");
+  const std::string copy = RelaunchCopyPath(m_dir / "book.exe");
   testsupport::WriteFile(copy, m_programBytes);
-  SetMode(copy, kReadOnly);
+  MakeReadOnly(copy);
   testsupport::WriteFile(fs::path(copy).parent_path() / "temp0a0.exe", "left over");
   TStartupHooks hooks = Hooks(copy, "deltemp");
   hooks.fileSetAttr = [](const std::string&, int) { return EROFS; };
@@ -340,6 +357,9 @@ TEST_F(StartupGuardsTest, TheRelaunchCopyItselfNeverRelaunches) {
 // runs in a child process with an alarm, so that a guard that waits for ever
 // fails the test instead of hanging it.
 TEST_F(StartupGuardsTest, ANamedPipeIsNeitherWaitedForNorReplaced) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "Windows keeps named pipes apart from the folders of files (\\\\.\\pipe\\): no folder can hold one";
+#else
   struct Case {
     const char* what;
     std::string programName;
@@ -368,6 +388,7 @@ TEST_F(StartupGuardsTest, ANamedPipeIsNeitherWaitedForNorReplaced) {
     EXPECT_TRUE(fs::is_fifo(c.pipe));
     fs::remove(c.pipe);
   }
+#endif
 }
 
 // --- The hand-off.
@@ -394,7 +415,7 @@ TEST_P(HandOffTest, ReplacesTheTargetWithItsOwnBytesAndStartsIt) {
   const std::string targetPath = m_dir / "reader.exe";
   const std::string oldBook = "the old book";
   if (c.target != Target::Absent) testsupport::WriteFile(targetPath, oldBook);
-  if (c.target == Target::ReadOnly) SetMode(targetPath, kReadOnly);
+  if (c.target == Target::ReadOnly) MakeReadOnly(targetPath);
   // Whatever was in memory before, the hand-off reads its own file afresh.
   SimExe::SetSelfImage("an outdated image");
 
@@ -444,6 +465,31 @@ TEST_F(StartupGuardsTest, HandOffWaitsForTheTargetsProgramToEnd) {
   EXPECT_GE(m_clock - start, 50u);
   EXPECT_EQ(testsupport::ReadFile(target), m_programBytes);
   EXPECT_EQ(m_started.size(), 1u);
+  EXPECT_EQ(m_quits, 1);
+}
+
+// The whole wait with a real program: the target runs, the system's own
+// answers say so, and the hand-off goes on once it has ended.
+TEST_F(StartupGuardsTest, HandOffWaitsForARunningProgramWithTheSystemsOwnAnswers) {
+  const std::string program = WriteProgram("temp0a0.exe");
+  const std::string target = m_dir / "reader.exe";
+  fs::copy_file(testsupport::WaitingProgramPath(), target);
+  testsupport::TChildProgram reader(target, "1500");
+  for (int i = 0; i < 1000 && !platform::system::FileIsRunningProgram(target); ++i) {
+    ASSERT_FALSE(reader.WaitForEnd(10)) << "the reader did not start";
+  }
+  TStartupHooks hooks = Hooks(program, target);
+  hooks.deleteFile = {};
+  hooks.tickCount = {};
+  hooks.processMessages = [this] {
+    ++m_processed;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
+  SimExe::RunStartupGuards(hooks);
+  EXPECT_TRUE(reader.WaitForEnd(0)) << "replaced while it still ran";
+  EXPECT_GT(m_processed, 0);
+  EXPECT_EQ(testsupport::ReadFile(target), m_programBytes);
+  EXPECT_EQ(m_started, (std::vector<Started>{{"open", target, "deltemp", "", 5}}));
   EXPECT_EQ(m_quits, 1);
 }
 

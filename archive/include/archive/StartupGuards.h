@@ -21,6 +21,9 @@ constexpr std::uint32_t kRetryLimitMs = 30000;
 struct TStartupHooks {
   // The program file's full path; empty: the running program's file.
   std::string programFile;
+  // The root of the system drive, with a closing separator, where a
+  // read-only program file is copied to; empty: the system's.
+  std::string driveRoot;
   // The command line's first argument, empty when there is none.
   std::string firstArgument;
   // Processes pending window messages (the window layer sits above this
@@ -33,7 +36,7 @@ struct TStartupHooks {
   std::function<std::uint8_t(std::int64_t n)> loadedImageByte;
   std::function<int(const std::string& path, int attr)> fileSetAttr;
   std::function<bool(const std::string& path)> deleteFile;
-  // ShellExecute's arguments: owner window, operation, file, parameters,
+  // ShellExecuteUtf8's arguments: owner window, operation, file, parameters,
   // working folder, show command.
   std::function<void(void* owner, const std::string& operation, const std::string& file,
                      const std::string& parameters, const std::string& directory, int showCommand)>
@@ -59,9 +62,9 @@ void PauseMs(std::uint32_t ms, const std::function<void()>& processMessages,
 void SaveSelfImage(const std::string& path);
 
 // Where a program file that stays read-only is copied and started from:
-// the folder named after the program file, in the root that stands for the
-// system drive, holding a file of the same name.
-std::string RelaunchFolder(const std::string& programFile);
-std::string RelaunchCopyPath(const std::string& programFile);
+// the folder named after the program file, in the root of the system drive
+// (driveRoot, the system's when empty), holding a file of the same name.
+std::string RelaunchFolder(const std::string& programFile, const std::string& driveRoot = {});
+std::string RelaunchCopyPath(const std::string& programFile, const std::string& driveRoot = {});
 
 }  // namespace SimExe

@@ -1,22 +1,12 @@
 #include "platform/browser/BrowserUrl.h"
 
 #include <cstdint>
+#include "platform/system/Paths.h"
 #include "platform/system/Text.h"
 
 namespace platform::browser {
 
 namespace {
-
-bool IsUnreservedInPath(unsigned char c) {
-  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
-  switch (c) {
-    case '-': case '.': case '_': case '~': case '/': case '!': case '$': case '&': case '\'':
-    case '(': case ')': case '*': case '+': case ',': case ';': case '=': case ':': case '@':
-      return true;
-    default:
-      return false;
-  }
-}
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -101,22 +91,11 @@ platform::system::WideString Utf8ToUtf16(const std::string& text) {
 }
 
 std::string UrlFromText(const std::string& text) {
-  if (text.empty() || text[0] != '/') return text;
-  static const char kHex[] = "0123456789ABCDEF";
   // A "#" begins the fragment, which is kept as written.
   const size_t fragment = text.find('#');
-  std::string url = "file://";
-  for (unsigned char c : text.substr(0, fragment)) {
-    if (IsUnreservedInPath(c)) {
-      url += static_cast<char>(c);
-    } else {
-      url += '%';
-      url += kHex[c >> 4];
-      url += kHex[c & 0x0F];
-    }
-  }
-  if (fragment != std::string::npos) url += text.substr(fragment);
-  return url;
+  const std::string url = platform::system::FileUrlFromPath(text.substr(0, fragment));
+  if (url.empty()) return text;
+  return fragment == std::string::npos ? url : url + text.substr(fragment);
 }
 
 bool HasScheme(const std::string& url, const std::string& scheme) {
@@ -126,27 +105,7 @@ bool HasScheme(const std::string& url, const std::string& scheme) {
   return true;
 }
 
-std::string FilePathFromUrl(const std::string& url) {
-  if (!HasScheme(url, "file")) return {};
-  std::string rest = url.substr(5);
-  if (rest.rfind("//", 0) != 0) return {};
-  rest = rest.substr(2);
-  // Only the local host: "file:///path" or "file://localhost/path".
-  if (rest.rfind("localhost/", 0) == 0) rest = rest.substr(9);
-  if (rest.empty() || rest[0] != '/') return {};
-  const size_t end = rest.find_first_of("?#");
-  if (end != std::string::npos) rest.resize(end);
-  std::string path;
-  for (size_t i = 0; i < rest.size(); ++i) {
-    if (rest[i] == '%' && i + 2 < rest.size() && HexValue(rest[i + 1]) >= 0 && HexValue(rest[i + 2]) >= 0) {
-      path += static_cast<char>(HexValue(rest[i + 1]) * 16 + HexValue(rest[i + 2]));
-      i += 2;
-    } else {
-      path += rest[i];
-    }
-  }
-  return path;
-}
+std::string FilePathFromUrl(const std::string& url) { return platform::system::PathFromFileUrl(url); }
 
 std::string DecodeNonAsciiEscapes(const std::string& url) {
   std::string out;

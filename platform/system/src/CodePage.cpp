@@ -1,28 +1,18 @@
 #include "platform/system/CodePage.h"
 
-#include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <cstdint>
-#include <glib.h>
 
-#include "platform/system/Exception.h"
+#include "Utf8.h"
 
 namespace platform::system {
 
-namespace {
-
-constexpr char32_t kReplacement = 0xFFFD;
+namespace detail {
 
 bool IsUtf8Name(const std::string& name) {
   std::string folded;
   for (const char c : name)
     if (c != '-' && c != '_') folded += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return folded == "utf8";
-}
-
-bool IsAsciiName(const std::string& name) {
-  return name == "ANSI_X3.4-1968" || name == "ASCII" || name == "US-ASCII" || name == "646";
 }
 
 void AppendUtf16(WideString& out, char32_t cp) {
@@ -53,8 +43,6 @@ void AppendUtf8(std::string& out, char32_t cp) {
   }
 }
 
-// Decodes UTF-8; every maximal part of an ill-formed sequence becomes one
-// U+FFFD, so a bad lead byte never swallows the valid text after it.
 WideString Utf8ToUtf16(const std::string& text) {
   WideString out;
   out.reserve(text.size());
@@ -109,22 +97,6 @@ WideString Utf8ToUtf16(const std::string& text) {
   return out;
 }
 
-// Walks UTF-16 text by code points; a lone surrogate is reported as such.
-template <typename Visit>
-void ForEachCodePoint(const WideString& text, Visit visit) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char16_t unit = text[i];
-    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-      visit(0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (text[i + 1] - 0xDC00), false);
-      ++i;
-    } else if (unit >= 0xD800 && unit <= 0xDFFF) {
-      visit(kReplacement, true);
-    } else {
-      visit(static_cast<char32_t>(unit), false);
-    }
-  }
-}
-
 std::string Utf16ToUtf8(const WideString& text) {
   std::string out;
   out.reserve(text.size());
@@ -132,101 +104,32 @@ std::string Utf16ToUtf8(const WideString& text) {
   return out;
 }
 
-// An iconv descriptor for one conversion, closed when the scope ends.
-class Converter {
- public:
-  Converter(const std::string& to, const std::string& from, const std::string& codePage)
-      : m_cd(g_iconv_open(to.c_str(), from.c_str())) {
-    if (m_cd == reinterpret_cast<GIConv>(-1)) throw Exception("Unknown code page " + codePage);
-  }
-  ~Converter() { g_iconv_close(m_cd); }
-  Converter(const Converter&) = delete;
-  Converter& operator=(const Converter&) = delete;
+}  // namespace detail
 
-  // Converts as much of [in, in + inLeft) as it can, appending to out.
-  // Answers the iconv error that stopped it, or 0 when all went through.
-  int Convert(const char*& in, std::size_t& inLeft, std::string& out) {
-    for (;;) {
-      char buffer[256];
-      char* outPtr = buffer;
-      gsize outLeft = sizeof buffer;
-      gchar* inPtr = const_cast<gchar*>(in);
-      gsize left = inLeft;
-      const gsize result = g_iconv(m_cd, in == nullptr ? nullptr : &inPtr, in == nullptr ? nullptr : &left, &outPtr,
-                                   &outLeft);
-      const int error = result == static_cast<gsize>(-1) ? errno : 0;
-      out.append(buffer, static_cast<std::size_t>(outPtr - buffer));
-      if (in != nullptr) {
-        in = inPtr;
-        inLeft = left;
-      }
-      if (error != E2BIG) return error;
-    }
-  }
-
-  // Brings a stateful encoding back to its initial state at the end.
-  void Flush(std::string& out) {
-    const char* none = nullptr;
-    std::size_t zero = 0;
-    Convert(none, zero, out);
-  }
-
- private:
-  GIConv m_cd;
-};
-
-WideString IconvToWide(const AnsiString& text, const std::string& codePage) {
-  Converter converter("UTF-8", codePage, codePage);
-  std::string utf8;
-  const char* in = text.data();
-  std::size_t left = text.size();
-  while (left > 0) {
-    const int error = converter.Convert(in, left, utf8);
-    if (error == 0) break;
-    AppendUtf8(utf8, kReplacement);
-    // An incomplete sequence at the end is one invalid part; otherwise skip
-    // the offending byte and go on.
-    if (error == EINVAL) break;
-    ++in;
-    --left;
-  }
-  return Utf8ToUtf16(utf8);
-}
-
-AnsiString WideToIconv(const WideString& text, const std::string& codePage) {
-  Converter converter(codePage, "UTF-8", codePage);
-  std::string out;
-  ForEachCodePoint(text, [&](char32_t cp, bool) {
-    std::string utf8;
-    AppendUtf8(utf8, cp);
-    const char* in = utf8.data();
-    std::size_t left = utf8.size();
-    if (converter.Convert(in, left, out) != 0) out += '?';
-  });
-  converter.Flush(out);
-  return out;
-}
-
-}  // namespace
-
-std::string SystemCodePage() {
-  const char* charset = nullptr;
-  if (g_get_charset(&charset) || charset == nullptr || IsAsciiName(charset)) return "UTF-8";
-  return charset;
-}
+std::string SystemCodePage() { return detail::SystemCodePageName(); }
 
 WideString CodePageToWide(const AnsiString& text, const std::string& codePage) {
-  if (IsUtf8Name(codePage)) return Utf8ToUtf16(text);
-  return IconvToWide(text, codePage);
+  if (detail::IsUtf8Name(codePage)) return detail::Utf8ToUtf16(text);
+  return detail::OtherCodePageToWide(text, codePage);
 }
 
 AnsiString WideToCodePage(const WideString& text, const std::string& codePage) {
-  if (IsUtf8Name(codePage)) return Utf16ToUtf8(text);
-  return WideToIconv(text, codePage);
+  if (detail::IsUtf8Name(codePage)) return detail::Utf16ToUtf8(text);
+  return detail::WideToOtherCodePage(text, codePage);
 }
 
 WideString AnsiToWide(const AnsiString& text) { return CodePageToWide(text, SystemCodePage()); }
 
 AnsiString WideToAnsi(const WideString& text) { return WideToCodePage(text, SystemCodePage()); }
+
+#if defined(_WIN32)
+WideString PathToWide(const std::string& path) { return CodePageToWide(path, "UTF-8"); }
+std::string WideToPath(const WideString& text) { return WideToCodePage(text, "UTF-8"); }
+std::string AnsiToPath(const AnsiString& name) { return WideToPath(AnsiToWide(name)); }
+#else
+WideString PathToWide(const std::string& path) { return AnsiToWide(path); }
+std::string WideToPath(const WideString& text) { return WideToAnsi(text); }
+std::string AnsiToPath(const AnsiString& name) { return name; }
+#endif
 
 }  // namespace platform::system

@@ -1,63 +1,18 @@
+// What the shell's file operation does on every system. The cases below are
+// the platform's own behaviour; what only Linux does, where this layer
+// does the work itself, is in FileOperationPosixTest.cpp.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "platform/shell/FileOperation.h"
+#include "FileOperationSupport.h"
 #include "platform/system/Folders.h"
 #include "platform/system/ProgramFile.h"
-#include "testsupport/TempDir.h"
+#include "testsupport/Wine.h"
 
-namespace fs = std::filesystem;
-using namespace platform::shell;
-using testsupport::ReadFile;
-using testsupport::WriteFile;
+using namespace shelltest;
 
 namespace {
-
-constexpr FILEOP_FLAGS kQuietDelete = FOF_SILENT | FOF_NOCONFIRMATION;
-
-// One request built from single paths, as the reader fills it, handed to
-// answer (SHFileOperation or CheckFileOperation).
-template <typename Answer>
-int Ask(Answer answer, std::uint32_t operation, const std::string& source, const std::string& target,
-        FILEOP_FLAGS flags) {
-  const std::string from = PathList({source});
-  const std::string to = target.empty() ? PathList({}) : PathList({target});
-  SHFILEOPSTRUCT request;
-  request.wFunc = operation;
-  request.pFrom = from.c_str();
-  request.pTo = to.c_str();
-  request.fFlags = flags;
-  return answer(request);
-}
-
-int RunOperation(std::uint32_t operation, const std::string& source, const std::string& target, FILEOP_FLAGS flags) {
-  return Ask([](SHFILEOPSTRUCT& request) { return SHFileOperation(&request); }, operation, source, target, flags);
-}
-
-// The answer the operation would give, without running it: the only safe
-// way to ask about the root, the home folder or the program's folder.
-int Decision(std::uint32_t operation, const std::string& source, const std::string& target = "") {
-  return Ask([](const SHFILEOPSTRUCT& request) { return CheckFileOperation(request); }, operation, source, target,
-             kQuietDelete);
-}
-
-// A book folder with pages, a sub-folder and links that lead out of it.
-struct Tree {
-  testsupport::TempDir dir;
-  std::string book = dir / "TMP1234-567";
-  std::string outside = dir / "outside";
-
-  Tree() {
-    WriteFile(book + "/INDEX.HTM", "index");
-    WriteFile(book + "/IMG/A/B.GIF", "gif");
-    WriteFile(outside + "/keep.txt", "keep");
-    fs::create_directory_symlink(outside, book + "/IMG/out");
-    fs::create_symlink(outside + "/keep.txt", book + "/keep-link.txt");
-  }
-};
-
-}  // namespace
 
 TEST(PathList, BuffersEndWithAnEmptyPath) {
   const std::string list = PathList({"/a", "/b c"});
@@ -67,20 +22,10 @@ TEST(PathList, BuffersEndWithAnEmptyPath) {
   EXPECT_TRUE(ParsePathList(nullptr).empty());
 }
 
-TEST(FileOperation, DeleteRemovesTheTreeButNothingItsLinksLeadTo) {
+TEST(FileOperation, DeleteRemovesTheWholeTree) {
   Tree tree;
-  EXPECT_EQ(RunOperation(FO_DELETE, tree.book, "", kQuietDelete), 0);
+  EXPECT_EQ(RunOperation(kFoDelete, tree.book, "", kQuietDelete), 0);
   EXPECT_FALSE(fs::exists(fs::symlink_status(tree.book)));
-  EXPECT_EQ(ReadFile(tree.outside + "/keep.txt"), "keep");
-  EXPECT_EQ(std::distance(fs::directory_iterator(tree.outside), fs::directory_iterator()), 1);
-}
-
-TEST(FileOperation, DeleteOfALinkRemovesOnlyTheLink) {
-  Tree tree;
-  const std::string link = tree.dir / "link-to-outside";
-  fs::create_directory_symlink(tree.outside, link);
-  EXPECT_EQ(RunOperation(FO_DELETE, link, "", kQuietDelete), 0);
-  EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
   EXPECT_EQ(ReadFile(tree.outside + "/keep.txt"), "keep");
 }
 
@@ -89,11 +34,11 @@ TEST(FileOperation, DeleteOfSeveralSourcesAndOfFiles) {
   WriteFile(dir / "a/x", "x");
   WriteFile(dir / "b", "b");
   const std::string from = PathList({dir / "a", dir / "b"});
-  SHFILEOPSTRUCT request;
-  request.wFunc = FO_DELETE;
+  SHFILEOPSTRUCTUTF8 request;
+  request.wFunc = kFoDelete;
   request.pFrom = from.c_str();
   request.fFlags = kQuietDelete;
-  EXPECT_EQ(SHFileOperation(&request), 0);
+  EXPECT_EQ(SHFileOperationUtf8(&request), 0);
   EXPECT_FALSE(fs::exists(dir / "a"));
   EXPECT_FALSE(fs::exists(dir / "b"));
 }
@@ -104,68 +49,74 @@ TEST(FileOperation, RefusedRequestsChangeNothing) {
     const char* what;
     std::uint32_t operation;
     std::string source;
-    std::string target;
     int expected;
   };
   const Case cases[] = {
-      {"operation 0", 0, tree.book, "", ERROR_INVALID_PARAMETER},
-      {"operation past the table", 5, tree.book, "", ERROR_INVALID_PARAMETER},
-      {"delete of a missing folder", FO_DELETE, tree.dir / "TMP1-2", "", DE_INVALIDFILES},
-      {"empty source list", FO_DELETE, "", "", DE_INVALIDFILES},
-      {"copy without a target", FO_COPY, tree.book, "", ERROR_INVALID_PARAMETER},
-      {"copy into its own sub-folder", FO_COPY, tree.book, tree.book + "/IMG", DE_DESTSUBTREE},
-      {"move into its own sub-folder", FO_MOVE, tree.book, tree.book + "/IMG/new", DE_DESTSUBTREE},
-      {"rename into another folder", FO_RENAME, tree.book, tree.outside + "/moved", ERROR_INVALID_PARAMETER},
-      {"rename over an existing name", FO_RENAME, tree.book, tree.outside, DE_FAILED},
+      {"operation 0", 0, tree.book, kErrorInvalidParameter},
+      {"operation past the table", 5, tree.book, kErrorInvalidParameter},
+      {"delete of a missing folder", kFoDelete, tree.dir / "TMP1-2", kDeInvalidFiles},
+      {"move of a missing folder", kFoMove, tree.dir / "TMP1-2", kDeInvalidFiles},
+      {"empty source list", kFoDelete, "", kDeInvalidFiles},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(RunOperation(c.operation, c.source, c.target, kQuietDelete), c.expected) << c.what;
+    EXPECT_EQ(RunOperation(c.operation, c.source, c.operation == kFoDelete ? "" : tree.outside, kQuietDelete),
+              c.expected)
+        << c.what;
     EXPECT_EQ(ReadFile(tree.book + "/IMG/A/B.GIF"), "gif") << c.what;
     EXPECT_EQ(ReadFile(tree.outside + "/keep.txt"), "keep") << c.what;
-    EXPECT_FALSE(fs::exists(tree.book + "/IMG/TMP1234-567")) << c.what;
-    EXPECT_FALSE(fs::exists(tree.outside + "/moved")) << c.what;
   }
 }
 
-// Enough ".." steps from inside folder to reach the root, however deep it lies.
-std::string RootFrom(const fs::path& folder) {
-  std::string path = folder.string();
-  for (auto it = folder.begin(); it != folder.end(); ++it) path += "/..";
-  return path + "/..";
-}
-
+// The spellings of the root, the home folder and the program's folder that
+// each system has. Only the decision is asked for: nothing is run.
 TEST(FileOperation, TheRootHomeAndProgramFoldersAreRefusedHoweverSpelt) {
   Tree tree;
-  const fs::path home = fs::weakly_canonical(platform::system::HomeFolders().at(0));
-  const fs::path programFolder = fs::path(platform::system::ProgramFilePath()).parent_path();
-  fs::create_directory_symlink("/", tree.dir / "root-link");
-  fs::create_directory_symlink(programFolder, tree.dir / "program-link");
+  const std::string home = fs::weakly_canonical(platform::system::HomeFolders().at(0)).string();
+  const std::string programFolder = fs::path(platform::system::ProgramFilePath()).parent_path().string();
   struct Case {
     const char* what;
     std::uint32_t operation;
     std::string source;
     int expected;
   };
-  const Case cases[] = {
-      {"the root", FO_DELETE, "/", DE_ROOTDIR},
-      {"the root with a closing dot", FO_DELETE, "/./.", DE_ROOTDIR},
-      {"the root by \"..\" steps", FO_DELETE, RootFrom(tree.dir.Path()), DE_ROOTDIR},
-      {"one step above the program's folder", FO_DELETE, programFolder.string() + "/..", DE_ROOTDIR},
-      {"the root through a link", FO_DELETE, tree.dir / "root-link/..", DE_ROOTDIR},
-      {"a copy of the root", FO_COPY, RootFrom(tree.dir.Path()), DE_ROOTDIR},
-      {"the home folder", FO_DELETE, home.string() + "/missing/../.", DE_ROOTDIR},
-      {"a folder above the home folder", FO_MOVE, home.string() + "/..", DE_ROOTDIR},
-      {"the program's folder", FO_DELETE, programFolder.string() + "/", DE_ROOTDIR},
-      {"the program's folder renamed", FO_RENAME, programFolder.string(), DE_ROOTDIR},
-      {"a folder above the program's folder", FO_DELETE, tree.dir / "program-link/..", DE_ROOTDIR},
-      {"a link to the program's folder goes as a link", FO_DELETE, tree.dir / "program-link/.", 0},
-      {"a link to the root goes as a link", FO_DELETE, tree.dir / "root-link", 0},
-      {"a copy of the program's folder", FO_COPY, programFolder.string(), 0},
-      {"a folder of our own", FO_DELETE, tree.book, 0},
+  std::vector<Case> cases = {
+      {"the root by \"..\" steps", kFoDelete, RootFrom(tree.dir.Path()), kDeRootDir},
+      {"one step above the program's folder", kFoDelete, programFolder + "/..", kDeRootDir},
+      {"a copy of the root", kFoCopy, RootFrom(tree.dir.Path()), kDeRootDir},
+      {"the home folder", kFoDelete, home + "/missing/../.", kDeRootDir},
+      {"a folder above the home folder", kFoMove, home + "/..", kDeRootDir},
+      {"the program's folder", kFoDelete, programFolder + "/", kDeRootDir},
+      {"the program's folder renamed", kFoRename, programFolder, kDeRootDir},
+      {"a copy of the program's folder", kFoCopy, programFolder, 0},
+      {"a folder of our own", kFoDelete, tree.book, 0},
   };
+#if defined(_WIN32)
+  const std::string drive = home.substr(0, 2);  // "C:"
+  std::string upperHome = home;
+  for (char& c : upperHome) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  std::string slashedProgramFolder = programFolder;
+  for (char& c : slashedProgramFolder) c = c == '\\' ? '/' : c;
+  const std::vector<Case> windowsCases = {
+      {"the home folder's drive", kFoDelete, drive + "\\", kDeRootDir},
+      {"the drive with a closing dot", kFoDelete, drive + "/.", kDeRootDir},
+      {"the root of the working folder's drive", kFoDelete, "\\", kDeRootDir},
+      {"the system drive", kFoDelete, "C:\\", kDeRootDir},
+      {"a share", kFoDelete, "\\\\server\\share", kDeRootDir},
+      {"a share through the long-path prefix", kFoDelete, "\\\\?\\UNC\\server\\share\\", kDeRootDir},
+      {"the home folder in capitals", kFoDelete, upperHome, kDeRootDir},
+      {"the program's folder with \"/\" and a closing dot", kFoDelete, slashedProgramFolder + ".", kDeRootDir},
+  };
+  cases.insert(cases.end(), windowsCases.begin(), windowsCases.end());
+#else
+  const std::vector<Case> posixCases = {
+      {"the root", kFoDelete, "/", kDeRootDir},
+      {"the root with a closing dot", kFoDelete, "/./.", kDeRootDir},
+  };
+  cases.insert(cases.end(), posixCases.begin(), posixCases.end());
+#endif
   for (const auto& c : cases) {
-    EXPECT_EQ(Decision(c.operation, c.source, c.operation == FO_DELETE ? "" : tree.dir / "elsewhere"), c.expected)
-        << c.what;
+    EXPECT_EQ(Decision(c.operation, c.source, c.operation == kFoDelete ? "" : tree.dir / "elsewhere"), c.expected)
+        << c.what << ": " << c.source;
   }
 }
 
@@ -174,124 +125,93 @@ TEST(FileOperation, ARefusedHomeFolderKeepsItsFiles) {
   // the test its fixture.
   Tree tree;
   WriteFile(tree.dir / "home/notes.txt", "notes");
+#if defined(_WIN32)
+  testsupport::ScopedEnv home("USERPROFILE", tree.dir / "home");
+#else
   testsupport::ScopedEnv home("HOME", tree.dir / "home");
-  EXPECT_EQ(RunOperation(FO_DELETE, tree.dir / "home/sub/..", "", kQuietDelete), DE_ROOTDIR);
-  EXPECT_EQ(RunOperation(FO_DELETE, tree.dir.Path().string(), "", kQuietDelete), DE_ROOTDIR);
+#endif
+  EXPECT_EQ(RunOperation(kFoDelete, tree.dir / "home/sub/..", "", kQuietDelete), kDeRootDir);
+  EXPECT_EQ(RunOperation(kFoDelete, tree.dir.Path().string(), "", kQuietDelete), kDeRootDir);
   EXPECT_EQ(ReadFile(tree.dir / "home/notes.txt"), "notes");
 }
 
-TEST(FileOperation, TheFolderWeWorkInCanBeRemoved) {
+#if defined(_WIN32)
+TEST(FileOperation, AHomeFolderWrittenInOtherLettersIsTheSameFolderOnWindows) {
   Tree tree;
-  const fs::path before = fs::current_path();
-  fs::current_path(tree.book + "/IMG");
-  const int result = RunOperation(FO_DELETE, tree.book, "", kQuietDelete);
-  fs::current_path(before);
-  EXPECT_EQ(result, 0);
-  EXPECT_FALSE(fs::exists(tree.book));
-  EXPECT_EQ(ReadFile(tree.outside + "/keep.txt"), "keep");
+  // "Jürgen", and the same name in capitals: one folder to the system.
+  WriteFile(fs::path(tree.dir / "J\xC3\xBCrgen") / "notes.txt", "notes");
+  testsupport::ScopedEnv home("USERPROFILE", tree.dir / "J\xC3\xBCrgen");
+  EXPECT_EQ(RunOperation(kFoDelete, tree.dir / "J\xC3\x9CRGEN", "", kQuietDelete), kDeRootDir);
+  EXPECT_EQ(RunOperation(kFoMove, tree.dir / "j\xC3\xBCRGEN/.", tree.dir / "moved", kQuietDelete), kDeRootDir);
+  EXPECT_EQ(ReadFile(fs::path(tree.dir / "J\xC3\xBCrgen") / "notes.txt"), "notes");
 }
-
-TEST(FileOperation, CopyOfAFolderCopiesLinksAsLinks) {
-  Tree tree;
-  const std::string copy = tree.dir / "copy";
-  ASSERT_EQ(RunOperation(FO_COPY, tree.book, copy, FOF_NOCONFIRMATION), 0);
-  EXPECT_EQ(ReadFile(copy + "/INDEX.HTM"), "index");
-  EXPECT_EQ(ReadFile(copy + "/IMG/A/B.GIF"), "gif");
-  ASSERT_TRUE(fs::is_symlink(copy + "/IMG/out"));
-  EXPECT_EQ(fs::read_symlink(copy + "/IMG/out"), tree.outside);
-  ASSERT_TRUE(fs::is_symlink(copy + "/keep-link.txt"));
-  EXPECT_EQ(ReadFile(tree.book + "/INDEX.HTM"), "index") << "the source stays";
-}
+#endif
 
 TEST(FileOperation, CopyAndMoveIntoAnExistingFolderPutTheSourceInside) {
-  for (const std::uint32_t operation : {FO_COPY, FO_MOVE}) {
+  for (const std::uint32_t operation : {kFoCopy, kFoMove}) {
     testsupport::TempDir dir;
     WriteFile(dir / "book/PAGE.HTM", "page");
     fs::create_directory(dir / "shelf");
-    ASSERT_EQ(RunOperation(operation, dir / "book", dir / "shelf", FOF_NOCONFIRMATION), 0) << operation;
+    ASSERT_EQ(RunOperation(operation, dir / "book", dir / "shelf", kQuiet | kFofNoConfirmation), 0) << operation;
     EXPECT_EQ(ReadFile(dir / "shelf/book/PAGE.HTM"), "page") << operation;
-    EXPECT_EQ(fs::exists(dir / "book"), operation == FO_COPY) << operation;
+    EXPECT_EQ(fs::exists(dir / "book"), operation == kFoCopy) << operation;
   }
 }
 
 TEST(FileOperation, MoveAndRenameToANewName) {
-  for (const std::uint32_t operation : {FO_MOVE, FO_RENAME}) {
+  for (const std::uint32_t operation : {kFoMove, kFoRename}) {
     testsupport::TempDir dir;
     WriteFile(dir / "old/PAGE.HTM", "page");
-    ASSERT_EQ(RunOperation(operation, dir / "old", dir / "new", 0), 0) << operation;
+    ASSERT_EQ(RunOperation(operation, dir / "old", dir / "new", kQuiet), 0) << operation;
     EXPECT_EQ(ReadFile(dir / "new/PAGE.HTM"), "page") << operation;
     EXPECT_FALSE(fs::exists(dir / "old")) << operation;
   }
 }
 
-TEST(FileOperation, Collisions) {
+TEST(FileOperation, WithoutConfirmationACollisionReplacesOrMerges) {
   struct Case {
     const char* what;
     std::uint32_t operation;
     const char* source;  // inside the folder, copied or moved into "shelf"
-    FILEOP_FLAGS flags;
-    int expected;
     const char* checkPath;  // inside the folder
     const char* checkContent;
+    bool wineDiffers = false;  // Wine's shell is known to do otherwise
   };
   const Case cases[] = {
-      {"nobody can confirm", FO_COPY, "page.htm", 0, DE_OPCANCELLED, "shelf/page.htm", "old"},
-      {"no confirmation replaces", FO_COPY, "page.htm", FOF_NOCONFIRMATION, 0, "shelf/page.htm", "new"},
-      {"renamed copy of a file", FO_COPY, "page.htm", FOF_RENAMEONCOLLISION, 0, "shelf/page (2).htm", "new"},
-      {"renamed copy keeps the old", FO_COPY, "page.htm", FOF_RENAMEONCOLLISION, 0, "shelf/page.htm", "old"},
-      {"next free number", FO_COPY, "taken.htm", FOF_RENAMEONCOLLISION, 0, "shelf/taken (3).htm", "new"},
-      {"renamed copy of a folder", FO_COPY, "img", FOF_RENAMEONCOLLISION, 0, "shelf/img (2)/a.gif", "new"},
-      {"folders merge", FO_COPY, "img", FOF_NOCONFIRMATION, 0, "shelf/img/a.gif", "new"},
-      {"merge keeps other files", FO_COPY, "img", FOF_NOCONFIRMATION, 0, "shelf/img/b.gif", "old"},
-      {"move replaces", FO_MOVE, "page.htm", FOF_NOCONFIRMATION, 0, "shelf/page.htm", "new"},
-      {"move merges folders", FO_MOVE, "img", FOF_NOCONFIRMATION, 0, "shelf/img/a.gif", "new"},
-      {"move refused", FO_MOVE, "page.htm", 0, DE_OPCANCELLED, "page.htm", "new"},
-      {"a file never replaces a folder", FO_COPY, "clash", FOF_NOCONFIRMATION, DE_FAILED, "shelf/clash/x", "old"},
+      {"a file is replaced", kFoCopy, "page.htm", "shelf/page.htm", "new"},
+      {"folders merge", kFoCopy, "img", "shelf/img/a.gif", "new"},
+      {"merge keeps other files", kFoCopy, "img", "shelf/img/b.gif", "old"},
+      {"move replaces", kFoMove, "page.htm", "shelf/page.htm", "new"},
+      {"move merges folders", kFoMove, "img", "shelf/img/a.gif", "new", true},
   };
+  std::string notRun;
   for (const auto& c : cases) {
+    if (c.wineDiffers && testsupport::RunningUnderWine()) {
+      notRun += std::string(" \"") + c.what + "\"";
+      continue;
+    }
     testsupport::TempDir dir;
     WriteFile(dir / "page.htm", "new");
-    WriteFile(dir / "taken.htm", "new");
     WriteFile(dir / "img/a.gif", "new");
-    WriteFile(dir / "clash", "new");
     WriteFile(dir / "shelf/page.htm", "old");
-    WriteFile(dir / "shelf/taken.htm", "old");
-    WriteFile(dir / "shelf/taken (2).htm", "old");
     WriteFile(dir / "shelf/img/a.gif", "old");
     WriteFile(dir / "shelf/img/b.gif", "old");
-    WriteFile(dir / "shelf/clash/x", "old");
-    EXPECT_EQ(RunOperation(c.operation, dir / c.source, dir / "shelf", c.flags), c.expected) << c.what;
+    EXPECT_EQ(RunOperation(c.operation, dir / c.source, dir / "shelf", kQuiet | kFofNoConfirmation), 0) << c.what;
     EXPECT_EQ(ReadFile(dir / c.checkPath), c.checkContent) << c.what;
   }
+  if (!notRun.empty()) GTEST_SKIP() << "not run under Wine, whose shell does not merge a moved folder:" << notRun;
 }
 
-TEST(FileOperation, CopyOntoItselfNeedsANewName) {
+TEST(FileOperation, NonAsciiNamesAreTheNamesOnDisk) {
   testsupport::TempDir dir;
-  WriteFile(dir / "page.htm", "page");
-  EXPECT_EQ(RunOperation(FO_COPY, dir / "page.htm", dir.Path().string(), FOF_NOCONFIRMATION), DE_SAMEFILE);
-  EXPECT_EQ(RunOperation(FO_COPY, dir / "page.htm", dir.Path().string(), FOF_RENAMEONCOLLISION), 0);
-  EXPECT_EQ(ReadFile(dir / "page (2).htm"), "page");
-  EXPECT_EQ(ReadFile(dir / "page.htm"), "page");
+  const std::string name = "J\xC3\xBCrgen \xE2\x82\xAC";  // UTF-8
+  const fs::path folder = dir.Path() / fs::path(std::u8string(name.begin(), name.end()));
+  WriteFile(folder / "PAGE.HTM", "page");
+  const std::string utf8 = dir.Path().string() + "/" + name;
+  ASSERT_EQ(RunOperation(kFoRename, utf8, utf8 + " 2", kQuiet), 0);
+  EXPECT_FALSE(fs::exists(folder));
+  ASSERT_EQ(RunOperation(kFoDelete, utf8 + " 2", "", kQuietDelete), 0);
+  EXPECT_TRUE(fs::is_empty(dir.Path()));
 }
 
-TEST(FileOperation, ReplacingNeverWritesThroughALinkAtTheDestination) {
-  Tree tree;
-  WriteFile(tree.dir / "new/keep-link.txt", "new");
-  ASSERT_EQ(RunOperation(FO_COPY, tree.dir / "new/keep-link.txt", tree.book, FOF_NOCONFIRMATION), 0);
-  EXPECT_FALSE(fs::is_symlink(tree.book + "/keep-link.txt"));
-  EXPECT_EQ(ReadFile(tree.book + "/keep-link.txt"), "new");
-  EXPECT_EQ(ReadFile(tree.outside + "/keep.txt"), "keep");
-}
-
-TEST(FileOperation, AllowUndoMovesToTheTrash) {
-  // The trash lives under the user's data folder; point it into the test's
-  // own folder before anything asks for it (GLib keeps the first answer).
-  testsupport::TempDir home;
-  testsupport::ScopedEnv data("XDG_DATA_HOME", home / "data");
-  testsupport::TempDir dir;  // its name is unique, so the trash holds it under that name
-  WriteFile(dir / "PAGE.HTM", "page");
-  const fs::path trashed = home.Path() / "data/Trash/files" / dir.Path().filename() / "PAGE.HTM";
-  ASSERT_EQ(RunOperation(FO_DELETE, dir.Path().string(), "", kQuietDelete | FOF_ALLOWUNDO), 0);
-  EXPECT_FALSE(fs::exists(dir.Path()));
-  EXPECT_EQ(ReadFile(trashed), "page");
-}
+}  // namespace

@@ -1,18 +1,37 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
 
 #include "platform/system/CodePage.h"
 #include "platform/system/Exception.h"
 
 using namespace platform::system;
 
+#if defined(_WIN32)
+TEST(CodePage, TheSystemCodePageIsTheAnsiCodePage) {
+  EXPECT_EQ(SystemCodePage(), GetACP() == 65001 ? std::string("UTF-8") : "CP" + std::to_string(GetACP()));
+  // Every ANSI code page holds ASCII as it is.
+  EXPECT_EQ(AnsiToWide("index.htm"), u"index.htm");
+  EXPECT_EQ(WideToAnsi(u"index.htm"), "index.htm");
+  const std::u16string e = u"caf\u00E9";
+  if (GetACP() == 1252) {
+    EXPECT_EQ(AnsiToWide("caf\xE9"), e);
+    EXPECT_EQ(WideToAnsi(e), "caf\xE9");
+  }
+}
+#else
 TEST(CodePage, CLocaleTextIsTakenAsUtf8) {
   // The test program never sets a locale, so it runs in the C locale.
   EXPECT_EQ(SystemCodePage(), "UTF-8");
   EXPECT_EQ(AnsiToWide("caf\xC3\xA9"), u"caf\u00E9");
   EXPECT_EQ(WideToAnsi(u"caf\u00E9"), "caf\xC3\xA9");
 }
+#endif
 
 TEST(CodePage, Utf8ToWide) {
   struct Case {
@@ -74,17 +93,26 @@ TEST(CodePage, SingleByteCodePages) {
     EXPECT_EQ(CodePageToWide(c.bytes, c.codePage), c.wide) << c.what;
     EXPECT_EQ(WideToCodePage(c.wide, c.codePage), c.bytes) << c.what;
   }
-  // Characters the code page cannot hold become "?"; so do lone surrogates.
+  // Characters the code page cannot hold become "?", never a look-alike;
+  // so do lone surrogates.
   EXPECT_EQ(WideToCodePage(u"1\u20AC\u4E2D", "ISO-8859-1"), "1??");
+  EXPECT_EQ(WideToCodePage(u"\u0101", "CP1252"), "?");
   EXPECT_EQ(WideToCodePage(std::u16string{u'a', char16_t(0xD800)}, "ISO-8859-1"), "a?");
+#if !defined(_WIN32)
   // Bytes the code page does not define become U+FFFD, the rest goes on.
+  // (Windows' own tables define them: 0x81 of code page 1252 is U+0081.)
   EXPECT_EQ(CodePageToWide("a\x81z", "CP1252"), u"a\uFFFDz");
   EXPECT_EQ(CodePageToWide("a\xC3z", "ASCII"), u"a\uFFFDz");
+#endif
 }
 
 TEST(CodePage, MultiByteCodePageTruncatedAtTheEnd) {
-  EXPECT_EQ(CodePageToWide("\xA4\xA2", "EUC-JP"), u"\u3042");
-  EXPECT_EQ(CodePageToWide("a\xA4", "EUC-JP"), u"a\uFFFD");
+  for (const char* codePage : {"EUC-JP", "SHIFT_JIS"}) {
+    const bool euc = std::string(codePage) == "EUC-JP";
+    EXPECT_EQ(CodePageToWide(euc ? "\xA4\xA2" : "\x82\xA0", codePage), u"\u3042") << codePage;
+    EXPECT_EQ(CodePageToWide(euc ? "a\xA4" : "a\x82", codePage), u"a\uFFFD") << codePage;
+    EXPECT_EQ(CodePageToWide(euc ? "\xA4\xA2z\xA4" : "\x82\xA0z\x82", codePage), u"\u3042z\uFFFD") << codePage;
+  }
 }
 
 TEST(CodePage, UnknownCodePageIsAnError) {

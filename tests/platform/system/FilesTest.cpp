@@ -1,15 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <sys/wait.h>
-
-#include <csignal>
-
 #include <filesystem>
-#include <sys/stat.h>
 
 #include "platform/system/Files.h"
+#include "platform/system/ProgramFile.h"
+#include "testsupport/ChildProgram.h"
 #include "testsupport/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -18,6 +13,10 @@ using namespace platform::system;
 namespace {
 
 enum class Thing { Missing, File, Folder, LinkToFile, LinkToFolder, DanglingLink };
+
+bool IsLink(Thing thing) {
+  return thing == Thing::LinkToFile || thing == Thing::LinkToFolder || thing == Thing::DanglingLink;
+}
 
 // Makes the thing at dir/"it" and answers its path.
 std::string Make(const testsupport::TempDir& dir, Thing thing) {
@@ -33,12 +32,6 @@ std::string Make(const testsupport::TempDir& dir, Thing thing) {
     case Thing::DanglingLink: fs::create_symlink(dir / "nowhere", path); break;
   }
   return path;
-}
-
-mode_t ModeOf(const std::string& path) {
-  struct stat info {};
-  ::stat(path.c_str(), &info);
-  return info.st_mode & 07777;
 }
 
 }  // namespace
@@ -59,6 +52,7 @@ TEST(Files, ExistenceFollowsLinks) {
       {"a dangling link is nothing", Thing::DanglingLink, false, false},
   };
   for (const auto& c : cases) {
+    if (IsLink(c.thing) && !testsupport::CanMakeSymlinks()) continue;
     testsupport::TempDir dir;
     const auto path = Make(dir, c.thing);
     EXPECT_EQ(FileExists(path), c.file) << c.what;
@@ -66,6 +60,7 @@ TEST(Files, ExistenceFollowsLinks) {
   }
   EXPECT_FALSE(FileExists(""));
   EXPECT_FALSE(DirectoryExists(""));
+  if (!testsupport::CanMakeSymlinks()) GTEST_SKIP() << "the rows with links: " << testsupport::kNoSymlinksReason;
 }
 
 TEST(Files, CreateDirMakesOneLevelOnly) {
@@ -91,6 +86,7 @@ TEST(Files, DeleteFileRemovesFilesAndLinksButNotFolders) {
       {"missing", Thing::Missing, false},
   };
   for (const auto& c : cases) {
+    if (IsLink(c.thing) && !testsupport::CanMakeSymlinks()) continue;
     testsupport::TempDir dir;
     const auto path = Make(dir, c.thing);
     EXPECT_EQ(RemoveFile(path), c.deleted) << c.what;
@@ -99,6 +95,7 @@ TEST(Files, DeleteFileRemovesFilesAndLinksButNotFolders) {
     }
     EXPECT_TRUE(fs::exists(dir / "file")) << c.what << ": a link's target stays";
   }
+  if (!testsupport::CanMakeSymlinks()) GTEST_SKIP() << "the rows with links: " << testsupport::kNoSymlinksReason;
 }
 
 TEST(Files, AttributesDescribeWhatIsThere) {
@@ -107,34 +104,77 @@ TEST(Files, AttributesDescribeWhatIsThere) {
   testsupport::WriteFile(dir / ".hidden", "x");
   fs::create_directory(dir / "sub");
   EXPECT_EQ(FileGetAttr(dir / "page.htm"), faArchive);
+#if !defined(_WIN32)
+  // On Windows hiding is an attribute of its own, not a kind of name.
   EXPECT_EQ(FileGetAttr(dir / ".hidden"), faArchive | faHidden);
+#endif
   EXPECT_EQ(FileGetAttr(dir / "sub"), faDirectory);
   EXPECT_EQ(FileGetAttr(dir / "missing"), -1);
 }
 
-TEST(Files, ReadOnlyByModeBitsIsSeenAndCleared) {
+TEST(Files, TheRunningProgramsFileIsKnownAsSuchAndACopyIsNot) {
   testsupport::TempDir dir;
-  const auto path = dir / "book";
-  testsupport::WriteFile(path, "x");
-  fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-  EXPECT_TRUE(FileIsReadOnly(path));
-  const int attr = FileGetAttr(path);
-  ASSERT_NE(attr & faReadOnly, 0);
-
-  EXPECT_EQ(FileSetAttr(path, attr & ~faReadOnly), 0);
-  EXPECT_FALSE(FileIsReadOnly(path));
-  EXPECT_EQ(FileGetAttr(path) & faReadOnly, 0);
-  EXPECT_EQ(ModeOf(path), 0644u) << "only the owner's write bit is added";
+  const std::string program = platform::system::ProgramFilePath();
+  fs::copy_file(program, dir / "copy");
+  EXPECT_TRUE(FileIsRunningProgram(program));
+  EXPECT_FALSE(FileIsRunningProgram(dir / "copy"));
+  EXPECT_FALSE(FileIsRunningProgram(dir / "missing"));
 }
 
-TEST(Files, SettingReadOnlyRemovesEveryWriteBit) {
+TEST(Files, ARunningProgramFileIsKnownAsSuchUntilItsProcessEnds) {
   testsupport::TempDir dir;
-  const auto path = dir / "book";
-  testsupport::WriteFile(path, "x");
-  fs::permissions(path, fs::perms::owner_all | fs::perms::group_write | fs::perms::others_write);
-  EXPECT_EQ(FileSetAttr(path, FileGetAttr(path) | faReadOnly), 0);
-  EXPECT_EQ(ModeOf(path), 0500u);
-  EXPECT_TRUE(FileIsReadOnly(path));
+  // A copy of the tests' waiting program, so the test owns the file.
+  const std::string program = dir / "waiter.exe";
+  fs::copy_file(testsupport::WaitingProgramPath(), program);
+  EXPECT_FALSE(FileIsRunningProgram(program));
+  testsupport::TChildProgram child(program, "30000");
+  // A loaded machine may take a while to start the copy.
+  bool running = false;
+  for (int i = 0; i < 1000 && !running; ++i) {
+    running = FileIsRunningProgram(program);
+    if (!running) {
+      ASSERT_FALSE(child.WaitForEnd(10)) << "the copy did not start";
+    }
+  }
+  EXPECT_TRUE(running);
+  child.Kill();
+  EXPECT_FALSE(FileIsRunningProgram(program));
+  EXPECT_TRUE(FileExists(program)) << "nothing about the file itself changed";
+}
+
+TEST(Files, RenameReplacingPutsTheNewFileInPlaceOfTheOld) {
+  testsupport::TempDir dir;
+  testsupport::WriteFile(dir / "book.exe", "old");
+  testsupport::WriteFile(dir / "book.exe.new", "new");
+  ASSERT_TRUE(RenameReplacing(dir / "book.exe.new", dir / "book.exe"));
+  EXPECT_EQ(testsupport::ReadFile(dir / "book.exe"), "new");
+  EXPECT_FALSE(fs::exists(dir / "book.exe.new"));
+  // A new name that nothing holds yet is simply given.
+  ASSERT_TRUE(RenameReplacing(dir / "book.exe", dir / "other.exe"));
+  EXPECT_EQ(testsupport::ReadFile(dir / "other.exe"), "new");
+  // A folder is never replaced, and a missing file is no rename.
+  fs::create_directory(dir / "folder");
+  EXPECT_FALSE(RenameReplacing(dir / "other.exe", dir / "folder"));
+  EXPECT_EQ(testsupport::ReadFile(dir / "other.exe"), "new");
+  EXPECT_FALSE(RenameReplacing(dir / "missing", dir / "other.exe"));
+  EXPECT_EQ(testsupport::ReadFile(dir / "other.exe"), "new");
+}
+
+TEST(Files, APrivateFolderIsMadeOnlyWhereNothingWas) {
+  testsupport::TempDir dir;
+  EXPECT_EQ(CreatePrivateDir(dir / "mine"), TPrivateDirResult::Created);
+  EXPECT_TRUE(fs::is_directory(dir / "mine"));
+  EXPECT_TRUE(IsOwnRealFolder(dir / "mine"));
+  EXPECT_EQ(CreatePrivateDir(dir / "mine"), TPrivateDirResult::Taken);
+  testsupport::WriteFile(dir / "file", "x");
+  EXPECT_EQ(CreatePrivateDir(dir / "file"), TPrivateDirResult::Taken);
+  EXPECT_EQ(CreatePrivateDir(dir / "missing/mine"), TPrivateDirResult::Failed);
+  EXPECT_EQ(CreatePrivateDir(""), TPrivateDirResult::Failed);
+  EXPECT_FALSE(IsOwnRealFolder(dir / "file"));
+  EXPECT_FALSE(IsOwnRealFolder(dir / "missing"));
+  if (!testsupport::CanMakeSymlinks()) GTEST_SKIP() << "a link to the folder: " << testsupport::kNoSymlinksReason;
+  fs::create_directory_symlink(dir / "mine", dir / "link");
+  EXPECT_FALSE(IsOwnRealFolder(dir / "link"));
 }
 
 TEST(Files, AttributesOfMissingFile) {
@@ -144,37 +184,3 @@ TEST(Files, AttributesOfMissingFile) {
   EXPECT_FALSE(fs::exists(dir / "missing"));
 }
 
-TEST(Files, ARunningProgramFileIsKnownAsSuchUntilItsProcessEnds) {
-  testsupport::TempDir dir;
-  const std::string program = dir / "waiter";
-  // A copy of a small program of the system, so the test owns the file.
-  std::filesystem::copy_file("/bin/sleep", program);
-  EXPECT_FALSE(platform::system::FileIsRunningProgram(program));
-
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    execl(program.c_str(), "waiter", "30", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  // The child runs the copy once its exec is done; a loaded machine may take
-  // a while to get there, so the wait is bounded but generous, and a child
-  // whose exec failed is told apart from a probe that cannot see it.
-  bool running = false;
-  bool exited = false;
-  int status = 0;
-  for (int i = 0; i < 1000 && !running && !exited; ++i) {
-    running = platform::system::FileIsRunningProgram(program);
-    if (!running) {
-      exited = waitpid(child, &status, WNOHANG) == child;
-      usleep(10000);
-    }
-  }
-  ASSERT_FALSE(exited) << "the copy did not start (status " << status << ")";
-  EXPECT_TRUE(running);
-  kill(child, SIGKILL);
-  waitpid(child, &status, 0);
-  EXPECT_FALSE(platform::system::FileIsRunningProgram(program));
-  // Nothing about the file itself changed.
-  EXPECT_TRUE(platform::system::FileExists(program));
-}

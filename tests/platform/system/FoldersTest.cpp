@@ -3,11 +3,29 @@
 #include <filesystem>
 
 #include "platform/system/Folders.h"
+#include "platform/system/Paths.h"
 #include "testsupport/TempDir.h"
 
 namespace fs = std::filesystem;
 using namespace platform::system;
 
+#if defined(_WIN32)
+TEST(Folders, TempPathHonoursTmpAndEndsWithOneSeparator) {
+  testsupport::TempDir dir;
+  for (const std::string& tmp : {dir.Path().string(), dir.Path().string() + "\\"}) {
+    testsupport::ScopedEnv env("TMP", tmp);
+    EXPECT_EQ(TempFolderPath(), dir.Path().string() + "\\") << "TMP=" << tmp;
+  }
+}
+
+TEST(Folders, SystemDriveRootIsTheRootOfTheWindowsFolder) {
+  const std::string root = SystemDriveRoot();
+  ASSERT_EQ(root.size(), 3u) << root;
+  EXPECT_EQ(root.substr(1), ":\\");
+  EXPECT_TRUE(IsRootPath(root));
+  EXPECT_TRUE(fs::is_directory(fs::path(root) / "windows")) << root;
+}
+#else
 TEST(Folders, TempPathHonoursTmpdirAndEndsWithOneSlash) {
   struct Case {
     const char* tmpdir;
@@ -22,18 +40,6 @@ TEST(Folders, TempPathHonoursTmpdirAndEndsWithOneSlash) {
     testsupport::ScopedEnv env("TMPDIR", c.tmpdir);
     EXPECT_EQ(TempFolderPath(), c.expected) << "TMPDIR=" << c.tmpdir;
   }
-}
-
-TEST(Folders, WorkingFolderIsSetAndRead) {
-  testsupport::TempDir dir;
-  const std::string before = GetCurrentDir();
-  ASSERT_FALSE(before.empty());
-  ASSERT_TRUE(SetCurrentDir(dir.Path().string()));
-  EXPECT_EQ(GetCurrentDir(), fs::canonical(dir.Path()).string());
-  EXPECT_FALSE(SetCurrentDir(dir / "missing"));
-  EXPECT_FALSE(SetCurrentDir(""));
-  EXPECT_EQ(GetCurrentDir(), fs::canonical(dir.Path()).string()) << "a failed change keeps the folder";
-  ASSERT_TRUE(SetCurrentDir(before));
 }
 
 TEST(Folders, SystemDriveRootIsTheUserDataFolderCreatedWhenMissing) {
@@ -51,4 +57,23 @@ TEST(Folders, SystemDriveRootIsTheUserDataFolderCreatedWhenMissing) {
     EXPECT_TRUE(fs::is_directory(dir / "home/.local/share"));
     EXPECT_FALSE(fs::exists("relative"));
   }
+}
+#endif
+
+TEST(Folders, HomeFoldersAreAbsolute) {
+  const auto homes = HomeFolders();
+  ASSERT_FALSE(homes.empty());
+  for (const auto& home : homes) EXPECT_TRUE(IsAbsolutePath(home)) << home;
+}
+
+TEST(Folders, WorkingFolderIsSetAndRead) {
+  testsupport::TempDir dir;
+  const std::string before = GetCurrentDir();
+  ASSERT_FALSE(before.empty());
+  ASSERT_TRUE(SetCurrentDir(dir.Path().string()));
+  EXPECT_EQ(GetCurrentDir(), fs::canonical(dir.Path()).string());
+  EXPECT_FALSE(SetCurrentDir(dir / "missing"));
+  EXPECT_FALSE(SetCurrentDir(""));
+  EXPECT_EQ(GetCurrentDir(), fs::canonical(dir.Path()).string()) << "a failed change keeps the folder";
+  ASSERT_TRUE(SetCurrentDir(before));
 }

@@ -26,7 +26,13 @@ TEST(TickCount, CountsMillisecondsOfTheMonotonicClock) {
   const auto steady = static_cast<std::uint32_t>(
       duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
   const std::uint32_t t0 = GetTickCount();
+#if !defined(_WIN32)
+  // On Linux the counter is the monotonic clock itself; Windows counts from
+  // its own start, apart from the clock the library reads.
   EXPECT_LE(static_cast<std::uint32_t>(t0 - steady), 5u) << "tick " << t0 << " steady " << steady;
+#else
+  (void)steady;
+#endif
   std::this_thread::sleep_for(milliseconds(30));
   const std::uint32_t t1 = GetTickCount();
   EXPECT_GE(static_cast<std::uint32_t>(t1 - t0), 30u);

@@ -14,6 +14,11 @@ TempDir::TempDir() {
   m_path = MakeFreshFolder(std::filesystem::temp_directory_path() / "qbtest-");
 }
 
+std::string TempDir::operator/(const std::string& name) const {
+  const std::u8string joined = (m_path / std::filesystem::path(std::u8string(name.begin(), name.end()))).u8string();
+  return std::string(joined.begin(), joined.end());
+}
+
 TempDir::~TempDir() {
   std::error_code ignored;
   // Tests may leave read-only files behind; give the owner write access back first.
@@ -39,11 +44,19 @@ std::string ReadFile(const std::filesystem::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+bool CanMakeSymlinks() {
+  static const bool can = [] {
+    TempDir dir;
+    WriteFile(dir.Path() / "target", "x");
+    std::error_code error;
+    std::filesystem::create_symlink(dir.Path() / "target", dir.Path() / "link", error);
+    return !error && std::filesystem::is_symlink(dir.Path() / "link", error);
+  }();
+  return can;
+}
+
 ScopedEnv::ScopedEnv(std::string name, const std::string& value) : m_name(std::move(name)) {
-  if (const char* old = std::getenv(m_name.c_str())) {
-    m_hadValue = true;
-    m_oldValue = old;
-  }
+  m_hadValue = GetEnvironmentValue(m_name, m_oldValue);
   SetEnvironmentValue(m_name, value);
 }
 

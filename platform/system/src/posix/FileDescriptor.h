@@ -23,6 +23,8 @@ class FileDescriptor {
     m_fd = -1;
     return ::close(fd) == 0;
   }
+  // Gives the descriptor up without closing it.
+  void Release() { m_fd = -1; }
 
  private:
   int m_fd;

@@ -17,6 +17,12 @@ class FileHandle {
   FileHandle& operator=(const FileHandle&) = delete;
   HANDLE Get() const { return m_handle; }
   bool Valid() const { return m_handle != nullptr && m_handle != INVALID_HANDLE_VALUE; }
+  // Gives the handle up without closing it.
+  HANDLE Release() {
+    const HANDLE handle = m_handle;
+    m_handle = INVALID_HANDLE_VALUE;
+    return handle;
+  }
   // Closes now and answers whether the close succeeded.
   bool Close() {
     const HANDLE handle = m_handle;

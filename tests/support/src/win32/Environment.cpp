@@ -26,10 +26,42 @@ std::filesystem::path MakeFreshFolder(const std::filesystem::path& prefix) {
   throw std::runtime_error("no fresh folder name next to " + prefix.string());
 }
 
-void SetEnvironmentValue(const std::string& name, const std::string& value) {
-  _putenv_s(name.c_str(), value.c_str());
+namespace {
+
+std::wstring Wide(const std::string& utf8) {
+  const std::u8string text(utf8.begin(), utf8.end());
+  return std::filesystem::path(text).native();
 }
 
-void RemoveEnvironmentValue(const std::string& name) { _putenv_s(name.c_str(), ""); }
+}  // namespace
+
+bool GetEnvironmentValue(const std::string& name, std::string& value) {
+  const wchar_t* found = _wgetenv(Wide(name).c_str());
+  if (found == nullptr) return false;
+  const std::u8string text = std::filesystem::path(found).u8string();
+  value.assign(text.begin(), text.end());
+  return true;
+}
+
+// The wide environment, which the system's own calls read as well.
+void SetEnvironmentValue(const std::string& name, const std::string& value) {
+  _wputenv_s(Wide(name).c_str(), Wide(value).c_str());
+}
+
+void RemoveEnvironmentValue(const std::string& name) { _wputenv_s(Wide(name).c_str(), L""); }
+
+}  // namespace testsupport
+
+#include <windows.h>
+
+#include "testsupport/Wine.h"
+
+namespace testsupport {
+
+bool RunningUnderWine() {
+  // Wine's own system library names its version; Windows' has no such call.
+  const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
 
 }  // namespace testsupport

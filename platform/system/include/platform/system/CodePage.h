@@ -26,4 +26,15 @@ AnsiString WideToAnsi(const WideString& text);
 WideString CodePageToWide(const AnsiString& text, const std::string& codePage);
 AnsiString WideToCodePage(const WideString& text, const std::string& codePage);
 
+// A path as wide text and back. Windows: paths are UTF-8 text (Paths.h), so
+// these are UTF-8 and UTF-16. Linux: a name's bytes read in the system code
+// page, as all 8-bit text is, so that a path survives AnsiToWide and
+// WideToAnsi unchanged whatever its bytes.
+WideString PathToWide(const std::string& path);
+std::string WideToPath(const WideString& text);
+
+// 8-bit text in the system code page (an archive entry's name) as path
+// text: the same bytes on Linux, UTF-8 on Windows.
+std::string AnsiToPath(const AnsiString& name);
+
 }  // namespace platform::system

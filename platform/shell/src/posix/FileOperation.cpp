@@ -5,52 +5,24 @@
 #include <set>
 #include <system_error>
 
-#include "platform/system/Folders.h"
-#include "platform/system/ProgramFile.h"
+#include "FileOperationRefusals.h"
+#include "platform/system/Paths.h"
 
 namespace platform::shell {
 
 namespace fs = std::filesystem;
-namespace sys = platform::system;
 
 namespace {
 
-// Failure of one step once the work has begun.
-struct StepFailed {};
-
-void Check(const std::error_code& ec) {
-  if (ec) throw StepFailed{};
-}
-
-bool Exists(const fs::path& path) {
-  std::error_code ec;
-  return fs::exists(fs::symlink_status(path, ec));
-}
+using detail::Exists;
+using detail::IsInside;
+using detail::Refusal;
+using detail::Resolve;
+using detail::StepFailed;
 
 bool IsRealFolder(const fs::path& path) {
   std::error_code ec;
   return fs::is_directory(fs::symlink_status(path, ec));
-}
-
-// The entry a path names, as the system finds it: absolute, with the folders
-// that lead to it resolved (links, "." and ".."), so that no spelling of a
-// path can reach another entry than the one the checks below look at. A
-// closing "/" or "." names the same entry; a closing ".." is resolved like
-// every other step. The last name itself is kept, so a link is acted on as a
-// link. Raises StepFailed when the folders cannot be resolved.
-fs::path Resolve(const fs::path& path) {
-  fs::path absolute = fs::absolute(path);
-  while (absolute != absolute.root_path() && (absolute.filename().empty() || absolute.filename() == "."))
-    absolute = absolute.parent_path();
-  std::error_code ec;
-  if (absolute == absolute.root_path() || absolute.filename() == "..") {
-    fs::path real = fs::weakly_canonical(absolute, ec);
-    Check(ec);
-    return real;
-  }
-  const fs::path folder = fs::weakly_canonical(absolute.parent_path(), ec);
-  Check(ec);
-  return folder / absolute.filename();
 }
 
 // Where a path really leads, links resolved as far as the path exists.
@@ -60,13 +32,8 @@ fs::path Real(const fs::path& path) {
   return ec ? path : real;
 }
 
-bool IsInside(const fs::path& child, const fs::path& parent) {
-  auto c = child.begin();
-  for (auto p = parent.begin(); p != parent.end(); ++p, ++c) {
-    if (p->empty()) continue;
-    if (c == child.end() || *c != *p) return false;
-  }
-  return true;
+void Check(const std::error_code& ec) {
+  if (ec) throw StepFailed{};
 }
 
 fs::path FreeName(const fs::path& taken, bool folder, const std::set<fs::path>& planned) {
@@ -154,29 +121,29 @@ struct Step {
 
 int PlanCopyOrMove(const std::vector<fs::path>& sources, const std::vector<std::string>& targets,
                    FILEOP_FLAGS flags, std::vector<Step>& plan) {
-  if (targets.size() != 1 || targets.front().empty()) return ERROR_INVALID_PARAMETER;
+  if (targets.size() != 1 || targets.front().empty()) return kErrorInvalidParameter;
   const fs::path destination = Resolve(targets.front());
   std::error_code ec;
   const bool destinationIsFolder = fs::is_directory(destination, ec);
-  if (sources.size() > 1 && !destinationIsFolder && Exists(destination)) return ERROR_INVALID_PARAMETER;
+  if (sources.size() > 1 && !destinationIsFolder && Exists(destination)) return kErrorInvalidParameter;
   const bool intoFolder = destinationIsFolder || sources.size() > 1;
   std::set<fs::path> planned;
   for (const auto& source : sources) {
     Step step{source, intoFolder ? destination / source.filename() : destination};
     const bool folder = IsRealFolder(source);
     if (folder && IsInside(Real(step.target), Real(source)) && Real(step.target) != Real(source))
-      return DE_DESTSUBTREE;
+      return kDeDestSubtree;
     if (Exists(step.target) || planned.count(step.target)) {
       const bool same = Real(step.target) == Real(source);
-      if (flags & FOF_RENAMEONCOLLISION) {
+      if (flags & kFofRenameOnCollision) {
         step.target = FreeName(step.target, folder, planned);
       } else if (same) {
-        return DE_SAMEFILE;
-      } else if (flags & FOF_NOCONFIRMATION) {
-        if (folder != IsRealFolder(step.target)) return DE_FAILED;
+        return kDeSameFile;
+      } else if (flags & kFofNoConfirmation) {
+        if (folder != IsRealFolder(step.target)) return kDeFailed;
         step.replace = true;
       } else {
-        return DE_OPCANCELLED;
+        return kDeOpCancelled;
       }
     }
     planned.insert(step.target);
@@ -187,72 +154,38 @@ int PlanCopyOrMove(const std::vector<fs::path>& sources, const std::vector<std::
 
 int PlanRename(const std::vector<fs::path>& sources, const std::vector<std::string>& targets, FILEOP_FLAGS flags,
                std::vector<Step>& plan) {
-  if (sources.size() != 1 || targets.size() != 1 || targets.front().empty()) return ERROR_INVALID_PARAMETER;
+  if (sources.size() != 1 || targets.size() != 1 || targets.front().empty()) return kErrorInvalidParameter;
   Step step{sources.front(), Resolve(targets.front())};
-  if (step.target.parent_path() != step.source.parent_path()) return ERROR_INVALID_PARAMETER;
-  if (step.target == step.source) return DE_SAMEFILE;
+  if (step.target.parent_path() != step.source.parent_path()) return kErrorInvalidParameter;
+  if (step.target == step.source) return kDeSameFile;
   if (Exists(step.target)) {
-    if (!(flags & FOF_RENAMEONCOLLISION)) return DE_FAILED;
+    if (!(flags & kFofRenameOnCollision)) return kDeFailed;
     step.target = FreeName(step.target, IsRealFolder(step.source), {});
   }
   plan.push_back(step);
   return 0;
 }
 
-// The folders whose loss would take the user's files or the program with
-// them: the home folder and the program's own folder, each with every folder
-// above it (the root among them). A folder that cannot be resolved is left
-// out; the root is refused on its own.
-std::vector<fs::path> ProtectedFolders() {
-  std::vector<fs::path> folders;
-  const auto add = [&folders](const std::string& path) {
-    std::error_code ec;
-    if (path.empty()) return;
-    const fs::path real = fs::weakly_canonical(path, ec);
-    if (!ec) folders.push_back(real);
-  };
-  for (const auto& home : sys::HomeFolders()) add(home);
-  add(fs::path(sys::ProgramFilePath()).parent_path().string());
-  return folders;
-}
-
-bool IsProtected(const fs::path& source, const std::vector<fs::path>& protectedFolders) {
-  if (source == source.root_path()) return true;
-  for (const auto& folder : protectedFolders) {
-    if (IsInside(folder, source)) return true;
-  }
-  return false;
-}
-
 // Checks the request and plans its work without touching anything. Answers
 // 0 with the plan filled when the request may go ahead.
-int Plan(const SHFILEOPSTRUCT& request, std::vector<fs::path>& sources, std::vector<Step>& plan) {
-  if (request.wFunc < FO_MOVE || request.wFunc > FO_RENAME) return ERROR_INVALID_PARAMETER;
-  const bool removesSource = request.wFunc != FO_COPY;
-  const std::vector<fs::path> protectedFolders = removesSource ? ProtectedFolders() : std::vector<fs::path>{};
-  for (const auto& path : ParsePathList(request.pFrom)) {
-    const fs::path source = Resolve(path);
-    if (IsProtected(source, protectedFolders)) return DE_ROOTDIR;
-    if (!Exists(source)) return DE_INVALIDFILES;
-    sources.push_back(source);
-  }
-  if (sources.empty()) return DE_INVALIDFILES;
-  if (request.wFunc == FO_DELETE) return 0;
+int Plan(const SHFILEOPSTRUCTUTF8& request, std::vector<fs::path>& sources, std::vector<Step>& plan) {
+  if (const int refused = Refusal(request, sources); refused != 0) return refused;
+  if (request.wFunc == kFoDelete) return 0;
 
   const auto targets = ParsePathList(request.pTo);
-  return request.wFunc == FO_RENAME ? PlanRename(sources, targets, request.fFlags, plan)
+  return request.wFunc == kFoRename ? PlanRename(sources, targets, request.fFlags, plan)
                                     : PlanCopyOrMove(sources, targets, request.fFlags, plan);
 }
 
-int Run(const SHFILEOPSTRUCT& request) {
+int Run(const SHFILEOPSTRUCTUTF8& request) {
   std::vector<fs::path> sources;
   std::vector<Step> plan;
   const int refused = Plan(request, sources, plan);
   if (refused != 0) return refused;
 
-  if (request.wFunc == FO_DELETE) {
+  if (request.wFunc == kFoDelete) {
     for (const auto& source : sources) {
-      if (request.fFlags & FOF_ALLOWUNDO)
+      if (request.fFlags & kFofAllowUndo)
         MoveToTrash(source);
       else
         RemoveTree(source);
@@ -263,7 +196,7 @@ int Run(const SHFILEOPSTRUCT& request) {
     std::error_code ec;
     fs::create_directories(step.target.parent_path(), ec);
     Check(ec);
-    if (request.wFunc == FO_COPY)
+    if (request.wFunc == kFoCopy)
       CopyTree(step.source, step.target, step.replace);
     else
       MoveTree(step.source, step.target, step.replace);
@@ -273,44 +206,29 @@ int Run(const SHFILEOPSTRUCT& request) {
 
 }  // namespace
 
-std::string PathList(std::initializer_list<std::string> paths) {
-  std::string list;
-  for (const auto& path : paths) {
-    list += path;
-    list += '\0';
-  }
-  list += '\0';
-  if (paths.size() == 0) list += '\0';
-  return list;
+namespace detail {
+
+fs::path SystemForm(const std::string& path) { return fs::absolute(platform::system::PathFromUtf8(path)); }
+
+bool SameName(const fs::path& a, const fs::path& b) { return a == b; }
+
+std::optional<fs::path> LinkTarget(const fs::path&) { return std::nullopt; }
+
+int WholeCheck(const SHFILEOPSTRUCTUTF8& request) {
+  std::vector<fs::path> sources;
+  std::vector<Step> plan;
+  return Plan(request, sources, plan);
 }
 
-std::vector<std::string> ParsePathList(const char* list) {
-  std::vector<std::string> paths;
-  if (list == nullptr) return paths;
-  while (*list != '\0') {
-    paths.emplace_back(list);
-    list += paths.back().size() + 1;
-  }
-  return paths;
-}
+}  // namespace detail
 
-int CheckFileOperation(const SHFILEOPSTRUCT& request) {
-  try {
-    std::vector<fs::path> sources;
-    std::vector<Step> plan;
-    return Plan(request, sources, plan);
-  } catch (...) {
-    return DE_FAILED;
-  }
-}
-
-int SHFileOperation(SHFILEOPSTRUCT* operation) {
-  if (operation == nullptr) return ERROR_INVALID_PARAMETER;
+int SHFileOperationUtf8(SHFILEOPSTRUCTUTF8* operation) {
+  if (operation == nullptr) return kErrorInvalidParameter;
   operation->fAnyOperationsAborted = false;
   try {
     return Run(*operation);
   } catch (...) {
-    return DE_FAILED;
+    return kDeFailed;
   }
 }
 

@@ -9,23 +9,23 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/system/Paths.h"
+
 namespace platform::system {
 
 namespace {
 
-std::string WithClosingSlash(std::string path) {
-  if (path.empty() || path.back() != '/') path += '/';
-  return path;
-}
+std::string WithClosingSlash(std::string path) { return path.empty() ? "/" : WithClosingSeparator(path); }
 
 }  // namespace
 
 std::vector<std::string> HomeFolders() {
   std::vector<std::string> homes;
   const char* home = std::getenv("HOME");
-  if (home != nullptr && home[0] == '/') homes.emplace_back(home);
+  if (home != nullptr && IsAbsolutePath(home)) homes.emplace_back(home);
   if (const passwd* entry = ::getpwuid(::getuid()); entry != nullptr && entry->pw_dir != nullptr &&
-                                                      entry->pw_dir[0] == '/' && (homes.empty() || homes[0] != entry->pw_dir))
+                                                      IsAbsolutePath(entry->pw_dir) &&
+                                                      (homes.empty() || homes[0] != entry->pw_dir))
     homes.emplace_back(entry->pw_dir);
   return homes;
 }
@@ -54,7 +54,7 @@ std::string SystemDriveRoot() {
   const std::string home = homes.empty() ? std::string("/") : homes.front();
   const char* data = std::getenv("XDG_DATA_HOME");
   // A relative value is invalid and ignored, as the base-directory rules say.
-  std::string root = (data != nullptr && data[0] == '/') ? std::string(data) : home + "/.local/share";
+  std::string root = (data != nullptr && IsAbsolutePath(data)) ? std::string(data) : JoinPath(home, ".local/share");
   std::error_code ignored;
   if (!std::filesystem::is_directory(root, ignored)) {
     std::filesystem::create_directories(root, ignored);

@@ -46,8 +46,8 @@ TEST(ShellExecute, StartsAnExecutableWithItsParametersWithoutWaiting) {
   testsupport::TempDir dir;
   const auto script = MakeScript(dir, "book program");
   const auto out = dir / "out.txt";
-  const auto result = ShellExecute(nullptr, "open", script, "\"" + out + "\" deltemp \"two words\" \"\" a\\\"b",
-                                   dir.Path().string(), SW_SHOW);
+  const auto result = ShellExecuteUtf8(nullptr, "open", script, "\"" + out + "\" deltemp \"two words\" \"\" a\\\"b",
+                                   dir.Path().string(), kSwShow);
   EXPECT_GT(result, 32);
   // The program is not our child: nothing is left to reap, now or later.
   int status = 0;
@@ -60,7 +60,7 @@ TEST(ShellExecute, RelativeProgramNameIsTakenFromTheGivenFolder) {
   testsupport::TempDir dir;
   MakeScript(dir, "run.sh");
   const auto out = dir / "relative.txt";
-  EXPECT_GT(ShellExecute(nullptr, "OPEN", "run.sh", "\"" + out + "\" x", dir.Path().string(), SW_SHOW), 32);
+  EXPECT_GT(ShellExecuteUtf8(nullptr, "OPEN", "run.sh", "\"" + out + "\" x", dir.Path().string(), kSwShow), 32);
   EXPECT_EQ(WaitForFile(out), fs::canonical(dir.Path()).string() + "\n[x]\n");
 }
 
@@ -69,8 +69,8 @@ TEST(ShellExecute, ParametersAreNeverReadByACommandInterpreter) {
   const auto script = MakeScript(dir, "run.sh");
   const auto out = dir / "words.txt";
   const auto marker = dir / "marker";
-  ASSERT_GT(ShellExecute(nullptr, "open", script, "\"" + out + "\" ;touch " + marker + " $(touch " + marker + ")",
-                         "", SW_SHOW),
+  ASSERT_GT(ShellExecuteUtf8(nullptr, "open", script, "\"" + out + "\" ;touch " + marker + " $(touch " + marker + ")",
+                         "", kSwShow),
             32);
   const auto written = WaitForFile(out);
   EXPECT_NE(written.find("[;touch]\n[" + marker + "]\n[$(touch]\n[" + marker + ")]\n"), std::string::npos)
@@ -90,13 +90,13 @@ TEST(ShellExecute, Failures) {
     std::intptr_t expected;
   };
   const Case cases[] = {
-      {"missing file", "open", dir / "missing.exe", "", SE_ERR_FNF},
-      {"empty file", "open", "", "", SE_ERR_FNF},
-      {"relative name not in the folder", "open", "run.sh", dir / "..", SE_ERR_FNF},
-      {"missing working folder", "open", script, dir / "nowhere", SE_ERR_PNF},
-      {"operation other than open", "print", script, "", SE_ERR_NOASSOC},
-      {"a scheme nobody handles", "open", "quillbook-no-such-scheme:page", "", SE_ERR_NOASSOC},
+      {"missing file", "open", dir / "missing.exe", "", kSeErrFnf},
+      {"empty file", "open", "", "", kSeErrFnf},
+      {"relative name not in the folder", "open", "run.sh", dir / "..", kSeErrFnf},
+      {"missing working folder", "open", script, dir / "nowhere", kSeErrPnf},
+      {"operation other than open", "print", script, "", kSeErrNoAssoc},
+      {"a scheme nobody handles", "open", "quillbook-no-such-scheme:page", "", kSeErrNoAssoc},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(ShellExecute(nullptr, c.operation, c.file, "", c.directory, SW_SHOW), c.expected) << c.what;
+    EXPECT_EQ(ShellExecuteUtf8(nullptr, c.operation, c.file, "", c.directory, kSwShow), c.expected) << c.what;
 }

@@ -11,6 +11,7 @@
 #include "platform/shell/CommandLine.h"
 #include "platform/system/Files.h"
 #include "platform/system/Folders.h"
+#include "platform/system/Paths.h"
 
 namespace platform::shell {
 
@@ -40,11 +41,8 @@ bool LooksLikeUri(const std::string& file) {
 }
 
 std::string Resolve(const std::string& file, const std::string& directory) {
-  if (!file.empty() && file.front() == '/') return file;
-  std::string base = directory.empty() ? platform::system::GetCurrentDir() : directory;
-  if (!directory.empty() && directory.front() != '/') base = platform::system::GetCurrentDir() + "/" + directory;
-  if (base.empty() || base.back() != '/') base += '/';
-  return base + file;
+  const std::string base = platform::system::JoinPath(platform::system::GetCurrentDir(), directory);
+  return platform::system::JoinPath(platform::system::WithClosingSeparator(base), file);
 }
 
 bool IsExecutableFile(const std::string& path) {
@@ -56,7 +54,7 @@ std::intptr_t LaunchDefault(const std::string& uri) {
   GError* rawError = nullptr;
   const gboolean launched = g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &rawError);
   std::unique_ptr<GError, GErrorDeleter> error(rawError);
-  return launched ? kShellExecuteOk : SE_ERR_NOASSOC;
+  return launched ? kShellExecuteOk : kSeErrNoAssoc;
 }
 
 std::intptr_t StartProgram(const std::string& path, const std::string& parameters, const std::string& directory) {
@@ -72,25 +70,25 @@ std::intptr_t StartProgram(const std::string& path, const std::string& parameter
   const gboolean started = g_spawn_async(directory.empty() ? nullptr : directory.c_str(), argv.data(), nullptr,
                                          G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, &rawError);
   std::unique_ptr<GError, GErrorDeleter> error(rawError);
-  return started ? kShellExecuteOk : SE_ERR_ACCESSDENIED;
+  return started ? kShellExecuteOk : kSeErrAccessDenied;
 }
 
 }  // namespace
 
-std::intptr_t ShellExecute(void* /*ownerWindow*/, const std::string& operation, const std::string& file,
+std::intptr_t ShellExecuteUtf8(void* /*ownerWindow*/, const std::string& operation, const std::string& file,
                            const std::string& parameters, const std::string& directory, int /*showCommand*/) {
-  if (!IsOpenOperation(operation)) return SE_ERR_NOASSOC;
-  if (file.empty()) return SE_ERR_FNF;
-  if (!directory.empty() && !platform::system::DirectoryExists(directory)) return SE_ERR_PNF;
+  if (!IsOpenOperation(operation)) return kSeErrNoAssoc;
+  if (file.empty()) return kSeErrFnf;
+  if (!directory.empty() && !platform::system::DirectoryExists(directory)) return kSeErrPnf;
   if (LooksLikeUri(file)) return LaunchDefault(file);
   const std::string path = Resolve(file, directory);
   struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return SE_ERR_FNF;
+  if (::stat(path.c_str(), &info) != 0) return kSeErrFnf;
   if (IsExecutableFile(path)) return StartProgram(path, parameters, directory);
   GError* rawError = nullptr;
   GText uri(g_filename_to_uri(path.c_str(), nullptr, &rawError));
   std::unique_ptr<GError, GErrorDeleter> error(rawError);
-  if (uri == nullptr) return SE_ERR_FNF;
+  if (uri == nullptr) return kSeErrFnf;
   return LaunchDefault(uri.get());
 }
 
