@@ -86,8 +86,8 @@ TeProtocol::TeProtocol(platform::com::IUnknown* outer) : TComObjectImpl(outer) {
 
 TeProtocol::~TeProtocol() = default;
 
-HRESULT TeProtocol::Start(const char16_t* url, platform::urlmon::IInternetProtocolSink* sink,
-                          platform::urlmon::IInternetBindInfo*, DWORD, DWORD) {
+HRESULT QB_STDCALL TeProtocol::Start(const char16_t* url, platform::urlmon::IInternetProtocolSink* sink,
+                          platform::urlmon::IInternetBindInfo*, DWORD, std::uintptr_t) {
   if (!url) return E_POINTER;
   AnsiString requested = platform::system::WideToAnsi(url);
   if (!IsBookUrl(requested)) return INET_E_USE_DEFAULT_PROTOCOLHANDLER;
@@ -148,22 +148,22 @@ void TeProtocol::DropRequest() {
   m_bodySize = 0;
 }
 
-HRESULT TeProtocol::Continue(platform::urlmon::PROTOCOLDATA*) { return S_OK; }
+HRESULT QB_STDCALL TeProtocol::Continue(platform::urlmon::PROTOCOLDATA*) { return S_OK; }
 
-HRESULT TeProtocol::Abort(HRESULT, DWORD) { return E_NOTIMPL; }
+HRESULT QB_STDCALL TeProtocol::Abort(HRESULT, DWORD) { return E_NOTIMPL; }
 
-HRESULT TeProtocol::Terminate(DWORD) {
+HRESULT QB_STDCALL TeProtocol::Terminate(DWORD) {
   m_bodyMemory = nullptr;
   m_bodyStream.Reset();
   m_sink.Reset();
   return S_OK;
 }
 
-HRESULT TeProtocol::Suspend() { return E_NOTIMPL; }
+HRESULT QB_STDCALL TeProtocol::Suspend() { return E_NOTIMPL; }
 
-HRESULT TeProtocol::Resume() { return E_NOTIMPL; }
+HRESULT QB_STDCALL TeProtocol::Resume() { return E_NOTIMPL; }
 
-HRESULT TeProtocol::Read(void* buffer, ULONG count, ULONG* read) {
+HRESULT QB_STDCALL TeProtocol::Read(void* buffer, ULONG count, ULONG* read) {
   ULONG got = 0;
   // The stream's own result does not matter: what it delivered does.
   if (m_bodyStream) m_bodyStream->Read(buffer, count, &got);
@@ -172,7 +172,7 @@ HRESULT TeProtocol::Read(void* buffer, ULONG count, ULONG* read) {
   return m_bytesDelivered == m_bodySize ? S_FALSE : S_OK;
 }
 
-HRESULT TeProtocol::HandOverBody(std::string& body) {
+HRESULT QB_STDCALL TeProtocol::HandOverBody(std::string& body) {
   if (!m_bodyMemory || m_bytesDelivered != 0) return S_FALSE;
   // The decoded bytes leave with the caller; the stream, left empty, goes.
   body = std::move(m_bodyMemory->bytes);
@@ -182,11 +182,11 @@ HRESULT TeProtocol::HandOverBody(std::string& body) {
   return S_OK;
 }
 
-HRESULT TeProtocol::Seek(std::int64_t, DWORD, std::uint64_t*) { return E_NOTIMPL; }
+HRESULT QB_STDCALL TeProtocol::Seek(std::int64_t, DWORD, std::uint64_t*) { return E_NOTIMPL; }
 
-HRESULT TeProtocol::LockRequest(DWORD) { return S_OK; }
+HRESULT QB_STDCALL TeProtocol::LockRequest(DWORD) { return S_OK; }
 
-HRESULT TeProtocol::UnlockRequest() { return S_OK; }
+HRESULT QB_STDCALL TeProtocol::UnlockRequest() { return S_OK; }
 
 ComPtr<TComObjectFactory> MakeHandlerFactory() {
   return ComPtr<TComObjectFactory>(new TComObjectFactory(

@@ -10,15 +10,15 @@ TComObject::~TComObject() { TComServer::Instance().CountObject(false); }
 
 IUnknown* TComObject::Controller() { return m_outer ? m_outer : &m_inner; }
 
-HRESULT TComObject::QueryInterface(const IID& iid, void** object) {
+HRESULT QB_STDCALL TComObject::QueryInterface(const IID& iid, void** object) {
   return m_outer ? m_outer->QueryInterface(iid, object) : NonDelegatingQueryInterface(iid, object);
 }
 
-ULONG TComObject::AddRef() { return m_outer ? m_outer->AddRef() : NonDelegatingAddRef(); }
+ULONG QB_STDCALL TComObject::AddRef() { return m_outer ? m_outer->AddRef() : NonDelegatingAddRef(); }
 
-ULONG TComObject::Release() { return m_outer ? m_outer->Release() : NonDelegatingRelease(); }
+ULONG QB_STDCALL TComObject::Release() { return m_outer ? m_outer->Release() : NonDelegatingRelease(); }
 
-HRESULT TComObject::InterfaceSupportsErrorInfo(const IID& iid) {
+HRESULT QB_STDCALL TComObject::InterfaceSupportsErrorInfo(const IID& iid) {
   return FindOwnInterface(iid) ? S_OK : S_FALSE;
 }
 
@@ -47,12 +47,12 @@ ULONG TComObject::NonDelegatingRelease() {
   return left;
 }
 
-HRESULT TComObject::NonDelegatingUnknown::QueryInterface(const IID& iid, void** object) {
+HRESULT QB_STDCALL TComObject::NonDelegatingUnknown::QueryInterface(const IID& iid, void** object) {
   return m_owner.NonDelegatingQueryInterface(iid, object);
 }
 
-ULONG TComObject::NonDelegatingUnknown::AddRef() { return m_owner.NonDelegatingAddRef(); }
+ULONG QB_STDCALL TComObject::NonDelegatingUnknown::AddRef() { return m_owner.NonDelegatingAddRef(); }
 
-ULONG TComObject::NonDelegatingUnknown::Release() { return m_owner.NonDelegatingRelease(); }
+ULONG QB_STDCALL TComObject::NonDelegatingUnknown::Release() { return m_owner.NonDelegatingRelease(); }
 
 }  // namespace platform::com

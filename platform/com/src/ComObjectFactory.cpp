@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "ServerPath.h"
 #include "platform/com/ClassTable.h"
 #include "platform/com/ComServer.h"
 #include "platform/registry/Registry.h"
@@ -24,7 +25,7 @@ TComObjectFactory::TComObjectFactory(const CLSID& classId, std::string className
 
 TComObjectFactory::~TComObjectFactory() = default;
 
-HRESULT TComObjectFactory::CreateInstance(IUnknown* outer, const IID& iid, void** object) {
+HRESULT QB_STDCALL TComObjectFactory::CreateInstance(IUnknown* outer, const IID& iid, void** object) {
   if (!object) return E_POINTER;
   *object = nullptr;
   if (outer && iid != IID_IUnknown) return CLASS_E_NOAGGREGATION;
@@ -46,8 +47,8 @@ HRESULT TComObjectFactory::CreateInstance(IUnknown* outer, const IID& iid, void*
   return result;
 }
 
-HRESULT TComObjectFactory::LockServer(bool lock) {
-  TComServer::Instance().CountObject(lock);
+HRESULT QB_STDCALL TComObjectFactory::LockServer(BOOL lock) {
+  TComServer::Instance().CountObject(lock != 0);
   return S_OK;
 }
 
@@ -58,10 +59,9 @@ std::string TComObjectFactory::ProgId(const std::string& programFile) const {
 std::vector<RegistryEntry> TComObjectFactory::RegistryEntries(const std::string& programFile) const {
   const std::string classKey = "CLSID\\" + GuidToString(m_classId);
   const std::string progId = ProgId(programFile);
-  // Linux has no short (8.3) form of a path: the path stands as it is.
   return {
       {classKey, m_description},
-      {classKey + "\\LocalServer32", programFile},
+      {classKey + "\\LocalServer32", LocalServerPath(programFile)},
       {progId, m_description},
       {progId + "\\Clsid", GuidToString(m_classId)},
       {classKey + "\\ProgID", progId},

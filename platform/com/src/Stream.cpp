@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -14,18 +15,33 @@
 namespace platform::com {
 namespace {
 
+// The bytes a stream and its clones share. An owned block is freed when the
+// last of them goes.
+class TStreamStorage {
+ public:
+  TStreamStorage(HGLOBAL memory, bool ownsMemory)
+      : m_memory(memory ? memory : &m_ownMemory), m_ownsMemory(memory && ownsMemory) {}
+  ~TStreamStorage() {
+    if (m_ownsMemory) GlobalFree(m_memory);
+  }
+  TStreamStorage(const TStreamStorage&) = delete;
+  TStreamStorage& operator=(const TStreamStorage&) = delete;
+
+  std::string& Bytes() { return m_memory->bytes; }
+
+ private:
+  TGlobalMemory m_ownMemory;
+  HGLOBAL m_memory;
+  bool m_ownsMemory;
+};
+
 class TMemoryStreamObject final : public TInterfacedObject<IStream> {
  public:
   // Without a block the stream keeps its own bytes.
-  TMemoryStreamObject(HGLOBAL memory, bool ownsMemory)
-      : m_memory(memory ? memory : &m_ownMemory), m_ownsMemory(memory && ownsMemory), m_bytes(m_memory->bytes) {}
-  ~TMemoryStreamObject() {
-    if (m_ownsMemory) GlobalFree(m_memory);
-  }
-  TMemoryStreamObject(const TMemoryStreamObject&) = delete;
-  TMemoryStreamObject& operator=(const TMemoryStreamObject&) = delete;
+  TMemoryStreamObject(std::shared_ptr<TStreamStorage> storage, std::uint64_t position = 0)
+      : m_storage(std::move(storage)), m_bytes(m_storage->Bytes()), m_position(position) {}
 
-  HRESULT Read(void* buffer, ULONG count, ULONG* read) override {
+  HRESULT QB_STDCALL Read(void* buffer, ULONG count, ULONG* read) override {
     if (read) *read = 0;
     if (count > 0 && !buffer) return E_POINTER;
     ULONG copied = 0;
@@ -39,7 +55,7 @@ class TMemoryStreamObject final : public TInterfacedObject<IStream> {
     return S_OK;
   }
 
-  HRESULT Write(const void* buffer, ULONG count, ULONG* written) override {
+  HRESULT QB_STDCALL Write(const void* buffer, ULONG count, ULONG* written) override {
     if (written) *written = 0;
     if (count == 0) return S_OK;
     if (!buffer) return E_POINTER;
@@ -63,7 +79,7 @@ class TMemoryStreamObject final : public TInterfacedObject<IStream> {
     return S_OK;
   }
 
-  HRESULT Seek(std::int64_t move, DWORD origin, std::uint64_t* newPosition) override {
+  HRESULT QB_STDCALL Seek(std::int64_t move, DWORD origin, std::uint64_t* newPosition) override {
     std::int64_t base = 0;
     switch (origin) {
       case STREAM_SEEK_SET: base = 0; break;
@@ -79,7 +95,7 @@ class TMemoryStreamObject final : public TInterfacedObject<IStream> {
     return S_OK;
   }
 
-  HRESULT SetSize(std::uint64_t size) override {
+  HRESULT QB_STDCALL SetSize(std::uint64_t size) override {
     try {
       m_bytes.resize(static_cast<std::size_t>(size));
     } catch (const std::bad_alloc&) {
@@ -90,19 +106,62 @@ class TMemoryStreamObject final : public TInterfacedObject<IStream> {
     return S_OK;
   }
 
-  HRESULT Stat(STATSTG* stat, DWORD) override {
+  HRESULT QB_STDCALL CopyTo(IStream* target, std::uint64_t count, std::uint64_t* read,
+                            std::uint64_t* written) override {
+    if (read) *read = 0;
+    if (written) *written = 0;
+    if (!target) return E_POINTER;
+    const std::uint64_t available = m_position < m_bytes.size() ? m_bytes.size() - m_position : 0;
+    std::uint64_t left = std::min(count, available);
+    std::uint64_t copied = 0;
+    std::uint64_t taken = 0;
+    HRESULT result = S_OK;
+    // Pieces below 4 GiB each, since one Write counts in 32 bits.
+    while (left > 0) {
+      const auto piece = static_cast<ULONG>(std::min<std::uint64_t>(left, 0x40000000u));
+      ULONG pieceWritten = 0;
+      result = target->Write(m_bytes.data() + m_position, piece, &pieceWritten);
+      m_position += piece;
+      taken += piece;
+      copied += pieceWritten;
+      left -= piece;
+      if (FAILED(result)) break;
+    }
+    if (read) *read = taken;
+    if (written) *written = copied;
+    return result;
+  }
+
+  // Memory has nothing to commit or revert, and no regions to lock.
+  HRESULT QB_STDCALL Commit(DWORD) override { return S_OK; }
+  HRESULT QB_STDCALL Revert() override { return S_OK; }
+  HRESULT QB_STDCALL LockRegion(std::uint64_t, std::uint64_t, DWORD) override { return STG_E_INVALIDFUNCTION; }
+  HRESULT QB_STDCALL UnlockRegion(std::uint64_t, std::uint64_t, DWORD) override { return STG_E_INVALIDFUNCTION; }
+
+  HRESULT QB_STDCALL Stat(STATSTG* stat, DWORD) override {
     if (!stat) return E_POINTER;
+    *stat = STATSTG{};
     stat->type = STGTY_STREAM;
     stat->cbSize = m_bytes.size();
     return S_OK;
   }
 
+  HRESULT QB_STDCALL Clone(IStream** clone) override {
+    if (!clone) return E_POINTER;
+    *clone = nullptr;
+    try {
+      ComPtr<IStream> made(new TMemoryStreamObject(m_storage, m_position));
+      *clone = made.Detach();
+    } catch (const std::bad_alloc&) {
+      return E_OUTOFMEMORY;
+    }
+    return S_OK;
+  }
+
  private:
-  TGlobalMemory m_ownMemory;
-  HGLOBAL m_memory;
-  bool m_ownsMemory;
+  std::shared_ptr<TStreamStorage> m_storage;
   std::string& m_bytes;
-  std::uint64_t m_position = 0;
+  std::uint64_t m_position;
 };
 
 }  // namespace
@@ -114,7 +173,7 @@ void GlobalFree(HGLOBAL memory) { delete memory; }
 HRESULT CreateStreamOnHGlobal(HGLOBAL memory, bool deleteOnRelease, IStream** stream) {
   if (!stream) return E_POINTER;
   *stream = nullptr;
-  ComPtr<IStream> created(new TMemoryStreamObject(memory, deleteOnRelease));
+  ComPtr<IStream> created(new TMemoryStreamObject(std::make_shared<TStreamStorage>(memory, deleteOnRelease)));
   *stream = created.Detach();
   return S_OK;
 }

@@ -26,6 +26,17 @@ std::string JoinKeyPath(const std::vector<std::string>& names) {
   return path;
 }
 
+std::vector<std::string> KeyPathTarget(const std::vector<std::string>& openNames, const std::string& path) {
+  std::vector<std::string> names = IsAbsoluteKeyPath(path) ? std::vector<std::string>() : openNames;
+  for (std::string& name : SplitKeyPath(path)) names.push_back(std::move(name));
+  return names;
+}
+
+std::string DescribeKey(RootKey root, const std::vector<std::string>& names) {
+  const std::string rootName = root == RootKey::CurrentUser ? "HKEY_CURRENT_USER" : "HKEY_CLASSES_ROOT";
+  return names.empty() ? rootName : rootName + "\\" + JoinKeyPath(names);
+}
+
 std::string FoldName(const std::string& name) {
   return platform::system::LowerCaseAscii(name);
 }

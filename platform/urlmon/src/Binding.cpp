@@ -1,5 +1,7 @@
 #include "platform/urlmon/Binding.h"
 
+#include <algorithm>
+#include <cstring>
 #include <deque>
 
 #include "platform/com/ComPtr.h"
@@ -13,6 +15,7 @@ namespace {
 
 using platform::com::ComPtr;
 using platform::com::E_FAIL;
+using platform::com::E_INVALIDARG;
 using platform::com::E_NOTIMPL;
 using platform::com::E_PENDING;
 using platform::com::E_POINTER;
@@ -33,34 +36,38 @@ class TBindSink final : public platform::com::TInterfacedObject<IInternetProtoco
  public:
   explicit TBindSink(IInternetProtocol* protocol) : m_protocol(protocol) {}
 
-  HRESULT Switch(PROTOCOLDATA* data) override {
+  HRESULT QB_STDCALL Switch(PROTOCOLDATA* data) override {
     if (!data) return E_POINTER;
     // The handler wants Continue on its own thread, which is this one; it
     // is called once the current call into the handler has returned.
     m_switches.push_back(*data);
     return S_OK;
   }
-  HRESULT ReportProgress(ULONG, const char16_t*) override { return S_OK; }
-  HRESULT ReportData(DWORD, ULONG, ULONG progressMax) override {
+  HRESULT QB_STDCALL ReportProgress(ULONG, const char16_t*) override { return S_OK; }
+  HRESULT QB_STDCALL ReportData(DWORD, ULONG, ULONG progressMax) override {
     if (progressMax > m_announced) m_announced = progressMax;
     ReadAvailable();
     return S_OK;
   }
-  HRESULT ReportResult(HRESULT result, DWORD, const char16_t*) override {
+  HRESULT QB_STDCALL ReportResult(HRESULT result, DWORD, const char16_t*) override {
     m_resultReported = true;
     m_reportedResult = result;
     return S_OK;
   }
 
-  HRESULT GetBindInfo(DWORD* bindFlags, BINDINFO* bindInfo) override {
+  HRESULT QB_STDCALL GetBindInfo(DWORD* bindFlags, BINDINFO* bindInfo) override {
     if (!bindFlags || !bindInfo) return E_POINTER;
     *bindFlags = 0;
+    // The handler's cbSize says how much of the structure it knows: only
+    // that much is filled, so a handler built for a smaller one is safe.
     const ULONG size = bindInfo->cbSize;
-    *bindInfo = BINDINFO{};
-    bindInfo->cbSize = size;
+    if (size < sizeof(ULONG)) return E_INVALIDARG;
+    const BINDINFO empty{};
+    std::memcpy(reinterpret_cast<char*>(bindInfo) + sizeof(ULONG), reinterpret_cast<const char*>(&empty) + sizeof(ULONG),
+                std::min<std::size_t>(size, sizeof(BINDINFO)) - sizeof(ULONG));
     return S_OK;
   }
-  HRESULT GetBindString(ULONG, char16_t**, ULONG, ULONG* fetched) override {
+  HRESULT QB_STDCALL GetBindString(ULONG, char16_t**, ULONG, ULONG* fetched) override {
     if (fetched) *fetched = 0;
     return E_NOTIMPL;
   }

@@ -4,8 +4,6 @@
 
 #include <random>
 
-#include "platform/browser/BrowserUrl.h"
-#include "platform/urlmon/Binding.h"
 
 namespace protocoltest {
 namespace {
@@ -61,17 +59,17 @@ std::string Noise(std::size_t length, unsigned seed) {
   return bytes;
 }
 
-HRESULT TRecordingSink::Switch(platform::urlmon::PROTOCOLDATA*) {
+HRESULT QB_STDCALL TRecordingSink::Switch(platform::urlmon::PROTOCOLDATA*) {
   ++otherCalls;
   return platform::com::S_OK;
 }
 
-HRESULT TRecordingSink::ReportProgress(ULONG, const char16_t*) {
+HRESULT QB_STDCALL TRecordingSink::ReportProgress(ULONG, const char16_t*) {
   ++otherCalls;
   return platform::com::S_OK;
 }
 
-HRESULT TRecordingSink::ReportData(DWORD flags, ULONG progress, ULONG progressMax) {
+HRESULT QB_STDCALL TRecordingSink::ReportData(DWORD flags, ULONG progress, ULONG progressMax) {
   dataReports.push_back({flags, progress, progressMax});
   if (!resultReports.empty()) resultBeforeData = true;
   if (readInsideReport) {
@@ -86,20 +84,9 @@ HRESULT TRecordingSink::ReportData(DWORD flags, ULONG progress, ULONG progressMa
   return platform::com::S_OK;
 }
 
-HRESULT TRecordingSink::ReportResult(HRESULT result, DWORD error, const char16_t* resultText) {
+HRESULT QB_STDCALL TRecordingSink::ReportResult(HRESULT result, DWORD error, const char16_t* resultText) {
   resultReports.push_back({result, error, resultText != nullptr});
   return platform::com::S_OK;
-}
-
-platform::browser::RoutedResponse TBindingRouter::Route(const std::string& url) {
-  asked.push_back(url);
-  platform::urlmon::BindResult bound = platform::urlmon::BindUrl(platform::browser::Utf8ToUtf16(url));
-  platform::browser::RoutedResponse response;
-  response.served = bound.outcome != platform::urlmon::BindResult::Outcome::UseDefault;
-  response.failed = bound.outcome == platform::urlmon::BindResult::Outcome::Failed;
-  response.body = std::move(bound.body);
-  response.contentType = std::move(bound.contentType);
-  return response;
 }
 
 }  // namespace protocoltest

@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/browser/RequestRouter.h"
 #include "platform/com/InterfacedObject.h"
 #include "platform/urlmon/Protocol.h"
 
@@ -40,10 +39,10 @@ class TRecordingSink final : public platform::com::TInterfacedObject<platform::u
     bool operator==(const ResultReport&) const = default;
   };
 
-  HRESULT Switch(platform::urlmon::PROTOCOLDATA*) override;
-  HRESULT ReportProgress(ULONG, const char16_t*) override;
-  HRESULT ReportData(DWORD flags, ULONG progress, ULONG progressMax) override;
-  HRESULT ReportResult(HRESULT result, DWORD error, const char16_t* resultText) override;
+  HRESULT QB_STDCALL Switch(platform::urlmon::PROTOCOLDATA*) override;
+  HRESULT QB_STDCALL ReportProgress(ULONG, const char16_t*) override;
+  HRESULT QB_STDCALL ReportData(DWORD flags, ULONG progress, ULONG progressMax) override;
+  HRESULT QB_STDCALL ReportResult(HRESULT result, DWORD error, const char16_t* resultText) override;
 
   // Set before Start: the handler to read from inside ReportData.
   platform::urlmon::IInternetProtocol* readInsideReport = nullptr;
@@ -53,14 +52,6 @@ class TRecordingSink final : public platform::com::TInterfacedObject<platform::u
   std::vector<DataReport> dataReports;
   std::vector<ResultReport> resultReports;
   int otherCalls = 0;
-};
-
-// Offers every http URL to the namespace handler through the URL moniker
-// binding, as the program's browser does.
-class TBindingRouter final : public platform::browser::HttpRequestRouter {
- public:
-  platform::browser::RoutedResponse Route(const std::string& url) override;
-  std::vector<std::string> asked;
 };
 
 }  // namespace protocoltest

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "BindingRouter.h"
 #include "BookFixture.h"
 #include "archive/ArchiveWriter.h"
 #include "archive/SimExe.h"

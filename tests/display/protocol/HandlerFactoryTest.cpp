@@ -11,6 +11,7 @@
 #include "platform/com/ComServer.h"
 #include "platform/registry/Registry.h"
 #include "platform/urlmon/InternetSession.h"
+#include "registrytest/PrivateRegistry.h"
 
 namespace {
 
@@ -34,14 +35,14 @@ const std::string kProgramFile = "/opt/books/mybook";
 // An outer object that counts what its inner object delegates to it.
 class TOuter final : public IUnknown {
  public:
-  HRESULT QueryInterface(const IID&, void** object) override {
+  HRESULT QB_STDCALL QueryInterface(const IID&, void** object) override {
     ++queries;
     *object = this;
     ++refs;
     return S_OK;
   }
-  ULONG AddRef() override { return ++refs; }
-  ULONG Release() override { return --refs; }
+  ULONG QB_STDCALL AddRef() override { return ++refs; }
+  ULONG QB_STDCALL Release() override { return --refs; }
   int queries = 0;
   ULONG refs = 1;
 };
@@ -68,6 +69,8 @@ bool ClassObjectAvailable() {
 
 class HandlerFactoryTest : public testing::Test {
  protected:
+  registrytest::PrivateRegistry m_registry;
+
   void TearDown() override {
     eProtocol::UnregisterBookNamespace();
     eProtocol::ReleaseBookNamespace();

@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "BindingRouter.h"
 #include "BookFixture.h"
 #include "archive/ArchiveWriter.h"
 #include "archive/SimExe.h"

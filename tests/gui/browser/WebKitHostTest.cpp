@@ -50,7 +50,7 @@ class TPageProtocol final : public TComObjectImpl<IInternetProtocol> {
  public:
   explicit TPageProtocol(const std::map<std::u16string, std::string>& pages) : m_pages(pages) {}
 
-  HRESULT Start(const char16_t* url, IInternetProtocolSink* sink, IInternetBindInfo*, DWORD, DWORD) override {
+  HRESULT Start(const char16_t* url, IInternetProtocolSink* sink, IInternetBindInfo*, DWORD, std::uintptr_t) override {
     const auto found = m_pages.find(url);
     if (found == m_pages.end()) return INET_E_USE_DEFAULT_PROTOCOLHANDLER;
     m_body = found->second;

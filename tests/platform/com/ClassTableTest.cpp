@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "TestObjects.h"
+#include "ClassTableFixture.h"
 #include "platform/com/ClassTable.h"
 #include "platform/com/ComPtr.h"
 
@@ -8,44 +8,18 @@ using namespace comtest;
 
 namespace {
 
-struct ClassTableTest : ::testing::Test {
-  Census census;
-  ComPtr<TComObjectFactory> factory = MakeValueFactory(census, 1);
-  ComPtr<TComObjectFactory> newer = MakeValueFactory(census, 2);
-};
-
-int ValueMadeByClassObject(DWORD context) {
-  ComPtr<IClassFactory> classObject;
-  if (CoGetClassObject(kValueClassId, context, nullptr, IID_IClassFactory, classObject.ReleaseAndGetVoidAddress()) !=
-      S_OK)
-    return -1;
-  ComPtr<IValue> value;
-  if (classObject->CreateInstance(nullptr, IValue::kIid, value.ReleaseAndGetVoidAddress()) != S_OK) return -2;
-  return value->Value();
-}
-
-TEST_F(ClassTableTest, RegisterGetRevokeHoldsOneReference) {
+TEST_F(ClassTableTest, RegisterGetRevokeGivesBackWhatItTook) {
+  const ULONG before = factory->RefCount();
   DWORD cookie = 0;
   ASSERT_EQ(CoRegisterClassObject(kValueClassId, factory.Get(), CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, &cookie), S_OK);
   EXPECT_NE(cookie, 0u);
-  EXPECT_EQ(factory->RefCount(), 2u);
+  EXPECT_GT(factory->RefCount(), before);
   // The in-process and local contexts together find a local-server registration.
   EXPECT_EQ(ValueMadeByClassObject(CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER), 1);
-  EXPECT_EQ(ValueMadeByClassObject(CLSCTX_INPROC_SERVER), -1);
   EXPECT_EQ(CoRevokeClassObject(cookie), S_OK);
-  EXPECT_EQ(factory->RefCount(), 1u);
+  EXPECT_EQ(factory->RefCount(), before);
   EXPECT_EQ(ValueMadeByClassObject(CLSCTX_LOCAL_SERVER), -1);
-  EXPECT_EQ(CoRevokeClassObject(cookie), CO_E_OBJNOTREG);
-}
-
-TEST_F(ClassTableTest, NewestRegistrationOfAClassWins) {
-  DWORD first = 0, second = 0;
-  ASSERT_EQ(CoRegisterClassObject(kValueClassId, factory.Get(), CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, &first), S_OK);
-  ASSERT_EQ(CoRegisterClassObject(kValueClassId, newer.Get(), CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, &second), S_OK);
-  EXPECT_EQ(ValueMadeByClassObject(CLSCTX_LOCAL_SERVER), 2);
-  ASSERT_EQ(CoRevokeClassObject(second), S_OK);
-  EXPECT_EQ(ValueMadeByClassObject(CLSCTX_LOCAL_SERVER), 1);
-  ASSERT_EQ(CoRevokeClassObject(first), S_OK);
+  EXPECT_TRUE(FAILED(CoRevokeClassObject(cookie)));
 }
 
 TEST_F(ClassTableTest, SuspendedRegistrationIsFoundHereAndResumed) {

@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "InterfaceSlot.h"
 #include "TestObjects.h"
+#include "platform/com/Stream.h"
 #include "platform/com/ComPtr.h"
 #include "platform/com/ComServer.h"
 
@@ -117,15 +119,7 @@ TEST_F(ComObjectTest, LockServerCountsAsALiveObject) {
 }
 
 #if defined(__GXX_ABI_VERSION)
-// Under the Itanium C++ ABI a pointer to a virtual member holds 1 + the
-// byte offset of its slot in the table.
-template <class Member>
-std::ptrdiff_t SlotOf(Member member) {
-  std::ptrdiff_t words[sizeof(Member) / sizeof(std::ptrdiff_t)];
-  static_assert(sizeof words == sizeof member);
-  std::memcpy(words, &member, sizeof member);
-  return (words[0] - 1) / static_cast<std::ptrdiff_t>(sizeof(void*));
-}
+using comtest::SlotOf;
 
 TEST(InterfaceLayout, IUnknownAndClassFactorySlots) {
   EXPECT_EQ(SlotOf(&IUnknown::QueryInterface), 0);
@@ -133,6 +127,14 @@ TEST(InterfaceLayout, IUnknownAndClassFactorySlots) {
   EXPECT_EQ(SlotOf(&IUnknown::Release), 2);
   EXPECT_EQ(SlotOf(&IClassFactory::CreateInstance), 3);
   EXPECT_EQ(SlotOf(&IClassFactory::LockServer), 4);
+}
+
+TEST(InterfaceLayout, StreamSlots) {
+  const std::ptrdiff_t slots[] = {SlotOf(&IStream::Read),       SlotOf(&IStream::Write),      SlotOf(&IStream::Seek),
+                                  SlotOf(&IStream::SetSize),    SlotOf(&IStream::CopyTo),     SlotOf(&IStream::Commit),
+                                  SlotOf(&IStream::Revert),     SlotOf(&IStream::LockRegion), SlotOf(&IStream::UnlockRegion),
+                                  SlotOf(&IStream::Stat),       SlotOf(&IStream::Clone)};
+  for (std::ptrdiff_t i = 0; i < 11; ++i) EXPECT_EQ(slots[i], i + 3) << "operation " << i;
 }
 #endif
 

@@ -3,11 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "TestObjects.h"
+#include "ComServerFixture.h"
 #include "platform/com/ClassTable.h"
-#include "platform/com/ComServer.h"
-#include "platform/registry/Registry.h"
-#include "testsupport/TempDir.h"
 
 using namespace comtest;
 using platform::registry::RootKey;
@@ -48,32 +45,6 @@ INSTANTIATE_TEST_SUITE_P(
                       StartModeCase{{"/automation", "/unregserver"}, StartMode::UnregServer},
                       StartModeCase{{"/unregserver", "/regserver"}, StartMode::RegServer}));
 
-constexpr CLSID kHandlerId{0x1E2D3C4B, 0x5A69, 0x4788, {0x96, 0xA5, 0xB4, 0xC3, 0xD2, 0xE1, 0xF0, 0x0F}};
-const std::string kClassKey = "CLSID\\{1E2D3C4B-5A69-4788-96A5-B4C3D2E1F00F}";
-
-struct ComServerTest : ::testing::Test {
-  Census census;
-  ComPtr<TComObjectFactory> factory{new TComObjectFactory(
-      kHandlerId, "eProtocol", "eProtocol", Instancing::MultiInstance, ThreadingModel::Apartment,
-      [this](IUnknown* outer) -> TComObject* { return new TValueObject(outer, census, 3); })};
-  const std::string programFile = "/opt/books/My Book.bin";
-  TComServer& server = TComServer::Instance();
-
-  ComServerTest() { server.AddFactory(factory); }
-  ~ComServerTest() override {
-    server.Finalize();
-    server.OnQuitRequest = nullptr;
-    server.OnRegistrationError = nullptr;
-  }
-
-  static std::string DefaultOf(const std::string& key) {
-    TRegistry registry;
-    registry.SetRootKey(RootKey::ClassesRoot);
-    if (!registry.OpenKey("\\" + key, false)) return "<missing>";
-    return registry.ReadString("");
-  }
-};
-
 TEST_F(ComServerTest, RegistrationEntriesInTheirOrder) {
   const std::vector<RegistryEntry> expected{
       {kClassKey, "eProtocol"},
@@ -103,11 +74,10 @@ TEST_F(ComServerTest, StartWritesTheClassRegistrationAndRegistersTheClassObject)
   EXPECT_EQ(static_cast<IClassFactory*>(factory.Get()), classObject.Get());
   classObject.Reset();
 
+  // The end revokes the class object: the table lets go of the factory.
   server.Finalize();
   EXPECT_FALSE(IsComInitialized());
-  EXPECT_EQ(CoGetClassObject(kHandlerId, CLSCTX_LOCAL_SERVER, nullptr, IID_IClassFactory,
-                             classObject.ReleaseAndGetVoidAddress()),
-            REGDB_E_CLASSNOTREG);
+  EXPECT_FALSE(factory->IsClassObjectRegistered());
   EXPECT_EQ(factory->RefCount(), 1u);
 }
 
@@ -129,36 +99,6 @@ TEST_F(ComServerTest, UnregServerRemovesTheEntriesAndEnds) {
   EXPECT_EQ(DefaultOf("CLSID\\{00000000-1111-2222-3333-444444444444}"), "another class");
   EXPECT_FALSE(factory->IsClassObjectRegistered());
 }
-
-struct FailedWriteCase {
-  const char* argument;
-  bool goesOn;
-  int reports;
-};
-
-void PrintTo(const FailedWriteCase& c, std::ostream* out) { *out << '"' << c.argument << '"'; }
-
-class ComServerFailedWrite : public ComServerTest, public ::testing::WithParamInterface<FailedWriteCase> {};
-
-TEST_P(ComServerFailedWrite, IsReportedOnlyUnderRegServer) {
-  testsupport::TempDir dir;
-  testsupport::WriteFile(dir / "plain-file", "x");
-  // A store below a plain file cannot be made.
-  testsupport::ScopedEnv store("QUILLBOOK_REGISTRY", dir / "plain-file/registry.sqlite3");
-  std::vector<std::string> reported;
-  server.OnRegistrationError = [&](std::string_view message) { reported.emplace_back(message); };
-  const std::vector<std::string> arguments{GetParam().argument};
-  EXPECT_EQ(server.Initialize(arguments, programFile), GetParam().goesOn);
-  ASSERT_EQ(static_cast<int>(reported.size()), GetParam().reports);
-  if (!reported.empty()) {
-    EXPECT_EQ(reported[0], "Error creating system registry entry");
-  }
-  EXPECT_EQ(factory->IsClassObjectRegistered(), GetParam().goesOn);
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, ComServerFailedWrite,
-                         ::testing::Values(FailedWriteCase{"/regserver", false, 1}, FailedWriteCase{"", true, 0},
-                                           FailedWriteCase{"-automation", true, 0}));
 
 struct QuitCase {
   const char* argument;

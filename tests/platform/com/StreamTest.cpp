@@ -133,13 +133,65 @@ TEST(MemoryStream, BorrowedBlockTakesTheWritesAndStaysWithTheCaller) {
   GlobalFree(block);
 }
 
-TEST(MemoryStream, AnswersIUnknownAndIStreamOnly) {
+TEST(MemoryStream, CopyToWritesFromThePositionIntoTheTarget) {
+  ComPtr<IStream> source = NewStream();
+  ASSERT_EQ(source->Write("0123456789", 10, nullptr), S_OK);
+  ASSERT_EQ(source->Seek(3, STREAM_SEEK_SET, nullptr), S_OK);
+  ComPtr<IStream> target = NewStream();
+  ASSERT_EQ(target->Write("ab", 2, nullptr), S_OK);
+  std::uint64_t read = 0, written = 0;
+  ASSERT_EQ(source->CopyTo(target.Get(), 4, &read, &written), S_OK);
+  EXPECT_EQ(read, 4u);
+  EXPECT_EQ(written, 4u);
+  // More than is left copies what is left.
+  ASSERT_EQ(source->CopyTo(target.Get(), 100, &read, &written), S_OK);
+  EXPECT_EQ(read, 3u);
+  ASSERT_EQ(target->Seek(0, STREAM_SEEK_SET, nullptr), S_OK);
+  EXPECT_EQ(ReadAll(target.Get(), 100), "ab3456789");
+  EXPECT_EQ(source->CopyTo(nullptr, 1, &read, &written), E_POINTER);
+}
+
+TEST(MemoryStream, CloneSharesTheBytesButNotThePosition) {
+  IStream* raw = nullptr;
+  ASSERT_EQ(CreateStreamOnHGlobal(GlobalAllocBytes("abcdef"), true, &raw), S_OK);
+  ComPtr<IStream> stream;
+  stream.Attach(raw);
+  ASSERT_EQ(stream->Seek(2, STREAM_SEEK_SET, nullptr), S_OK);
+  ComPtr<IStream> clone;
+  ASSERT_EQ(stream->Clone(&clone), S_OK);
+  // The clone starts where the original stood, and moves on its own.
+  EXPECT_EQ(ReadAll(clone.Get(), 2), "cd");
+  EXPECT_EQ(ReadAll(stream.Get(), 1), "c");
+  ASSERT_EQ(clone->Write("XY", 2, nullptr), S_OK);
+  // The owned block stays while the clone lives.
+  stream.Reset();
+  ASSERT_EQ(clone->Seek(0, STREAM_SEEK_SET, nullptr), S_OK);
+  EXPECT_EQ(ReadAll(clone.Get(), 100), "abcdXY");
+}
+
+TEST(MemoryStream, StatTellsTypeAndSizeAndNothingElse) {
+  ComPtr<IStream> stream = NewStream();
+  ASSERT_EQ(stream->Write("abc", 3, nullptr), S_OK);
+  STATSTG stat;
+  stat.pwcsName = reinterpret_cast<char16_t*>(&stat);
+  stat.grfMode = 77;
+  ASSERT_EQ(stream->Stat(&stat, STATFLAG_DEFAULT), S_OK);
+  EXPECT_EQ(stat.pwcsName, nullptr);
+  EXPECT_EQ(stat.type, STGTY_STREAM);
+  EXPECT_EQ(stat.cbSize, 3u);
+  EXPECT_EQ(stat.grfMode, 0u);
+  EXPECT_EQ(stat.clsid, GUID_NULL);
+}
+
+TEST(MemoryStream, AnswersIUnknownAndItsStreamInterfacesOnly) {
   ComPtr<IStream> stream = NewStream();
   ComPtr<IUnknown> unknown;
   EXPECT_EQ(stream.As(unknown), S_OK);
   ComPtr<IStream> again;
   ASSERT_EQ(unknown.As(again), S_OK);
   EXPECT_EQ(again, stream);
+  ComPtr<ISequentialStream> sequential;
+  EXPECT_EQ(stream.As(sequential), S_OK);
   ComPtr<ISupportErrorInfo> errorInfo;
   EXPECT_EQ(stream.As(errorInfo), E_NOINTERFACE);
 }

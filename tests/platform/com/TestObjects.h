@@ -14,7 +14,7 @@ class IValue : public IUnknown {
  public:
   static constexpr IID kIid{0x5A1E0001, 0x1111, 0x4222, {0x83, 0x33, 0x44, 0x44, 0x55, 0x55, 0x66, 0x66}};
   using Parent = IUnknown;
-  virtual int Value() = 0;
+  virtual int QB_STDCALL Value() = 0;
 
  protected:
   ~IValue() = default;
@@ -25,7 +25,7 @@ class IOuterOnly : public IUnknown {
  public:
   static constexpr IID kIid{0x5A1E0002, 0x1111, 0x4222, {0x83, 0x33, 0x44, 0x44, 0x55, 0x55, 0x66, 0x66}};
   using Parent = IUnknown;
-  virtual int Marker() = 0;
+  virtual int QB_STDCALL Marker() = 0;
 
  protected:
   ~IOuterOnly() = default;
@@ -44,7 +44,7 @@ class TValueObject final : public TComObjectImpl<IValue> {
   TValueObject(IUnknown* outer, Census& census, int value) : TComObjectImpl(outer), m_census(census), m_value(value) {
     ++m_census.made;
   }
-  int Value() override { return m_value; }
+  int QB_STDCALL Value() override { return m_value; }
 
  private:
   ~TValueObject() override { ++m_census.destroyed; }
@@ -62,7 +62,7 @@ inline ComPtr<TComObjectFactory> MakeValueFactory(Census& census, int value = 7)
 class TCounted final : public TInterfacedObject<IValue> {
  public:
   explicit TCounted(bool& destroyed) : m_destroyed(destroyed) {}
-  int Value() override { return 1; }
+  int QB_STDCALL Value() override { return 1; }
 
  private:
   ~TCounted() override { m_destroyed = true; }
@@ -73,12 +73,12 @@ class TCounted final : public TInterfacedObject<IValue> {
 // everything else to the inner object it keeps.
 class TOuter final : public TInterfacedObject<IOuterOnly> {
  public:
-  HRESULT QueryInterface(const IID& iid, void** object) override {
+  HRESULT QB_STDCALL QueryInterface(const IID& iid, void** object) override {
     const HRESULT own = TInterfacedObject::QueryInterface(iid, object);
     if (own == S_OK || !m_inner) return own;
     return m_inner->QueryInterface(iid, object);
   }
-  int Marker() override { return 42; }
+  int QB_STDCALL Marker() override { return 42; }
   void SetInner(IUnknown* inner) { m_inner = inner; }
 
  private:

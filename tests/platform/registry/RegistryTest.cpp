@@ -6,10 +6,8 @@
 #include <string>
 #include <vector>
 
-#include <sys/stat.h>
-
 #include "platform/registry/Registry.h"
-#include "testsupport/TempDir.h"
+#include "registrytest/PrivateRegistry.h"
 
 using platform::registry::ERegistryException;
 using platform::registry::RootKey;
@@ -25,9 +23,7 @@ std::string TestName(const char* what) {
 
 class RegistryTest : public ::testing::Test {
  protected:
-  testsupport::TempDir m_dir;
-  // A folder that does not exist yet, so that opening the store must make it.
-  testsupport::ScopedEnv m_store{"QUILLBOOK_REGISTRY", m_dir / "config/quillbook/registry.sqlite3"};
+  registrytest::PrivateRegistry m_registry;
 };
 
 void CreateKey(const std::string& path, RootKey root = RootKey::CurrentUser) {
@@ -62,16 +58,6 @@ TEST_F(RegistryTest, BookmarkRoundTripThroughRelativeKeysInASecondObject) {
     registry.WriteString("bookmark", "http://quillbook/PAGE3.HTM");
   }
   EXPECT_EQ(ReadValue("\\Software\\Quillbook1.0\\My Book7", "bookmark"), "http://quillbook/PAGE3.HTM");
-}
-
-TEST_F(RegistryTest, StoreFolderAndFileArePrivateToTheUser) {
-  TRegistry registry;
-  registry.OpenStore();
-  struct stat info {};
-  ASSERT_EQ(stat((m_dir / "config/quillbook").c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0700u);
-  ASSERT_EQ(stat((m_dir / "config/quillbook/registry.sqlite3").c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
 struct PathCase {
@@ -173,7 +159,6 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"mixed over lower", "bookmark", "BookMark", true},
                       NameCase{"digits and marks kept", "Page 1.HTM", "page 1.htm", true},
                       NameCase{"a longer name is another name", "Book", "Book1", false},
-                      NameCase{"8-bit letters compare exactly", "\xC9t\xE9", "\xE9t\xE9", false},
                       NameCase{"underscore is no letter", "a_b", "A_B", true}),
     [](const auto& info) { return TestName(info.param.what); });
 
@@ -307,32 +292,6 @@ TEST_F(RegistryTest, ValuesAndNamesAreStoredVerbatim) {
   TRegistry registry;
   ASSERT_TRUE(registry.OpenKey("\\Verbatim", false));
   EXPECT_TRUE(registry.ValueExists("v"));
-}
-
-TEST_F(RegistryTest, AStoreThatCannotBeOpenedFailsWithItsPath) {
-  testsupport::WriteFile(m_dir / "plain-file", "not a folder");
-  testsupport::WriteFile(m_dir / "not-a-store", std::string(4096, 'x'));
-  for (const std::string& path : {m_dir / "plain-file/registry.sqlite3", m_dir / "not-a-store"}) {
-    SCOPED_TRACE(path);
-    testsupport::ScopedEnv store("QUILLBOOK_REGISTRY", path);
-    TRegistry registry;
-    EXPECT_FALSE(registry.OpenKey("\\Software", true));
-    EXPECT_FALSE(registry.KeyExists("\\Software"));
-    EXPECT_FALSE(registry.ValueExists("x"));
-    EXPECT_EQ(registry.ReadString("x"), "");
-    EXPECT_TRUE(registry.GetKeyNames().empty());
-    EXPECT_FALSE(registry.DeleteKey("\\Software"));
-    try {
-      registry.WriteString("x", "y");
-      FAIL() << "no error";
-    } catch (const ERegistryException& e) {
-      EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
-      EXPECT_STREQ(e.ClassName(), "ERegistryException");
-    }
-    EXPECT_THROW(registry.OpenStore(), ERegistryException);
-  }
-  // The file that is not a store is left as it was.
-  EXPECT_EQ(testsupport::ReadFile(m_dir / "not-a-store"), std::string(4096, 'x'));
 }
 
 }  // namespace

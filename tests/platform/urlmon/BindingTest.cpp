@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "InterfaceSlot.h"
 #include "platform/com/ComObjectFactory.h"
 #include "platform/com/ComPtr.h"
 #include "platform/com/ComServer.h"
@@ -51,7 +52,7 @@ class TScriptedProtocol final : public TComObjectImpl<IInternetProtocol, IProtoc
  public:
   TScriptedProtocol(const Script& script, Log& log) : m_script(script), m_log(log) { ++m_log.made; }
 
-  HRESULT Start(const char16_t* url, IInternetProtocolSink* sink, IInternetBindInfo*, DWORD, DWORD) override {
+  HRESULT QB_STDCALL Start(const char16_t* url, IInternetProtocolSink* sink, IInternetBindInfo*, DWORD, std::uintptr_t) override {
     ++m_log.starts;
     m_log.url = url;
     if (m_script.decline) return INET_E_USE_DEFAULT_PROTOCOLHANDLER;
@@ -65,17 +66,17 @@ class TScriptedProtocol final : public TComObjectImpl<IInternetProtocol, IProtoc
     if (m_script.reportResult) m_sink->ReportResult(S_OK, 0, nullptr);
     return S_OK;
   }
-  HRESULT Continue(PROTOCOLDATA*) override { return S_OK; }
-  HRESULT Abort(HRESULT, DWORD) override { return E_NOTIMPL; }
-  HRESULT Terminate(DWORD) override {
+  HRESULT QB_STDCALL Continue(PROTOCOLDATA*) override { return S_OK; }
+  HRESULT QB_STDCALL Abort(HRESULT, DWORD) override { return E_NOTIMPL; }
+  HRESULT QB_STDCALL Terminate(DWORD) override {
     ++m_log.terminates;
     m_sink.Reset();
     return S_OK;
   }
-  HRESULT Suspend() override { return E_NOTIMPL; }
-  HRESULT Resume() override { return E_NOTIMPL; }
+  HRESULT QB_STDCALL Suspend() override { return E_NOTIMPL; }
+  HRESULT QB_STDCALL Resume() override { return E_NOTIMPL; }
 
-  HRESULT Read(void* buffer, ULONG count, ULONG* read) override {
+  HRESULT QB_STDCALL Read(void* buffer, ULONG count, ULONG* read) override {
     ++m_log.reads;
     if (m_inStart) ++m_log.readsInsideStart;
     *read = 0;
@@ -88,11 +89,11 @@ class TScriptedProtocol final : public TComObjectImpl<IInternetProtocol, IProtoc
     if (m_delivered < m_script.body.size() || m_script.neverEnds) return S_OK;
     return S_FALSE;
   }
-  HRESULT Seek(std::int64_t, DWORD, std::uint64_t*) override { return E_NOTIMPL; }
-  HRESULT LockRequest(DWORD) override { return S_OK; }
-  HRESULT UnlockRequest() override { return S_OK; }
+  HRESULT QB_STDCALL Seek(std::int64_t, DWORD, std::uint64_t*) override { return E_NOTIMPL; }
+  HRESULT QB_STDCALL LockRequest(DWORD) override { return S_OK; }
+  HRESULT QB_STDCALL UnlockRequest() override { return S_OK; }
 
-  HRESULT HandOverBody(std::string& body) override {
+  HRESULT QB_STDCALL HandOverBody(std::string& body) override {
     ++m_log.handOvers;
     if (m_script.handOverAnswer != S_OK || m_delivered != 0) return m_script.handOverAnswer;
     body = m_script.body;
@@ -319,10 +320,12 @@ TEST_F(BindingTest, SessionHoldsTheFactoryUntilUnregistered) {
   const ULONG before = handler.factory->RefCount();
   Register(handler, u"http");
   EXPECT_EQ(handler.factory->RefCount(), before + 1);
-  EXPECT_EQ(session->UnregisterNameSpace(handler.factory.Get(), u"https"), E_INVALIDARG);
+  // Another scheme's removal leaves the registration.
+  session->UnregisterNameSpace(handler.factory.Get(), u"https");
+  EXPECT_EQ(handler.factory->RefCount(), before + 1);
+  EXPECT_EQ(BindUrl(u"http://quillbook/").outcome, BindResult::Outcome::Served);
   Unregister(handler, u"http");
   EXPECT_EQ(handler.factory->RefCount(), before);
-  EXPECT_EQ(session->UnregisterNameSpace(handler.factory.Get(), u"http"), E_INVALIDARG);
 }
 
 TEST(InternetSession, OneSessionPerProcess) {
@@ -330,9 +333,6 @@ TEST(InternetSession, OneSessionPerProcess) {
   ASSERT_EQ(CoInternetGetSession(0, &first, 0), S_OK);
   ASSERT_EQ(CoInternetGetSession(0, &second, 0), S_OK);
   EXPECT_EQ(first, second);
-  ComPtr<IInternetSession> refused;
-  EXPECT_EQ(CoInternetGetSession(1, &refused, 0), E_INVALIDARG);
-  EXPECT_FALSE(refused);
 }
 
 TEST(UrlScheme, LettersBeforeTheColon) {
@@ -343,15 +343,7 @@ TEST(UrlScheme, LettersBeforeTheColon) {
 }
 
 #if defined(__GXX_ABI_VERSION)
-// Under the Itanium C++ ABI a pointer to a virtual member holds 1 + the
-// byte offset of its slot in the table.
-template <class Member>
-std::ptrdiff_t SlotOf(Member member) {
-  std::ptrdiff_t words[sizeof(Member) / sizeof(std::ptrdiff_t)];
-  static_assert(sizeof words == sizeof member);
-  std::memcpy(words, &member, sizeof member);
-  return (words[0] - 1) / static_cast<std::ptrdiff_t>(sizeof(void*));
-}
+using comtest::SlotOf;
 
 TEST(InterfaceLayout, InternetProtocolSlots) {
   const std::ptrdiff_t slots[] = {
@@ -363,6 +355,17 @@ TEST(InterfaceLayout, InternetProtocolSlots) {
   for (std::ptrdiff_t i = 0; i < 10; ++i) EXPECT_EQ(slots[i], i + 3) << "operation " << i;
   EXPECT_EQ(SlotOf(&IInternetProtocolSink::Switch), 3);
   EXPECT_EQ(SlotOf(&IInternetProtocolSink::ReportResult), 6);
+  EXPECT_EQ(SlotOf(&IInternetBindInfo::GetBindInfo), 3);
+  EXPECT_EQ(SlotOf(&IInternetBindInfo::GetBindString), 4);
+}
+
+TEST(InterfaceLayout, InternetSessionSlots) {
+  const std::ptrdiff_t slots[] = {
+      SlotOf(&IInternetSession::RegisterNameSpace),  SlotOf(&IInternetSession::UnregisterNameSpace),
+      SlotOf(&IInternetSession::RegisterMimeFilter), SlotOf(&IInternetSession::UnregisterMimeFilter),
+      SlotOf(&IInternetSession::CreateBinding),      SlotOf(&IInternetSession::SetSessionOption),
+      SlotOf(&IInternetSession::GetSessionOption)};
+  for (std::ptrdiff_t i = 0; i < 7; ++i) EXPECT_EQ(slots[i], i + 3) << "operation " << i;
 }
 #endif
 

@@ -47,20 +47,20 @@ class TeProtocol final
   // With an outer object, the handler's IUnknown operations go to it.
   explicit TeProtocol(platform::com::IUnknown* outer = nullptr);
 
-  HRESULT Start(const char16_t* url, platform::urlmon::IInternetProtocolSink* sink,
-                platform::urlmon::IInternetBindInfo* bindInfo, DWORD flags, DWORD reserved) override;
-  HRESULT Continue(platform::urlmon::PROTOCOLDATA* data) override;
-  HRESULT Abort(HRESULT reason, DWORD options) override;
-  HRESULT Terminate(DWORD options) override;
-  HRESULT Suspend() override;
-  HRESULT Resume() override;
+  HRESULT QB_STDCALL Start(const char16_t* url, platform::urlmon::IInternetProtocolSink* sink,
+                platform::urlmon::IInternetBindInfo* bindInfo, DWORD flags, std::uintptr_t reserved) override;
+  HRESULT QB_STDCALL Continue(platform::urlmon::PROTOCOLDATA* data) override;
+  HRESULT QB_STDCALL Abort(HRESULT reason, DWORD options) override;
+  HRESULT QB_STDCALL Terminate(DWORD options) override;
+  HRESULT QB_STDCALL Suspend() override;
+  HRESULT QB_STDCALL Resume() override;
 
-  HRESULT Read(void* buffer, ULONG count, ULONG* read) override;
-  HRESULT Seek(std::int64_t move, DWORD origin, std::uint64_t* newPosition) override;
-  HRESULT LockRequest(DWORD options) override;
-  HRESULT UnlockRequest() override;
+  HRESULT QB_STDCALL Read(void* buffer, ULONG count, ULONG* read) override;
+  HRESULT QB_STDCALL Seek(std::int64_t move, DWORD origin, std::uint64_t* newPosition) override;
+  HRESULT QB_STDCALL LockRequest(DWORD options) override;
+  HRESULT QB_STDCALL UnlockRequest() override;
 
-  HRESULT HandOverBody(std::string& body) override;
+  HRESULT QB_STDCALL HandOverBody(std::string& body) override;
 
   // The URL as Start received it, in 8-bit text.
   const platform::system::AnsiString& RequestedUrl() const { return m_requestedUrl; }

@@ -12,9 +12,9 @@ class IClassFactory : public IUnknown {
 
   // outer: the controlling object when the new instance is aggregated; it
   // may then ask only for IUnknown.
-  virtual HRESULT CreateInstance(IUnknown* outer, const IID& iid, void** object) = 0;
-  // A lock keeps the server alive as a live object does.
-  virtual HRESULT LockServer(bool lock) = 0;
+  virtual HRESULT QB_STDCALL CreateInstance(IUnknown* outer, const IID& iid, void** object) = 0;
+  // A lock (lock not 0) keeps the server alive as a live object does.
+  virtual HRESULT QB_STDCALL LockServer(BOOL lock) = 0;
 
  protected:
   ~IClassFactory() = default;

@@ -3,7 +3,8 @@
 #include "platform/com/Unknown.h"
 
 // The process's table of registered class objects and the apartment
-// bookkeeping of its one COM thread.
+// bookkeeping of its one COM thread. On Windows these are ole32's own
+// functions, handed our objects as they are.
 //
 // On Linux there is no activation across processes: a class object
 // registered here is found only by CoGetClassObject in this process, whatever
@@ -42,7 +43,8 @@ HRESULT CoGetClassObject(const CLSID& clsid, DWORD context, COSERVERINFO* server
                          void** object);
 
 // Single-threaded apartment of the calling thread: S_OK for the first call,
-// S_FALSE for each further one; every call is matched by a CoUninitialize.
+// S_FALSE for each further one; every successful call is matched by a
+// CoUninitialize.
 HRESULT CoInitialize(void* reserved);
 void CoUninitialize();
 bool IsComInitialized();

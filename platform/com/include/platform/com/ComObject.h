@@ -16,10 +16,10 @@ namespace platform::com {
 // InnerUnknown(). Without one, the inner unknown is the instance's identity.
 class TComObject : public ISupportErrorInfo {
  public:
-  HRESULT QueryInterface(const IID& iid, void** object) override;
-  ULONG AddRef() override;
-  ULONG Release() override;
-  HRESULT InterfaceSupportsErrorInfo(const IID& iid) override;
+  HRESULT QB_STDCALL QueryInterface(const IID& iid, void** object) override;
+  ULONG QB_STDCALL AddRef() override;
+  ULONG QB_STDCALL Release() override;
+  HRESULT QB_STDCALL InterfaceSupportsErrorInfo(const IID& iid) override;
 
   // The outer object when aggregated, else the inner unknown.
   IUnknown* Controller();
@@ -40,9 +40,9 @@ class TComObject : public ISupportErrorInfo {
   class NonDelegatingUnknown final : public IUnknown {
    public:
     explicit NonDelegatingUnknown(TComObject& owner) : m_owner(owner) {}
-    HRESULT QueryInterface(const IID& iid, void** object) override;
-    ULONG AddRef() override;
-    ULONG Release() override;
+    HRESULT QB_STDCALL QueryInterface(const IID& iid, void** object) override;
+    ULONG QB_STDCALL AddRef() override;
+    ULONG QB_STDCALL Release() override;
 
    private:
     TComObject& m_owner;
@@ -62,11 +62,11 @@ class TComObject : public ISupportErrorInfo {
 template <class... Interfaces>
 class TComObjectImpl : public TComObject, public Interfaces... {
  public:
-  HRESULT QueryInterface(const IID& iid, void** object) override {
+  HRESULT QB_STDCALL QueryInterface(const IID& iid, void** object) override {
     return TComObject::QueryInterface(iid, object);
   }
-  ULONG AddRef() override { return TComObject::AddRef(); }
-  ULONG Release() override { return TComObject::Release(); }
+  ULONG QB_STDCALL AddRef() override { return TComObject::AddRef(); }
+  ULONG QB_STDCALL Release() override { return TComObject::Release(); }
 
  protected:
   explicit TComObjectImpl(IUnknown* outer = nullptr) : TComObject(outer) {}

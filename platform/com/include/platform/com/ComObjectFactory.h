@@ -35,8 +35,8 @@ class TComObjectFactory : public TInterfacedObject<IClassFactory> {
 
   // A new instance on every call. With an outer object only IUnknown may be
   // asked for (CLASS_E_NOAGGREGATION otherwise).
-  HRESULT CreateInstance(IUnknown* outer, const IID& iid, void** object) override;
-  HRESULT LockServer(bool lock) override;
+  HRESULT QB_STDCALL CreateInstance(IUnknown* outer, const IID& iid, void** object) override;
+  HRESULT QB_STDCALL LockServer(BOOL lock) override;
 
   const CLSID& ClassId() const { return m_classId; }
   const std::string& ClassName() const { return m_className; }

@@ -12,7 +12,7 @@ namespace platform::com {
 template <class First, class... Rest>
 class TInterfacedObject : public First, public Rest... {
  public:
-  HRESULT QueryInterface(const IID& iid, void** object) override {
+  HRESULT QB_STDCALL QueryInterface(const IID& iid, void** object) override {
     if (!object) return E_POINTER;
     void* found = iid == IID_IUnknown ? static_cast<IUnknown*>(static_cast<First*>(this))
                                       : FindAnyInterface<First, Rest...>(this, iid);
@@ -21,8 +21,8 @@ class TInterfacedObject : public First, public Rest... {
     AddRef();
     return S_OK;
   }
-  ULONG AddRef() override { return ++m_refCount; }
-  ULONG Release() override {
+  ULONG QB_STDCALL AddRef() override { return ++m_refCount; }
+  ULONG QB_STDCALL Release() override {
     const ULONG left = --m_refCount;
     if (left == 0) delete this;
     return left;

@@ -1,21 +1,25 @@
 #pragma once
 
+#include "platform/com/CallingConvention.h"
 #include "platform/com/Guid.h"
 #include "platform/com/Result.h"
 
 namespace platform::com {
 
 // The root of every interface. The three operations take the first three
-// slots of every interface's table, in this order. Interfaces have no virtual
-// destructor, so that their slots stay where callers expect them; objects are
+// slots of every interface's table, in this order; each interface adds its
+// own after those of the one it extends, in the order of its declaration,
+// with the system's calling convention. Interfaces have no virtual
+// destructor and no data, so that their tables are the system's tables and
+// their slots stay where the system's callers expect them; objects are
 // destroyed only through Release.
 class IUnknown {
  public:
   static constexpr IID kIid{0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
-  virtual HRESULT QueryInterface(const IID& iid, void** object) = 0;
-  virtual ULONG AddRef() = 0;
-  virtual ULONG Release() = 0;
+  virtual HRESULT QB_STDCALL QueryInterface(const IID& iid, void** object) = 0;
+  virtual ULONG QB_STDCALL AddRef() = 0;
+  virtual ULONG QB_STDCALL Release() = 0;
 
  protected:
   ~IUnknown() = default;
@@ -28,7 +32,7 @@ class ISupportErrorInfo : public IUnknown {
   using Parent = IUnknown;
 
   // S_OK when the interface supports error information, S_FALSE otherwise.
-  virtual HRESULT InterfaceSupportsErrorInfo(const IID& iid) = 0;
+  virtual HRESULT QB_STDCALL InterfaceSupportsErrorInfo(const IID& iid) = 0;
 
  protected:
   ~ISupportErrorInfo() = default;

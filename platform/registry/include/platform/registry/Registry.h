@@ -10,9 +10,16 @@
 // The per-user and class-registration key store: keys as "\"-separated
 // paths under two roots, each key holding named string values ("" names the
 // default value). Key and value names compare without regard to letter case
-// (ASCII letters only; other bytes compare exactly) and keep the case they
-// were first written in. Empty parts of a key path ("a\\b", a trailing "\")
-// are skipped.
+// and keep the case they were first written in. Empty parts of a key path
+// ("a\\b", a trailing "\") are skipped. Names and values are 8-bit text in
+// the system code page.
+//
+// On Linux the store is a SQLite database of our own; there only ASCII
+// letters fold, other bytes compare exactly. On Windows it is the system's
+// registry: the current user's keys under HKEY_CURRENT_USER, and the class
+// registration under HKEY_CURRENT_USER\Software\Classes (the per-user part
+// of HKEY_CLASSES_ROOT, which needs no administrator); there names compare
+// as the registry compares them.
 namespace platform::registry {
 
 enum class RootKey { CurrentUser, ClassesRoot };
@@ -24,9 +31,12 @@ class ERegistryException : public platform::system::Exception {
   const char* ClassName() const noexcept override { return "ERegistryException"; }
 };
 
+#if !defined(_WIN32)
 // Path of the store: $QUILLBOOK_REGISTRY, else
-// ${XDG_CONFIG_HOME:-~/.config}/quillbook/registry.sqlite3.
+// ${XDG_CONFIG_HOME:-~/.config}/quillbook/registry.sqlite3. Windows has no
+// store file.
 std::string RegistryFilePath();
+#endif
 
 // Access to the store through one open key, like the framework's registry
 // object: pick a root, open a key, read and write its values.

@@ -18,7 +18,7 @@ struct BindResult {
   };
   Outcome outcome = Outcome::UseDefault;
   std::string body;
-  HRESULT result = platform::com::S_OK;
+  HRESULT result = 0;
   // Sniffed from the body and the name's extension, since handlers report none.
   std::string contentType;
 };

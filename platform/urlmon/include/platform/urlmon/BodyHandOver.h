@@ -20,7 +20,7 @@ class IProtocolBodyHandOver : public IUnknown {
   // counts as read to its end (Read answers S_FALSE with nothing). S_FALSE,
   // body untouched: the caller reads as usual (nothing to hand over yet, or
   // some bytes have been read already).
-  virtual HRESULT HandOverBody(std::string& body) = 0;
+  virtual HRESULT QB_STDCALL HandOverBody(std::string& body) = 0;
 
  protected:
   ~IProtocolBodyHandOver() = default;

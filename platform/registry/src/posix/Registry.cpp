@@ -29,20 +29,12 @@ struct TRegistry::Impl {
     return *store;
   }
 
-  // The names a key path leads to from the open key.
-  std::vector<std::string> Target(const std::string& key) const {
-    std::vector<std::string> names = IsAbsoluteKeyPath(key) ? std::vector<std::string>() : openNames;
-    for (std::string& name : SplitKeyPath(key)) names.push_back(std::move(name));
-    return names;
-  }
+  std::vector<std::string> Target(const std::string& key) const { return KeyPathTarget(openNames, key); }
 
   // Must run inside a transaction.
   std::optional<KeyStore::KeyId> OpenId() { return store->Resolve(KeyStore::RootId(root), openNames, false); }
 
-  std::string Describe(const std::vector<std::string>& names) const {
-    const std::string rootName = root == RootKey::CurrentUser ? "HKEY_CURRENT_USER" : "HKEY_CLASSES_ROOT";
-    return names.empty() ? rootName : rootName + "\\" + JoinKeyPath(names);
-  }
+  std::string Describe(const std::vector<std::string>& names) const { return DescribeKey(root, names); }
 };
 
 TRegistry::TRegistry() : m_impl(std::make_unique<Impl>()) {}
