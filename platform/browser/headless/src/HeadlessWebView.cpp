@@ -105,6 +105,7 @@ void HeadlessWebView::Finish(const Load& load) {
   m_busy = false;
   ReportCommandState();
   RaiseDocumentComplete(Utf8ToUtf16(m_location));
+  if (m_onLoaded) m_onLoaded(*this);
 }
 
 void HeadlessWebView::Fetch(const std::string& url) {
