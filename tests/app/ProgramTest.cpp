@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/Program.h"
+#include "archive/CloseRequest.h"
 #include "display/BookNamespace.h"
 #include "platform/com/ComPtr.h"
 #include "platform/com/ComServer.h"
@@ -224,3 +225,18 @@ TEST_F(ProgramTest, ClosingWithNoLiveObjectsAsksNothing) {
 }
 
 }  // namespace
+
+TEST(AnswerWhileClosing, TakesTheCautiousAnswerOnlyOnceACloseIsRequested) {
+  using platform::ui::TMsgButtons;
+  using platform::ui::TMsgKind;
+  using platform::ui::TMsgResult;
+  const TMessageBoxRequest question{"Book", "Close anyway?", TMsgKind::Warning, TMsgButtons::YesNo, TMsgResult::Yes};
+  const TMessageBoxRequest message{"Book", "Good night", TMsgKind::Information, TMsgButtons::Ok, TMsgResult::Ok};
+  SimExe::ForgetCloseRequest();
+  EXPECT_EQ(app::AnswerWhileClosing(question), std::nullopt);
+  EXPECT_EQ(app::AnswerWhileClosing(message), std::nullopt);
+  SimExe::RequestClose();
+  EXPECT_EQ(app::AnswerWhileClosing(question), std::optional<TMsgResult>(TMsgResult::No));
+  EXPECT_EQ(app::AnswerWhileClosing(message), std::optional<TMsgResult>(TMsgResult::Ok));
+  SimExe::ForgetCloseRequest();
+}
