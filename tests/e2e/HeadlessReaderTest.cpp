@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "PackTool.h"
 #include "ReaderRun.h"
 #include "archive/ArchiveWriter.h"
 #include "platform/browser/BrowserUrl.h"
@@ -20,16 +21,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReaderProgram() {
-  std::string path = QUILLBOOK_HEADLESS_READER;
-#if defined(_WIN32)
-  // The build names the program by its path on the build machine; under
-  // Wine that machine's root is drive Z:.
-  if (!path.empty() && path.front() == '/') path = "Z:" + path;
-#endif
-  return path;
-}
 
 // What names the temporary folder of a program, and what ends a program's
 // file name.
@@ -90,7 +81,7 @@ class HeadlessReaderTest : public ::testing::Test {
   // The reader program with the entries appended by the archive writer;
   // extra is appended as it is.
   std::string WriteBook(const std::map<std::string, std::string>& entries, const std::string& extra = {}) {
-    archive::ArchiveWriter writer(testsupport::ReadFile(ReaderProgram()));
+    archive::ArchiveWriter writer(testsupport::ReadFile(packtest::ReaderPath()));
     for (const auto& [name, content] : entries) writer.Add(name, content);
     const std::string book = m_dir / ("book" + kProgramSuffix);
     testsupport::WriteFile(book, writer.Finish() + extra);
@@ -158,6 +149,21 @@ TEST_F(HeadlessReaderTest, OpensTheFirstPageFromTheTemporaryFolderAndRemovesIt) 
   EXPECT_EQ(shown->location.rfind(temp + "TMP", 0), 0u) << shown->location;
   EXPECT_NE(shown->location.find("/index.htm"), std::string::npos) << shown->location;
   EXPECT_TRUE(TempFolders().empty()) << "the folder outlived the reader";
+}
+
+TEST_F(HeadlessReaderTest, ABookBuiltByTheBookBuilderOpensItsFirstPage) {
+  testsupport::WriteFile(m_dir / "pages/index.htm", kPage);
+  testsupport::WriteFile(m_dir / "settings.ini", Settings("111", "index.htm", "Built Book"));
+  const std::string book = m_dir / ("built" + kProgramSuffix);
+  const packtest::ProcessResult built = packtest::Pack({"build", m_dir / "pages", "-o", book, "--reader",
+                                                        packtest::ReaderPath(), "--settings", m_dir / "settings.ini"});
+  ASSERT_EQ(built.exitCode, 0) << built.err;
+  const auto shown = RunToFirstPage(book);
+  ASSERT_TRUE(shown.has_value()) << Errors();
+  EXPECT_EQ(shown->title, "Built Book");
+  EXPECT_EQ(shown->location, "http://quillbook/index.htm");
+  EXPECT_EQ(shown->source, "handler");
+  EXPECT_EQ(shown->body, kPage);
 }
 
 TEST_F(HeadlessReaderTest, ASplashTimeThatDoesNotDecodeEndsWithTheLastResortReport) {
