@@ -1,13 +1,12 @@
 // The reader's entry point: the real window system and the WebKit web view.
 #include <memory>
-#include <string>
-#include <vector>
 
 #include "app/Program.h"
 #include "archive/CloseRequest.h"
 #include "platform/browser/webkit/WebKitViewFactory.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/CloseSignals.h"
+#include "platform/ui/CommandLine.h"
 #include "platform/ui/gtk/GtkBackend.h"
 
 namespace {
@@ -32,5 +31,5 @@ int main(int argc, char** argv) {
   parts.makeWebViews = [](platform::browser::HttpRequestRouter& router) {
     return platform::browser::webkit::MakeWebKitViewFactory(router);
   };
-  return app::RunProgram(std::vector<std::string>(argv + 1, argv + argc), parts);
+  return app::RunProgram(ui::ProgramArguments(argc, argv), parts);
 }
