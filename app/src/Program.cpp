@@ -118,6 +118,11 @@ constexpr unsigned kCloseRequestCheckMs = 50;
 
 }  // namespace
 
+std::optional<ui::TMsgResult> AnswerWhileClosing(const ui::TMessageBoxRequest& request) {
+  if (!SimExe::CloseRequested()) return std::nullopt;
+  return request.Buttons == ui::TMsgButtons::YesNo ? ui::TMsgResult::No : ui::TMsgResult::Ok;
+}
+
 int RunProgram(const std::vector<std::string>& arguments, const TProgramParts& parts) {
   std::unique_ptr<ui::TApplication> application;
   platform::browser::urlmon::UrlmonRouter router;

@@ -11,6 +11,7 @@
 
 #include "platform/registry/Registry.h"
 #include "platform/system/CodePage.h"
+#include "platform/system/Paths.h"
 #include "platform/ui/Application.h"
 #include "reader/BookmarkKey.h"
 #include "reader/ReaderState.h"
@@ -40,13 +41,14 @@ std::string BookKeyOfThisBook() {
 
 std::string BookmarkInThisRunsFolder(const std::string& stored, const std::string& folderPrefix) {
   const std::string path = platform::browser::FilePathFromUrl(stored);
-  const std::string temp = platform::system::TempFolderPath();
+  // Addresses carry "/" separators on every system.
+  const std::string temp = platform::system::WithForwardSlashes(platform::system::TempFolderPath());
   if (path.empty() || folderPrefix.empty() || path.rfind(temp, 0) != 0) return stored;
   const std::size_t end = path.find('/', temp.size());
   if (end == std::string::npos) return stored;
   const std::string folder = path.substr(temp.size(), end - temp.size());
   std::error_code error;
-  if (folder.rfind("TMP", 0) != 0 || std::filesystem::exists(temp + folder, error) || error) return stored;
+  if (folder.rfind("TMP", 0) != 0 || std::filesystem::exists(platform::system::PathFromUtf8(temp + folder), error) || error) return stored;
   const std::size_t tail = stored.find_first_of("?#");
   return platform::browser::UrlFromText(folderPrefix + path.substr(end + 1)) +
          (tail == std::string::npos ? std::string() : stored.substr(tail));

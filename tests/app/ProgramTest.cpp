@@ -2,15 +2,19 @@
 // window loop and end, on book files made with the archive writer.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <vector>
 
 #include "app/Program.h"
+#include "archive/CloseRequest.h"
 #include "display/BookNamespace.h"
+#include "platform/com/ComPtr.h"
 #include "platform/com/ComServer.h"
 #include "archive/ArchiveWriter.h"
 #include "platform/browser/headless/HeadlessWebView.h"
 #include "platform/system/CodePage.h"
+#include "platform/system/Paths.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/headless/HeadlessBackend.h"
 #include "platform/urlmon/InternetSession.h"
@@ -29,8 +33,22 @@ struct RunRecord {
   std::string body;
 };
 
+// What names a program's temporary folder.
+#if defined(_WIN32)
+const std::vector<std::string> kTempVariables = {"TMP", "TEMP"};
+#else
+const std::vector<std::string> kTempVariables = {"TMPDIR"};
+#endif
+
 class ProgramTest : public ::testing::Test {
  protected:
+  ProgramTest() {
+    fs::create_directories(m_dir.Path() / "tmp");
+    // The programs' temporary folder is the test's own.
+    for (const std::string& name : kTempVariables)
+      m_env.push_back(std::make_unique<testsupport::ScopedEnv>(name, m_dir / "tmp"));
+  }
+
   std::string WriteBook(const std::map<std::string, std::string>& entries, const std::string& extra = {}) {
     archive::ArchiveWriter writer(std::string("reader program #1!#") + std::string(1, '\0') + "code");
     for (const auto& [name, content] : entries) writer.Add(name, content);
@@ -82,15 +100,16 @@ class ProgramTest : public ::testing::Test {
     return record;
   }
 
-  static std::vector<std::string> LeftoverFolders() {
+  std::vector<std::string> LeftoverFolders() const {
     std::vector<std::string> found;
-    for (const auto& entry : fs::directory_iterator(std::getenv("TMPDIR")))
+    for (const auto& entry : fs::directory_iterator(m_dir.Path() / "tmp"))
       if (entry.is_directory() && entry.path().filename().string().rfind("TMP", 0) == 0)
         found.push_back(entry.path().string());
     return found;
   }
 
   testsupport::TempDir m_dir;
+  std::vector<std::unique_ptr<testsupport::ScopedEnv>> m_env;
 };
 
 TEST_F(ProgramTest, ProtocolBookShowsItsFirstPageAndEndsWithZero) {
@@ -110,7 +129,9 @@ TEST_F(ProgramTest, FolderBookShowsItsFirstPageAndLeavesNoFolder) {
                                      {"INDEX.HTM", "<p>from the folder</p>"}}));
   EXPECT_EQ(record.exitCode, 0);
   EXPECT_EQ(record.body, "<p>from the folder</p>");
-  EXPECT_NE(record.location.find(std::string(std::getenv("TMPDIR"))), std::string::npos) << record.location;
+  // Addresses carry "/" separators on every system.
+  EXPECT_NE(record.location.find(platform::system::WithForwardSlashes(m_dir / "tmp")), std::string::npos)
+      << record.location;
   EXPECT_TRUE(LeftoverFolders().empty());
 }
 
@@ -174,7 +195,11 @@ TEST_F(ProgramTest, ClosingWhileHandlerObjectsLiveAsksFirstAndNoKeepsTheWindow) 
     return platform::ui::TMsgResult::Yes;
   };
   // A client keeps the handler's class object locked, which counts as a live object.
-  const auto lockServer = [] { ASSERT_EQ(eProtocol::HandlerFactory()->LockServer(true), platform::com::S_OK); };
+  platform::com::ComPtr<platform::com::IClassFactory> client;
+  const auto lockServer = [&client] {
+    client = platform::com::ComPtr<platform::com::IClassFactory>(eProtocol::HandlerFactory());
+    ASSERT_EQ(client->LockServer(true), platform::com::S_OK);
+  };
   const auto record =
       Run(WriteBook({{"XSE1.MOXE", "[cSettings]\r\nDATA=000000000000000000\r\nhome=index.htm\r\n"},
                      {"INDEX.HTM", "<p>first</p>"}}),
@@ -187,6 +212,10 @@ TEST_F(ProgramTest, ClosingWhileHandlerObjectsLiveAsksFirstAndNoKeepsTheWindow) 
     EXPECT_EQ(box.Buttons, platform::ui::TMsgButtons::YesNo);
   }
   EXPECT_EQ(eProtocol::HandlerFactory(), nullptr);
+  // The client lets go, so that the next program of this process (all of
+  // a suite's tests share one on Windows) finds no lock.
+  ASSERT_TRUE(client.Get());
+  client->LockServer(false);
 }
 
 TEST_F(ProgramTest, ClosingWithNoLiveObjectsAsksNothing) {
@@ -196,3 +225,18 @@ TEST_F(ProgramTest, ClosingWithNoLiveObjectsAsksNothing) {
 }
 
 }  // namespace
+
+TEST(AnswerWhileClosing, TakesTheCautiousAnswerOnlyOnceACloseIsRequested) {
+  using platform::ui::TMsgButtons;
+  using platform::ui::TMsgKind;
+  using platform::ui::TMsgResult;
+  const TMessageBoxRequest question{"Book", "Close anyway?", TMsgKind::Warning, TMsgButtons::YesNo, TMsgResult::Yes};
+  const TMessageBoxRequest message{"Book", "Good night", TMsgKind::Information, TMsgButtons::Ok, TMsgResult::Ok};
+  SimExe::ForgetCloseRequest();
+  EXPECT_EQ(app::AnswerWhileClosing(question), std::nullopt);
+  EXPECT_EQ(app::AnswerWhileClosing(message), std::nullopt);
+  SimExe::RequestClose();
+  EXPECT_EQ(app::AnswerWhileClosing(question), std::optional<TMsgResult>(TMsgResult::No));
+  EXPECT_EQ(app::AnswerWhileClosing(message), std::optional<TMsgResult>(TMsgResult::Ok));
+  SimExe::ForgetCloseRequest();
+}

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "ReaderFixture.h"
+#include "platform/browser/BrowserUrl.h"
 #include "platform/system/Folders.h"
 #include "platform/registry/Registry.h"
 #include "platform/system/CodePage.h"
@@ -87,7 +88,12 @@ TEST_P(BookmarkKeyTest, ClosingSavesTheLocationUnderTheBooksOwnKey) {
   EXPECT_EQ(StoredBookmark(c.bookKey), std::optional<std::string>("http://quillbook/p2.htm"));
   // Exactly one key below the reader's, and nothing beside the reader's.
   EXPECT_EQ(KeyNames(kReaderKey), std::vector<std::string>{c.bookKey});
+#if defined(_WIN32)
+  // The class registration of start-up lives below the user's keys there.
+  EXPECT_EQ(KeyNames("\\Software"), (std::vector<std::string>{"Classes", "Quillbook1.0"}));
+#else
   EXPECT_EQ(KeyNames("\\Software"), std::vector<std::string>{"Quillbook1.0"});
+#endif
   EXPECT_EQ(KeyNames("\\"), std::vector<std::string>{"Software"});
 }
 
@@ -158,7 +164,7 @@ TEST_F(BookmarkTest, FolderModeBookmarkOpensTheSamePageInTheNextRunsFolder) {
   const std::string next = WideToAnsi(Unit1::ReaderState().pageUrlPrefix);
   EXPECT_NE(next, folder);
   EXPECT_EQ(View().DocumentBody(), "page 1");
-  EXPECT_EQ(WideToAnsi(View().LocationURL()), "file://" + next + "p1.htm#part");
+  EXPECT_EQ(WideToAnsi(View().LocationURL()), platform::browser::UrlFromText(next + "p1.htm#part"));
   EXPECT_EQ(StoredBookmark("Stars"), *stored + "#part");
   EXPECT_TRUE(Boxes().empty());
 }
@@ -257,6 +263,9 @@ INSTANTIATE_TEST_SUITE_P(Bookmark, CloseTest,
                          [](const auto& info) { return info.param.name; });
 
 TEST_F(BookmarkTest, UnusableKeyStoreIsReportedAndTheWindowStillCloses) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "the key store is made unusable through its file, and the Windows registry has none";
+#endif
   testsupport::WriteFile(m_dir / "not-a-folder", "x");
   testsupport::ScopedEnv broken("QUILLBOOK_REGISTRY", m_dir / "not-a-folder/registry.sqlite3");
   LoadPages({"[cEve]", "bookmark=1", "close=Bye", "[cInfo]", "title=Stars"});

@@ -1,6 +1,8 @@
 // The About dialog, the logo link, printing and the browser hooks.
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
 #include <sys/stat.h>
+#endif
 
 #include <chrono>
 #include <filesystem>
@@ -168,9 +170,14 @@ TEST_P(LogoLinkTest, ClickOpensTheLinkThroughTheShell) {
   const LogoCase& c = GetParam();
   // A program as the link: what it leaves shows that the shell opened it.
   const std::string marker = m_dir / "opened";
+#if defined(_WIN32)
+  const std::string program = m_dir / "open-link.cmd";
+  testsupport::WriteFile(program, "@echo opened> \"" + marker + "\"\r\n");
+#else
   const std::string program = m_dir / "open-link.sh";
   testsupport::WriteFile(program, "#!/bin/sh\necho opened > '" + marker + "'\n");
   ::chmod(program.c_str(), 0700);
+#endif
   LoadBook({{"XSE1.MOXE",
              Settings({"[cSettings]", "DATA=1", "[cTool]", "logoURL=" + std::string(c.withLink ? program : "")})}});
   auto& form = CreateReader();

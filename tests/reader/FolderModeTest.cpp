@@ -2,13 +2,14 @@
 // opening them as files, and the folder removed when the window goes.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 
 #include "ReaderFixture.h"
 #include "archive/ArchiveWriter.h"
 #include "archive/SimExe.h"
 #include "platform/system/CodePage.h"
+#include "platform/system/Folders.h"
+#include "platform/system/Paths.h"
 #include "reader/ReaderState.h"
 
 namespace readertest {
@@ -19,11 +20,8 @@ using platform::system::WideToAnsi;
 
 const std::string kFolderMode = "000000000000000001";
 
-std::string TempRoot() {
-  std::string root = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";
-  if (root.back() != '/') root += '/';
-  return root;
-}
+// The temporary folder as the page address prefix writes it: "/" separators.
+std::string TempRoot() { return platform::system::WithForwardSlashes(platform::system::TempFolderPath()); }
 
 struct FolderCase {
   const char* name;

@@ -14,6 +14,9 @@
 #include "platform/ui/headless/HeadlessBackend.h"
 #include "reader/TForm1.h"
 #include "reader/TForm2.h"
+#if defined(_WIN32)
+#include "registrytest/PrivateRegistry.h"
+#endif
 #include "testsupport/TempDir.h"
 
 namespace readertest {
@@ -54,6 +57,12 @@ class ReaderTest : public ::testing::Test {
   // Whether an http namespace handler is registered in the process.
   static bool NamespaceRegistered();
 
+#if defined(_WIN32)
+  // First, so that every key the reader writes lands in the test's own
+  // store: the registry is one for the whole Wine prefix, where on Linux
+  // each test process has a store file of its own already.
+  registrytest::PrivateRegistry m_registry;
+#endif
   testsupport::TempDir m_dir;
   platform::ui::headless::HeadlessBackend* m_backend = nullptr;
   std::unique_ptr<platform::ui::TApplication> m_app;

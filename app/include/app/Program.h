@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "platform/browser/RequestRouter.h"
 #include "platform/browser/WebViewFactory.h"
 #include "platform/ui/Backend.h"
+#include "platform/ui/MessageBox.h"
 
 namespace app {
 
@@ -33,6 +35,11 @@ struct TProgramParts {
   // the guards would start instead of starting it.
   std::function<void(SimExe::TStartupHooks&)> adjustStartupGuards;
 };
+
+// Nobody is there to answer a box once a close has been requested from
+// outside: the back end shows none and takes the cautious answer given
+// here (No for a question, OK otherwise). Nothing while no close is asked.
+std::optional<platform::ui::TMsgResult> AnswerWhileClosing(const platform::ui::TMessageBoxRequest& request);
 
 // The whole program: module initialisation, the program body and the end.
 // arguments: the command line after the program name. Answers the exit

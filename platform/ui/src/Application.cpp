@@ -1,14 +1,15 @@
 #include "platform/ui/Application.h"
 
 #include <cxxabi.h>
-#include <dlfcn.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <typeinfo>
 
+#include "ModuleBase.h"
 #include "platform/system/Exception.h"
+#include "platform/system/Paths.h"
 #include "platform/system/ProgramFile.h"
 
 namespace platform::ui {
@@ -29,7 +30,8 @@ std::string ErrorTypeName(const std::exception& error) {
 
 std::string ModuleName() {
   try {
-    return std::filesystem::path(platform::system::ProgramFilePath()).filename().string();
+    namespace sys = platform::system;
+    return sys::Utf8FromPath(sys::PathFromUtf8(sys::ProgramFilePath()).filename());
   } catch (const std::exception&) {
     return "quillbook";
   }
@@ -38,16 +40,15 @@ std::string ModuleName() {
 // Until a program names itself, its title is its file's name without the
 // extension, as the task bar shows it.
 std::string DefaultTitle() {
-  const std::string stem = std::filesystem::path(ModuleName()).stem().string();
+  namespace sys = platform::system;
+  const std::string stem = sys::Utf8FromPath(sys::PathFromUtf8(ModuleName()).stem());
   return stem.empty() ? ModuleName() : stem;
 }
 
 // The code address of the report, as an offset into the program's image so
 // that it is the same from run to run.
 std::string CodeAddress(const void* address) {
-  std::uintptr_t value = reinterpret_cast<std::uintptr_t>(address);
-  Dl_info info{};
-  if (dladdr(address, &info) != 0 && info.dli_fbase) value -= reinterpret_cast<std::uintptr_t>(info.dli_fbase);
+  const std::uintptr_t value = reinterpret_cast<std::uintptr_t>(address) - ModuleBaseOf(address);
   char text[32];
   std::snprintf(text, sizeof text, "%08lX", static_cast<unsigned long>(value & 0xFFFFFFFFu));
   return text;

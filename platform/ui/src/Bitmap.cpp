@@ -1,11 +1,9 @@
 #include "platform/ui/Bitmap.h"
 
-#include <gdk-pixbuf/gdk-pixbuf.h>
-
 #include <cstdint>
-#include <cstring>
-#include <memory>
 #include <stdexcept>
+
+#include "DecodeBitmap.h"
 
 namespace platform::ui {
 
@@ -51,50 +49,14 @@ void RefuseAbsurdSize(const std::string& bytes) {
   if (width > kLargestSide || height > kLargestSide || width * height > kMostPixels) throw EInvalidGraphic();
 }
 
-struct GObjectUnref {
-  void operator()(void* object) const { g_object_unref(object); }
-};
-using LoaderPtr = std::unique_ptr<GdkPixbufLoader, GObjectUnref>;
-using PixbufPtr = std::unique_ptr<GdkPixbuf, GObjectUnref>;
-
-// Decodes with the bitmap loader alone, so that bytes of another picture
-// format are refused like any other invalid bitmap.
-PixbufPtr DecodeBitmap(const std::string& bytes) {
-  GError* error = nullptr;
-  LoaderPtr loader(gdk_pixbuf_loader_new_with_type("bmp", &error));
-  if (!loader) {
-    if (error) g_error_free(error);
-    throw EInvalidGraphic();
-  }
-  const bool written = gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<const guchar*>(bytes.data()),
-                                               bytes.size(), &error);
-  // The loader must be closed either way; a failed write already set the error.
-  const bool closed = gdk_pixbuf_loader_close(loader.get(), written ? &error : nullptr);
-  if (error) g_error_free(error);
-  GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader.get());
-  if (!written || !closed || !pixbuf) throw EInvalidGraphic();
-  return PixbufPtr(GDK_PIXBUF(g_object_ref(pixbuf)));
-}
-
 }  // namespace
 
 void TBitmap::LoadFromBytes(const std::string& bytes) {
   if (bytes.size() < kFileHeaderSize) throw platform::system::EReadError();
   if (bytes[0] != 'B' || bytes[1] != 'M') throw EInvalidGraphic();
   RefuseAbsurdSize(bytes);
-  const PixbufPtr decoded = DecodeBitmap(bytes);
-  const PixbufPtr rgba(gdk_pixbuf_add_alpha(decoded.get(), FALSE, 0, 0, 0));
-  if (!rgba) throw EInvalidGraphic();
-  const int width = gdk_pixbuf_get_width(rgba.get());
-  const int height = gdk_pixbuf_get_height(rgba.get());
-  const int stride = gdk_pixbuf_get_rowstride(rgba.get());
-  const guchar* source = gdk_pixbuf_read_pixels(rgba.get());
-  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4);
-  for (int y = 0; y < height; ++y) {
-    std::memcpy(pixels.data() + static_cast<std::size_t>(y) * width * 4, source + static_cast<std::size_t>(y) * stride,
-                static_cast<std::size_t>(width) * 4);
-  }
-  Assign(width, height, std::move(pixels));
+  DecodedBitmap decoded = DecodeBitmap(bytes);
+  Assign(decoded.width, decoded.height, std::move(decoded.rgba));
 }
 
 void TBitmap::LoadFromStream(platform::system::TMemoryStream& stream) {

@@ -7,6 +7,18 @@ namespace pb = platform::browser;
 
 namespace {
 
+// An absolute path needs a drive on Windows; every case is otherwise the
+// same on both systems.
+#if defined(_WIN32)
+const std::string kDrive = "C:";
+#else
+const std::string kDrive;
+#endif
+
+// A local absolute path written with "/" separators, and its file: URL.
+std::string Path(const std::string& posix) { return kDrive + posix; }
+std::string FileUrl(const std::string& posix) { return "file://" + (kDrive.empty() ? "" : "/" + kDrive) + posix; }
+
 struct UrlCase {
   const char* name;
   std::string text;
@@ -21,18 +33,18 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, UrlFromTextTest,
     testing::Values(
         // A bare absolute path is a local file.
-        UrlCase{"Path", "/tmp/book/INDEX.HTM", "file:///tmp/book/INDEX.HTM"},
+        UrlCase{"Path", Path("/tmp/book/INDEX.HTM"), FileUrl("/tmp/book/INDEX.HTM")},
         // Blanks, percent signs and non-ASCII bytes are escaped; the path can be read back.
-        UrlCase{"PathEscaped", "/tmp/my book/100%/\xC3\xA9.htm", "file:///tmp/my%20book/100%25/%C3%A9.htm"},
+        UrlCase{"PathEscaped", Path("/tmp/my book/100%/\xC3\xA9.htm"), FileUrl("/tmp/my%20book/100%25/%C3%A9.htm")},
         // A "#" begins the fragment, as in a page's link: the home entry "start.htm#top".
-        UrlCase{"PathWithFragment", "/tmp/my book/start.htm#top", "file:///tmp/my%20book/start.htm#top"},
+        UrlCase{"PathWithFragment", Path("/tmp/my book/start.htm#top"), FileUrl("/tmp/my%20book/start.htm#top")},
         UrlCase{"HttpKept", "http://quillbook/INDEX.HTM", "http://quillbook/INDEX.HTM"},
-        UrlCase{"FileUrlKept", "file:///tmp/x.htm", "file:///tmp/x.htm"},
+        UrlCase{"FileUrlKept", FileUrl("/tmp/x.htm"), FileUrl("/tmp/x.htm")},
         UrlCase{"RelativeKept", "tmp/x.htm", "tmp/x.htm"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FilePathFromUrl, ReadsBackWhatUrlFromTextWrote) {
-  for (const std::string path : {"/tmp/my book/100%/\xC3\xA9.htm", "/a?c", "/"})
+  for (const std::string& path : {Path("/tmp/my book/100%/\xC3\xA9.htm"), Path("/a?c"), Path("/")})
     EXPECT_EQ(pb::FilePathFromUrl(pb::UrlFromText(path)), path);
 }
 
@@ -41,15 +53,20 @@ TEST(FilePathFromUrl, AcceptsOnlyLocalAbsoluteFileUrls) {
     std::string url;
     std::string path;
   } kCases[] = {
-      {"file:///tmp/x.htm", "/tmp/x.htm"},
-      {"FILE:///tmp/x.htm", "/tmp/x.htm"},
-      {"file://localhost/tmp/x.htm", "/tmp/x.htm"},
-      {"file:///tmp/x.htm#part", "/tmp/x.htm"},
+      {FileUrl("/tmp/x.htm"), Path("/tmp/x.htm")},
+      {"FILE://" + FileUrl("/tmp/x.htm").substr(7), Path("/tmp/x.htm")},
+      {"file://localhost" + FileUrl("/tmp/x.htm").substr(7), Path("/tmp/x.htm")},
+      {FileUrl("/tmp/x.htm#part"), Path("/tmp/x.htm")},
+#if defined(_WIN32)
+      // Another host is a share on Windows.
+      {"file://otherhost/tmp/x.htm", "//otherhost/tmp/x.htm"},
+#else
       {"file://otherhost/tmp/x.htm", ""},
+#endif
       {"file:relative.htm", ""},
       {"http://quillbook/x.htm", ""},
       // A broken escape stays as written.
-      {"file:///tmp/%zz%4", "/tmp/%zz%4"},
+      {FileUrl("/tmp/%zz%4"), Path("/tmp/%zz%4")},
   };
   for (const auto& c : kCases) EXPECT_EQ(pb::FilePathFromUrl(c.url), c.path) << c.url;
 }

@@ -32,6 +32,11 @@ TEST(IsUnderRoot, ComparesWholeComponents) {
 
 class ResolveCaseInsensitive : public testing::Test {
  protected:
+  void SetUp() override {
+#if defined(_WIN32)
+    GTEST_SKIP() << "the Windows file system ignores letter case itself: there every name is found as written";
+#endif
+  }
   ResolveCaseInsensitive() {
     std::filesystem::create_directories(dir.Path() / "PICS" / "SMALL");
     testsupport::WriteFile(dir.Path() / "INDEX.HTM", "");

@@ -145,8 +145,11 @@ TEST_F(HeadlessWebViewTest, FilesUnderTheRootAreFoundWithoutRegardToCase) {
        pb::UrlFromText(root + "/Pics/a.png")},
       {"a name that is not there", root + "/nothing.htm", DocumentSource::Missing, "",
        pb::UrlFromText(root + "/nothing.htm")},
+#if !defined(_WIN32)
+      // The Windows file system ignores letter case itself.
       {"outside the root the name must match", other.Path().string() + "/OUTSIDE.HTM", DocumentSource::Missing, "",
        pb::UrlFromText(other.Path().string() + "/OUTSIDE.HTM")},
+#endif
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -157,11 +160,15 @@ TEST_F(HeadlessWebViewTest, FilesUnderTheRootAreFoundWithoutRegardToCase) {
   }
   EXPECT_TRUE(view.DocumentFile().empty());
 
+#if !defined(_WIN32)
+  // Where the file system tells letter cases apart, the view reads the name
+  // on disk, and without a root nothing else.
   Load(root + "/index.htm");
   EXPECT_EQ(view.DocumentFile(), root + "/INDEX.HTM") << "the name on disk";
   view.SetCaseInsensitiveRoot("");
   Load(root + "/index.htm");
   EXPECT_EQ(view.Source(), DocumentSource::Missing) << "without a root, names match exactly";
+#endif
 }
 
 TEST_F(HeadlessWebViewTest, IsBusyUntilTheLoopRunsTheLoadAndRaisesEventsOnlyThen) {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "testsupport/Bitmap.h"
+#if !defined(_WIN32)
 #include "testsupport/ChildMemory.h"
+#endif
 #include "platform/system/Exception.h"
 #include "platform/system/MemoryStream.h"
 #include "platform/ui/Bitmap.h"
@@ -95,6 +97,11 @@ TEST(BitmapLoader, TheLargestSidesStillLoad) {
   }
 }
 
+#if defined(_WIN32)
+TEST(BitmapLoader, AnAbsurdSizeIsRefusedWithoutTheMemoryItDeclares) {
+  GTEST_SKIP() << "the memory of the work is measured in a forked child, and Windows has no fork";
+}
+#else
 TEST(BitmapLoader, AnAbsurdSizeIsRefusedWithoutTheMemoryItDeclares) {
   // 1,782 bytes declaring 16,777,240 by 24 pixels: 1.6 GB of pixels.
   std::string bytes = Declaring(16777240, 24);
@@ -108,6 +115,7 @@ TEST(BitmapLoader, AnAbsurdSizeIsRefusedWithoutTheMemoryItDeclares) {
   EXPECT_EQ(outcome.answer, "exception: Bitmap image is not valid");
   EXPECT_LT(outcome.peakGrowthBytes, std::size_t{64} << 20);
 }
+#endif
 
 TEST(BitmapLoader, DesignSizesSurviveLoading) {
   struct Size {

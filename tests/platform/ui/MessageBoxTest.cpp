@@ -10,6 +10,13 @@
 
 namespace {
 
+// The module is named by its file, which on Windows has an extension.
+#if defined(_WIN32)
+const std::string kProgramSuffix = "\\.exe";
+#else
+const std::string kProgramSuffix;
+#endif
+
 using namespace platform::ui;
 
 class Window : public TForm {
@@ -178,7 +185,8 @@ TEST(LastResort, NamesTypeModuleAddressThenMessage) {
     const auto& box = h.backend->MessageBoxes()[0];
     EXPECT_EQ(box.Caption, "Application Error");
     EXPECT_EQ(box.Kind, TMsgKind::Error);
-    const std::regex shape("Exception " + c.type + " in module test_platform_ui at [0-9A-F]{8}\\.\n(.*)");
+    const std::regex shape("Exception " + c.type + " in module test_platform_ui" + kProgramSuffix +
+                           " at [0-9A-F]{8}\\.\n(.*)");
     std::smatch match;
     ASSERT_TRUE(std::regex_match(box.Text, match, shape)) << box.Text;
     EXPECT_EQ(match[1].str(), c.message);

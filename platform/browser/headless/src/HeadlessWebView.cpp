@@ -1,10 +1,9 @@
 #include "platform/browser/headless/HeadlessWebView.h"
 
-#include <fstream>
-#include <sstream>
-
 #include "platform/browser/BrowserUrl.h"
 #include "platform/browser/CaseInsensitivePath.h"
+#include "platform/system/Exception.h"
+#include "platform/system/FileBytes.h"
 
 namespace platform::browser::headless {
 
@@ -106,6 +105,7 @@ void HeadlessWebView::Finish(const Load& load) {
   m_busy = false;
   ReportCommandState();
   RaiseDocumentComplete(Utf8ToUtf16(m_location));
+  if (m_onLoaded) m_onLoaded(*this);
 }
 
 void HeadlessWebView::Fetch(const std::string& url) {
@@ -141,16 +141,13 @@ void HeadlessWebView::Fetch(const std::string& url) {
     }
     path = std::move(*found);
   }
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  if (in && (bytes << in.rdbuf())) {
-    m_body = bytes.str();
+  // Through the system layer, so that a name beyond ASCII means the same
+  // file on every system.
+  try {
+    m_body = platform::system::LoadBytesFromFile(path);
     m_file = path;
     m_source = DocumentSource::File;
-  } else if (in) {
-    m_file = path;
-    m_source = DocumentSource::File;  // An empty file.
-  } else {
+  } catch (const platform::system::Exception&) {
     m_source = DocumentSource::Missing;
   }
 }

@@ -13,6 +13,12 @@ std::map<TimerId, HeadlessBackend::Timer>::iterator HeadlessBackend::EarliestTim
   return best;
 }
 
+std::optional<std::uint64_t> HeadlessBackend::NextTimerDue() {
+  const auto timer = EarliestTimer();
+  if (timer == m_timers.end()) return std::nullopt;
+  return timer->second.Due;
+}
+
 bool HeadlessBackend::ProcessOne(bool mayBlock) {
   if (!m_queue.empty()) {
     auto work = std::move(m_queue.front());

@@ -75,6 +75,10 @@ class HeadlessWebView : public WebView {
   platform::ui::TWinControl* Host() const { return m_host; }
   void SetHost(platform::ui::TWinControl* host) { m_host = host; }
 
+  // Called after every load has finished and its events have been raised,
+  // with the view showing the new document.
+  void SetOnLoaded(std::function<void(const HeadlessWebView&)> onLoaded) { m_onLoaded = std::move(onLoaded); }
+
   // The user right-clicks the page or presses a key: answers what the hook
   // decided (kOk: no menu, or the key swallowed).
   HResult ContextMenu(const ContextMenuRequest& request);
@@ -115,6 +119,7 @@ class HeadlessWebView : public WebView {
   std::vector<PrintOptions> m_printJobs;
   std::string m_userAgentAddition;
   std::string m_dialogTitle;
+  std::function<void(const HeadlessWebView&)> m_onLoaded;
 };
 
 }  // namespace platform::browser::headless

@@ -4,6 +4,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,10 @@ class HeadlessBackend : public Backend {
   void Advance(std::uint64_t ms);
   std::size_t PendingCount() const { return m_queue.size(); }
   std::size_t ActiveTimerCount() const { return m_timers.size(); }
+  // When the next timer falls due on the back end's clock; nothing without
+  // a timer. A program on this back end waits that long in real time, so
+  // that its clock keeps pace with the wall clock.
+  std::optional<std::uint64_t> NextTimerDue();
 
   // Every box shown so far, oldest first.
   const std::vector<TMessageBoxRequest>& MessageBoxes() const { return m_boxes; }

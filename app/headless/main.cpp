@@ -1,0 +1,14 @@
+// The reader's entry point on the headless back ends (see HeadlessReader.h).
+#include <cstdlib>
+
+#include "app/HeadlessReader.h"
+#include "app/Program.h"
+#include "archive/CloseRequest.h"
+#include "platform/ui/CloseSignals.h"
+#include "platform/ui/CommandLine.h"
+
+int main(int argc, char** argv) {
+  platform::ui::WatchCloseSignals(SimExe::RequestClose);
+  const char* report = std::getenv(app::kFirstPageReportVariable);
+  return app::RunProgram(platform::ui::ProgramArguments(argc, argv), app::HeadlessReaderParts(report ? report : ""));
+}

@@ -1,0 +1,10 @@
+#include "platform/ui/CommandLine.h"
+
+namespace platform::ui {
+
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+  if (argc < 1) return {};
+  return std::vector<std::string>(argv + 1, argv + argc);
+}
+
+}  // namespace platform::ui
