@@ -6,7 +6,7 @@
 #include "platform/browser/webkit/WebKitViewFactory.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/CloseSignals.h"
-#include "platform/ui/CommandLine.h"
+#include "platform/system/CommandLine.h"
 #include "platform/ui/gtk/GtkBackend.h"
 
 namespace {
@@ -31,5 +31,5 @@ int main(int argc, char** argv) {
   parts.makeWebViews = [](platform::browser::HttpRequestRouter& router) {
     return platform::browser::webkit::MakeWebKitViewFactory(router);
   };
-  return app::RunProgram(ui::ProgramArguments(argc, argv), parts);
+  return app::RunProgram(platform::system::ProgramArguments(argc, argv), parts);
 }

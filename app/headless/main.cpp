@@ -5,10 +5,10 @@
 #include "app/Program.h"
 #include "archive/CloseRequest.h"
 #include "platform/ui/CloseSignals.h"
-#include "platform/ui/CommandLine.h"
+#include "platform/system/CommandLine.h"
 
 int main(int argc, char** argv) {
   platform::ui::WatchCloseSignals(SimExe::RequestClose);
   const char* report = std::getenv(app::kFirstPageReportVariable);
-  return app::RunProgram(platform::ui::ProgramArguments(argc, argv), app::HeadlessReaderParts(report ? report : ""));
+  return app::RunProgram(platform::system::ProgramArguments(argc, argv), app::HeadlessReaderParts(report ? report : ""));
 }

@@ -14,6 +14,7 @@
 #include "pack/MemoryUse.h"
 #include "pack/PackError.h"
 #include "pack/PageReferences.h"
+#include "platform/system/CommandLine.h"
 #include "platform/system/ProgramFile.h"
 #include "toolcommon/PrintableText.h"
 #include "toolcommon/ProcessSetup.h"
@@ -121,7 +122,7 @@ int main(int argc, char** argv) {
   toolcommon::UseBinaryStandardStreams();
   pack::ReturnLargeBlocksToTheSystem();
   try {
-    const std::vector<std::string> args = toolcommon::Utf8Arguments(argc, argv);
+    const std::vector<std::string> args = platform::system::ProgramArguments(argc, argv);
     const int status = Run(pack::ParseCommandLine(args));
     std::cout.flush();
     if (!std::cout) {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-namespace platform::ui {
+namespace platform::system {
 
 // The program's command line after the program name, each argument UTF-8
 // text as paths are. On Linux these are argv's. On Windows they are read
@@ -12,4 +12,4 @@ namespace platform::ui {
 // for many names.
 std::vector<std::string> ProgramArguments(int argc, char** argv);
 
-}  // namespace platform::ui
+}  // namespace platform::system

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/CommandLine.h"
+#include "platform/system/CommandLine.h"
 
 namespace {
 
@@ -12,7 +12,7 @@ TEST(ProgramArguments, AreTheProgramsOwnAfterItsName) {
   char name[] = "program";
   char claimed[] = "claimed-\xC3\xA9";
   char* argv[] = {name, claimed, nullptr};
-  const std::vector<std::string> arguments = platform::ui::ProgramArguments(2, argv);
+  const std::vector<std::string> arguments = platform::system::ProgramArguments(2, argv);
 #if defined(_WIN32)
   // Windows: the process's wide command line counts, not the 8-bit copy
   // that argv holds; this test program was not started with that argument.

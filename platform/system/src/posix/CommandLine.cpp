@@ -1,10 +1,10 @@
-#include "platform/ui/CommandLine.h"
+#include "platform/system/CommandLine.h"
 
-namespace platform::ui {
+namespace platform::system {
 
 std::vector<std::string> ProgramArguments(int argc, char** argv) {
   if (argc < 1) return {};
   return std::vector<std::string>(argv + 1, argv + argc);
 }
 
-}  // namespace platform::ui
+}  // namespace platform::system

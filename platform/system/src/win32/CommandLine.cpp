@@ -1,4 +1,4 @@
-#include "platform/ui/CommandLine.h"
+#include "platform/system/CommandLine.h"
 
 #include <windows.h>
 // After <windows.h>, whose types it uses.
@@ -8,7 +8,7 @@
 
 #include "platform/system/CodePage.h"
 
-namespace platform::ui {
+namespace platform::system {
 
 namespace {
 
@@ -25,10 +25,10 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
   std::vector<std::string> arguments;
   for (int i = 1; i < count; ++i) {
     const wchar_t* argument = wide.get()[i];
-    arguments.push_back(platform::system::WideToPath(
-        platform::system::WideString(argument, argument + std::char_traits<wchar_t>::length(argument))));
+    arguments.push_back(WideToPath(
+        WideString(argument, argument + std::char_traits<wchar_t>::length(argument))));
   }
   return arguments;
 }
 
-}  // namespace platform::ui
+}  // namespace platform::system
