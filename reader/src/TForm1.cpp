@@ -23,6 +23,7 @@ namespace Unit1 {
 
 using platform::system::AnsiToWide;
 using platform::system::WideToAnsi;
+using platform::system::WideToPath;
 namespace ui = platform::ui;
 
 namespace {
@@ -301,8 +302,11 @@ void TForm1::FolderModeStart() {
   SimExe::ExtractPages(state.pageUrlPrefix);
   // Entries are written in capitals, while pages and settings name them in
   // any case.
-  m_browser->SetCaseInsensitiveRoot(WideToAnsi(state.pageUrlPrefix));
-  m_browser->Navigate2(BookmarkInThisRunsFolder(WideToAnsi(StartUrl()), WideToAnsi(state.pageUrlPrefix)), 0, 0, 0, 0);
+  // The folder and the start page are paths, UTF-8 as every path the lower
+  // layers take: on Windows the 8-bit code page has no form for many users'
+  // temporary folders.
+  m_browser->SetCaseInsensitiveRoot(WideToPath(state.pageUrlPrefix));
+  m_browser->Navigate2(BookmarkInThisRunsFolder(WideToPath(StartUrl()), WideToPath(state.pageUrlPrefix)), 0, 0, 0, 0);
 
   // The page is read from the loop; a quit request ends the wait too, since
   // after it the loop handles nothing more and the page would never finish.
@@ -389,7 +393,8 @@ void TForm1::FormDestroy(ui::TObject*) {
       // prefix is the protocol-mode "http://quillbook/", which names no
       // folder of ours; read as a path here it would be a relative folder
       // under the working folder, which must never be deleted.
-      std::string folder = WideToAnsi(state.pageUrlPrefix);
+      // A path, UTF-8 as above.
+      std::string folder = WideToPath(state.pageUrlPrefix);
       if (!folder.empty() && folder.back() == '/') folder.pop_back();
       if (!folder.empty()) SimExe::DeleteFolder(folder);
     }

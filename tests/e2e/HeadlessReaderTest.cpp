@@ -151,6 +151,22 @@ TEST_F(HeadlessReaderTest, OpensTheFirstPageFromTheTemporaryFolderAndRemovesIt) 
   EXPECT_TRUE(TempFolders().empty()) << "the folder outlived the reader";
 }
 
+TEST_F(HeadlessReaderTest, ATemporaryFolderNamedBeyondAsciiShowsThePageAndLosesTheBooksFolderAtTheClose) {
+  // A user's temporary folder often holds the user's name, in any script.
+  const std::string temp = m_dir / "tmp-\xC3\xA9t\xC3\xA9";
+  fs::create_directories(platform::system::PathFromUtf8(temp));
+  std::vector<std::unique_ptr<testsupport::ScopedEnv>> env;
+  for (const std::string& name : kTempVariables) env.push_back(std::make_unique<testsupport::ScopedEnv>(name, temp));
+  const std::string book =
+      WriteBook({{"XSE1.MOXE", Settings(kFolderMode, "index.htm", "Folder Book")}, {"INDEX.HTM", kPage}});
+  const auto shown = RunToFirstPage(book);
+  ASSERT_TRUE(shown.has_value()) << Errors();
+  EXPECT_EQ(shown->body, kPage);
+  std::size_t left = 0;
+  for (const auto& entry : fs::directory_iterator(platform::system::PathFromUtf8(temp))) left += entry.is_directory();
+  EXPECT_EQ(left, 0u) << "the folder outlived the reader";
+}
+
 TEST_F(HeadlessReaderTest, ABookBuiltByTheBookBuilderOpensItsFirstPage) {
   testsupport::WriteFile(m_dir / "pages/index.htm", kPage);
   testsupport::WriteFile(m_dir / "settings.ini", Settings("111", "index.htm", "Built Book"));
