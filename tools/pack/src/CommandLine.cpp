@@ -52,15 +52,15 @@ void SetJobs(BuildOptions& options, const std::string& option, const std::string
 }
 
 // One option of build: its spellings, the value it takes and what it does.
-struct OptionSpec {
+struct OptionDefinition {
   std::vector<std::string> spellings;
   const char* value;
   const char* help;
   std::function<void(BuildOptions&, const std::string& spelling, const std::string& value)> apply;
 };
 
-const std::vector<OptionSpec>& BuildOptionSpecs() {
-  static const std::vector<OptionSpec> specs = {
+const std::vector<OptionDefinition>& BuildOptionDefinitions() {
+  static const std::vector<OptionDefinition> definitions = {
       {{"-o", "--output"}, "BOOK", "the book to write (replaced only once it is complete)",
        [](BuildOptions& o, const std::string& s, const std::string& v) {
          if (!o.output.empty()) throw UsageError("option " + s + " given twice");
@@ -81,11 +81,11 @@ const std::vector<OptionSpec>& BuildOptionSpecs() {
        [](BuildOptions& o, const std::string& s, const std::string& v) { SetOnce(o.reader, s, v); }},
       {{"-j", "--jobs"}, "N", "threads that compress (default: one per core)", SetJobs},
   };
-  return specs;
+  return definitions;
 }
 
 // One sub-command: its operands and how its arguments become a command.
-struct CommandSpec {
+struct CommandDefinition {
   const char* name;
   CommandKind kind;
   std::vector<const char*> operands;
@@ -94,8 +94,8 @@ struct CommandSpec {
   bool takesBuildOptions;
 };
 
-const std::vector<CommandSpec>& CommandSpecs() {
-  static const std::vector<CommandSpec> specs = {
+const std::vector<CommandDefinition>& CommandDefinitions() {
+  static const std::vector<CommandDefinition> definitions = {
       {"init", CommandKind::Init, {"PAGES_DIR"},
        "writes settings.ini and pages.txt beside PAGES_DIR to start a book",
        "settings.ini holds every section and key the reader reads, each with a\n"
@@ -132,27 +132,27 @@ const std::vector<CommandSpec>& CommandSpecs() {
        "1 when it is not or is no book at all.\n",
        false},
   };
-  return specs;
+  return definitions;
 }
 
-const CommandSpec* FindCommand(const std::string& name) {
-  for (const CommandSpec& spec : CommandSpecs()) {
-    if (name == spec.name) return &spec;
+const CommandDefinition* FindCommand(const std::string& name) {
+  for (const CommandDefinition& definition : CommandDefinitions()) {
+    if (name == definition.name) return &definition;
   }
   return nullptr;
 }
 
-const OptionSpec* FindOption(const std::string& arg) {
-  for (const OptionSpec& spec : BuildOptionSpecs()) {
-    if (std::find(spec.spellings.begin(), spec.spellings.end(), arg) != spec.spellings.end()) return &spec;
+const OptionDefinition* FindOption(const std::string& arg) {
+  for (const OptionDefinition& definition : BuildOptionDefinitions()) {
+    if (std::find(definition.spellings.begin(), definition.spellings.end(), arg) != definition.spellings.end()) return &definition;
   }
   return nullptr;
 }
 
-std::string Synopsis(const CommandSpec& spec) {
-  std::string line = std::string("quillbook-pack ") + spec.name;
-  for (const char* operand : spec.operands) line.append(" ").append(operand);
-  if (spec.takesBuildOptions) line += " -o BOOK [OPTION]...";
+std::string Synopsis(const CommandDefinition& definition) {
+  std::string line = std::string("quillbook-pack ") + definition.name;
+  for (const char* operand : definition.operands) line.append(" ").append(operand);
+  if (definition.takesBuildOptions) line += " -o BOOK [OPTION]...";
   return line;
 }
 
@@ -171,8 +171,8 @@ Command ParseCommandLine(const std::vector<std::string>& args) {
     }
     return help;
   }
-  const CommandSpec* spec = FindCommand(name);
-  if (!spec) throw UsageError("unknown command " + name);
+  const CommandDefinition* definition = FindCommand(name);
+  if (!definition) throw UsageError("unknown command " + name);
   if (std::any_of(args.begin() + 1, args.end(), [](const std::string& a) { return IsHelpArgument(a); })) {
     Command help;
     help.helpTopic = name;
@@ -180,7 +180,7 @@ Command ParseCommandLine(const std::vector<std::string>& args) {
   }
 
   Command command;
-  command.kind = spec->kind;
+  command.kind = definition->kind;
   std::vector<std::string> operands;
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -188,17 +188,17 @@ Command ParseCommandLine(const std::vector<std::string>& args) {
       operands.push_back(arg);
       continue;
     }
-    const OptionSpec* option = spec->takesBuildOptions ? FindOption(arg) : nullptr;
+    const OptionDefinition* option = definition->takesBuildOptions ? FindOption(arg) : nullptr;
     if (!option) throw UsageError(name + ": unknown option " + arg);
     if (i + 1 >= args.size()) throw UsageError("option " + arg + " needs a value");
     option->apply(command.build, arg, args[++i]);
   }
-  if (operands.size() != spec->operands.size()) {
-    if (spec->kind == CommandKind::Build) throw UsageError("build wants exactly one SOURCE_DIR");
-    const std::size_t wanted = spec->operands.size();
+  if (operands.size() != definition->operands.size()) {
+    if (definition->kind == CommandKind::Build) throw UsageError("build wants exactly one SOURCE_DIR");
+    const std::size_t wanted = definition->operands.size();
     throw UsageError(name + " wants " + std::to_string(wanted) + (wanted == 1 ? " argument" : " arguments"));
   }
-  if (spec->kind == CommandKind::Build) {
+  if (definition->kind == CommandKind::Build) {
     if (command.build.output.empty()) throw UsageError("build wants -o BOOK");
     command.build.sourceDir = operands[0];
   } else {
@@ -209,11 +209,11 @@ Command ParseCommandLine(const std::vector<std::string>& args) {
 }
 
 std::string UsageText(const std::string& command) {
-  if (const CommandSpec* spec = FindCommand(command)) {
-    std::string text = "Usage: " + Synopsis(*spec) + "\n  " + spec->summary + ".\n\n" + spec->details;
-    if (spec->takesBuildOptions) {
+  if (const CommandDefinition* definition = FindCommand(command)) {
+    std::string text = "Usage: " + Synopsis(*definition) + "\n  " + definition->summary + ".\n\n" + definition->details;
+    if (definition->takesBuildOptions) {
       text += "\nOptions:\n";
-      for (const OptionSpec& option : BuildOptionSpecs()) {
+      for (const OptionDefinition& option : BuildOptionDefinitions()) {
         std::string names;
         for (const std::string& spelling : option.spellings) names += (names.empty() ? "" : ", ") + spelling;
         names += std::string(" ") + option.value;
@@ -224,7 +224,7 @@ std::string UsageText(const std::string& command) {
       text += "\nThe reader defaults to '" + reader + "' beside this tool, or to\n../../app/" + reader +
               " from it inside a build tree.\n";
     }
-    if ((spec->kind == CommandKind::Build || spec->kind == CommandKind::Check) && !HtmlParserAvailable()) {
+    if ((definition->kind == CommandKind::Build || definition->kind == CommandKind::Check) && !HtmlParserAvailable()) {
       text +=
           "\nThis build lacks the libraries that read HTML pages, EPUB and CHM files\n"
           "and pictures: it imports no EPUB or CHM file, takes Windows bitmaps\n"
@@ -233,8 +233,8 @@ std::string UsageText(const std::string& command) {
     return text + "\nExit status: 0 done, 1 failed, 2 usage error.\n";
   }
   std::string text = "Usage:\n";
-  for (const CommandSpec& spec : CommandSpecs()) {
-    text += "  " + Synopsis(spec) + "\n      " + spec.summary + "\n";
+  for (const CommandDefinition& definition : CommandDefinitions()) {
+    text += "  " + Synopsis(definition) + "\n      " + definition.summary + "\n";
   }
   text +=
       "  quillbook-pack help [COMMAND], quillbook-pack COMMAND --help\n"
