@@ -16,14 +16,14 @@
 #include "pack/PictureConversion.h"
 #include "pack/ReaderProgram.h"
 #include "pack/SourceTree.h"
-#include "toolcommon/Utf8Path.h"
+#include "platform/system/Paths.h"
 
 namespace pack {
 
 namespace {
 
 namespace fs = std::filesystem;
-using toolcommon::PathFromUtf8;
+using platform::system::PathFromUtf8;
 
 // A book is started as a program.
 constexpr bool kBookIsProgram = true;

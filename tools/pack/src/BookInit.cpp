@@ -11,7 +11,7 @@
 #include "pack/SourceTree.h"
 #include "platform/system/Text.h"
 #include "settings/BookSettings.h"
-#include "toolcommon/Utf8Path.h"
+#include "platform/system/Paths.h"
 
 namespace pack {
 
@@ -19,8 +19,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using platform::system::UpperCaseAscii;
-using toolcommon::PathFromUtf8;
-using toolcommon::Utf8FromPath;
+using platform::system::PathFromUtf8;
+using platform::system::Utf8FromPath;
 
 // Back, Next, Home, Search, About and Exit shown, protocol mode, list mode.
 constexpr const char* kStarterFeatures = "11010101100000000001";

@@ -9,7 +9,7 @@
 #include "pack/ImportRenaming.h"
 #include "pack/ImportSettings.h"
 #include "pack/PackError.h"
-#include "toolcommon/Utf8Path.h"
+#include "platform/system/Paths.h"
 
 namespace pack {
 
@@ -28,7 +28,7 @@ std::vector<ImportedEntry> ImportedEntries(ImportKind kind, const BuildOptions& 
     entries.push_back({file.name, std::move(file.content), source + ": " + file.name});
   }
   if (!options.settings) {
-    const std::string stem = toolcommon::Utf8FromPath(toolcommon::PathFromUtf8(source).stem());
+    const std::string stem = platform::system::Utf8FromPath(platform::system::PathFromUtf8(source).stem());
     entries.push_back({"XSE1.MOXE", ImportedSettings(book, stem), "the settings made from " + source});
   }
   if (!options.pageList)

@@ -5,7 +5,7 @@
 
 #include "ImportBooks.h"
 #include "pack/PackError.h"
-#include "toolcommon/Utf8Path.h"
+#include "platform/system/Paths.h"
 
 namespace pack {
 
@@ -29,7 +29,7 @@ bool LooksLikeChm(const std::string& firstBytes) { return firstBytes.rfind("ITSF
 std::optional<std::vector<ImportedEntry>> ImportEntries(const BuildOptions& options,
                                                         const std::function<void(const std::string&)>& warn) {
   const std::string& source = options.sourceDir;
-  const fs::path path = toolcommon::PathFromUtf8(source);
+  const fs::path path = platform::system::PathFromUtf8(source);
   std::error_code error;
   if (!fs::is_regular_file(path, error)) return std::nullopt;
 

@@ -6,7 +6,7 @@
 
 #include "pack/FileIo.h"
 #include "pack/PackError.h"
-#include "toolcommon/Utf8Path.h"
+#include "platform/system/Paths.h"
 
 namespace pack {
 
@@ -28,15 +28,15 @@ std::size_t CountOccurrences(const std::string& bytes, const std::string& text) 
 const char* ReaderProgramName() { return QUILLBOOK_READER_PROGRAM_NAME; }
 
 std::string DefaultReaderPath(const std::string& toolPath) {
-  const fs::path folder = toolcommon::PathFromUtf8(toolPath).parent_path();
-  const fs::path program = toolcommon::PathFromUtf8(ReaderProgramName());
+  const fs::path folder = platform::system::PathFromUtf8(toolPath).parent_path();
+  const fs::path program = platform::system::PathFromUtf8(ReaderProgramName());
   const fs::path candidates[] = {folder / program, (folder / ".." / ".." / "app" / program).lexically_normal()};
   for (const fs::path& candidate : candidates) {
     std::error_code error;
-    if (fs::is_regular_file(candidate, error)) return toolcommon::Utf8FromPath(candidate);
+    if (fs::is_regular_file(candidate, error)) return platform::system::Utf8FromPath(candidate);
   }
-  throw PackError("no reader program found at " + toolcommon::Utf8FromPath(candidates[0]) + " or " +
-                  toolcommon::Utf8FromPath(candidates[1]) + "; give one with --reader");
+  throw PackError("no reader program found at " + platform::system::Utf8FromPath(candidates[0]) + " or " +
+                  platform::system::Utf8FromPath(candidates[1]) + "; give one with --reader");
 }
 
 std::string ReadReaderProgram(const std::string& path) {

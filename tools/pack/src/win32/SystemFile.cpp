@@ -6,14 +6,14 @@
 #include <filesystem>
 #include <random>
 
-#include "toolcommon/Utf8Path.h"
+#include "platform/system/Paths.h"
 
 namespace pack::systemfile {
 
 namespace {
 
-using toolcommon::PathFromUtf8;
-using toolcommon::Utf8FromPath;
+using platform::system::PathFromUtf8;
+using platform::system::Utf8FromPath;
 
 HANDLE Handle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 std::intptr_t Stored(HANDLE handle) { return reinterpret_cast<std::intptr_t>(handle); }
