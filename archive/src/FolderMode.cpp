@@ -91,7 +91,8 @@ void RefuseFolderTheCloseCannotRemove(const std::string& tempPath) {
 
 }  // namespace
 
-void ExtractPagesWithSeed(sys::WideString& folderPath, std::uint32_t seed) {
+void ExtractPagesWithSeed(sys::WideString& folderPath, std::uint32_t seed,
+                          const std::function<void()>& processMessages) {
   // Until a folder of our own exists the caller holds no path, so a failure
   // here can never lead the caller to remove a folder that is not ours.
   folderPath.clear();
@@ -110,11 +111,11 @@ void ExtractPagesWithSeed(sys::WideString& folderPath, std::uint32_t seed) {
   MarkFolderAsOurs(folder);
 
   if (SelfImage().empty()) LoadSelfImage();
-  ExtractPageEntries(folder);
+  ExtractPageEntries(folder, processMessages);
 }
 
-void ExtractPages(sys::WideString& folderPath) {
-  ExtractPagesWithSeed(folderPath, sys::MsSinceMidnight(sys::UtcTimeOfDay()));
+void ExtractPages(sys::WideString& folderPath, const std::function<void()>& processMessages) {
+  ExtractPagesWithSeed(folderPath, sys::MsSinceMidnight(sys::UtcTimeOfDay()), processMessages);
 }
 
 void MakeEntryFolders(const std::string& name, const std::string& folder) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <exception>
 #include <filesystem>
@@ -89,12 +91,61 @@ void MakeFoldersOf(PageItem& item, const std::string& folder, std::unordered_set
   }
 }
 
-void ExtractOneByOne(const std::vector<PageItem>& items, const std::string& folder) {
+// How often the calling thread hands a turn to the window layer while
+// entries are written: often enough for a window to answer at once.
+constexpr std::chrono::milliseconds kMessageTurn{2};
+
+// Runs processMessages when a turn has passed since it last ran.
+class MessageTurns {
+ public:
+  explicit MessageTurns(const std::function<void()>& processMessages) : m_processMessages(processMessages) {}
+  void Take() {
+    if (!m_processMessages) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - m_last < kMessageTurn) return;
+    m_processMessages();
+    m_last = std::chrono::steady_clock::now();
+  }
+
+ private:
+  const std::function<void()>& m_processMessages;
+  // The first turn comes with the first entry.
+  std::chrono::steady_clock::time_point m_last = std::chrono::steady_clock::now() - kMessageTurn;
+};
+
+void ExtractOneByOne(const std::vector<PageItem>& items, const std::string& folder,
+                     const std::function<void()>& processMessages) {
+  MessageTurns turns(processMessages);
   for (const PageItem& item : items) {
     MakeEntryFolders(item.name, folder);
     ExtractEntry(item.name, folder + item.path);
+    turns.Take();
   }
 }
+
+// Counts the writing threads still at work.
+class RunningThreads {
+ public:
+  void Add() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    ++m_running;
+  }
+  void Finish() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    --m_running;
+    m_changed.notify_all();
+  }
+  // Waits until none runs or up to one message turn; true when none runs.
+  bool WaitATurn() {
+    std::unique_lock<std::mutex> lock(m_lock);
+    return m_changed.wait_for(lock, kMessageTurn, [this] { return m_running == 0; });
+  }
+
+ private:
+  std::mutex m_lock;
+  std::condition_variable m_changed;
+  int m_running = 0;
+};
 
 // The first failure in book order among the entries written so far.
 class FirstFailure {
@@ -132,11 +183,11 @@ void RemoveWrittenAfter(const std::vector<PageItem>& items, std::size_t index, c
 
 }  // namespace
 
-void ExtractPageEntries(const std::string& folder) {
+void ExtractPageEntries(const std::string& folder, const std::function<void()>& processMessages) {
   std::vector<PageItem> items = CollectPages();
   const std::size_t workers = std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), items.size());
   if (workers < 2 || !WritesAreIndependent(items)) {
-    ExtractOneByOne(items, folder);
+    ExtractOneByOne(items, folder, processMessages);
     return;
   }
 
@@ -148,9 +199,11 @@ void ExtractPageEntries(const std::string& folder) {
   PrepareConcurrentLookups();
   sys::ReturnLargeBlocksWhenFreed();
   std::atomic<std::size_t> next{0};
+  // Set when the calling thread fails while the others write.
+  std::atomic<bool> abandoned{false};
   FirstFailure failure;
   auto work = [&] {
-    for (std::size_t i; (i = next.fetch_add(1)) < items.size() && !failure.Beyond(i);) {
+    for (std::size_t i; (i = next.fetch_add(1)) < items.size() && !failure.Beyond(i) && !abandoned;) {
       try {
         ExtractEntry(items[i].name, folder + items[i].path);
       } catch (...) {
@@ -158,23 +211,45 @@ void ExtractPageEntries(const std::string& folder) {
       }
     }
   };
-  // The calling thread only waits: a decoder keeps its scratch memory for
-  // its thread's later entries, and this thread goes on serving pages.
+  // The calling thread decodes nothing: a decoder keeps its scratch memory
+  // for its thread's later entries, and this thread goes on with the
+  // window's messages and serving pages.
+  RunningThreads running;
   std::vector<std::thread> threads;
   threads.reserve(workers);
   try {
-    for (std::size_t t = 0; t < workers; ++t) threads.emplace_back(work);
+    for (std::size_t t = 0; t < workers; ++t) {
+      running.Add();
+      try {
+        threads.emplace_back([&] {
+          work();
+          running.Finish();
+        });
+      } catch (...) {
+        running.Finish();
+        throw;
+      }
+    }
   } catch (const std::system_error&) {
     // The threads that did start take every entry; with none, this one does.
     if (threads.empty()) work();
+  }
+  std::exception_ptr messageError;
+  try {
+    do {
+      if (processMessages) processMessages();
+    } while (!running.WaitATurn());
+  } catch (...) {
+    messageError = std::current_exception();
+    abandoned = true;
   }
   for (std::thread& thread : threads) thread.join();
   // Each thread decoded into a memory pool of its own.
   sys::ReturnFreeMemoryToSystem();
 
-  if (!failure.Happened()) return;
-  RemoveWrittenAfter(items, failure.Index(), folder);
-  std::rethrow_exception(failure.Error());
+  if (failure.Happened()) RemoveWrittenAfter(items, failure.Index(), folder);
+  if (messageError) std::rethrow_exception(messageError);
+  if (failure.Happened()) std::rethrow_exception(failure.Error());
 }
 
 }  // namespace SimExe

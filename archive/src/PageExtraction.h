@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace SimExe {
@@ -12,7 +13,9 @@ namespace SimExe {
 // entry in book order that fails (it does not decode, or its file cannot be
 // written) ends the extraction with its error; what was made for entries
 // after it is removed again, so that the folder holds exactly what the
-// one-by-one extraction would have left.
-void ExtractPageEntries(const std::string& folder);
+// one-by-one extraction would have left. The calling thread runs
+// processMessages (when given) every few milliseconds until the writes end;
+// an error it raises stops the writes and is raised after them.
+void ExtractPageEntries(const std::string& folder, const std::function<void()>& processMessages = {});
 
 }  // namespace SimExe

@@ -27,16 +27,19 @@
 // quartiles beneath; the page faults of both sides show whether either
 // paid for fresh memory.
 #include <gtk/gtk.h>
+#include <libsoup/soup.h>
 #include <sys/resource.h>
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -119,6 +122,37 @@ Spread SpreadOf(std::vector<double> values) {
   return {values[values.size() / 2], values[values.size() / 4], values[values.size() * 3 / 4]};
 }
 
+// Seconds until a script of the page in view has every byte of url
+// (fetch and arrayBuffer); nothing when the fetch went wrong.
+std::optional<double> FetchSeconds(WebKitWebView* view, const std::string& url, std::size_t size) {
+  const std::string script = "const r = await fetch('" + url + "'); return (await r.arrayBuffer()).byteLength;";
+  struct Wait {
+    std::string text;
+    bool done = false;
+  } wait;
+  const auto start = Clock::now();
+  webkit_web_view_call_async_javascript_function(
+      view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+      +[](GObject* source, GAsyncResult* result, gpointer data) {
+        auto* w = static_cast<Wait*>(data);
+        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+        if (value) {
+          gchar* text = jsc_value_to_string(value);
+          w->text = text ? text : "";
+          g_free(text);
+          g_object_unref(value);
+        }
+        w->done = true;
+      },
+      &wait);
+  SpinUntil([&] { return wait.done; }, 30);
+  if (wait.text != std::to_string(size)) {
+    std::fprintf(stderr, "fetch of %s gave %s\n", url.c_str(), wait.text.c_str());
+    return std::nullopt;
+  }
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
 struct PictureRounds {
   std::vector<double> fetched;
   std::vector<double> served;
@@ -196,35 +230,11 @@ class Bench {
   // entryName once after each fetch. Empty when a fetch went wrong.
   PictureRounds Fetch(const std::string& url, const std::string& entryName, std::size_t size, int rounds) {
     PictureRounds taken;
-    const std::string script = "const r = await fetch('" + url + "'); return (await r.arrayBuffer()).byteLength;";
     for (int i = -1; i < rounds; ++i) {
-      struct Wait {
-        std::string text;
-        bool done = false;
-      } wait;
-      const auto start = Clock::now();
-      webkit_web_view_call_async_javascript_function(
-          WEBKIT_WEB_VIEW(m_view.Widget()), script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
-          +[](GObject* source, GAsyncResult* result, gpointer data) {
-            auto* w = static_cast<Wait*>(data);
-            JSCValue* value =
-                webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
-            if (value) {
-              gchar* text = jsc_value_to_string(value);
-              w->text = text ? text : "";
-              g_free(text);
-              g_object_unref(value);
-            }
-            w->done = true;
-          },
-          &wait);
-      SpinUntil([&] { return wait.done; }, 30);
-      if (wait.text != std::to_string(size)) {
-        std::fprintf(stderr, "fetch of %s gave %s\n", url.c_str(), wait.text.c_str());
-        return {};
-      }
+      const std::optional<double> fetched = FetchSeconds(WEBKIT_WEB_VIEW(m_view.Widget()), url, size);
+      if (!fetched) return {};
       if (i < 0) continue;  // one round to warm up
-      taken.fetched.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+      taken.fetched.push_back(*fetched);
       std::size_t bytes = 0;
       const double proxy = pb::webkit::WebKitView::LastServedSeconds(&bytes);
       if (bytes == size) taken.served.push_back(proxy);
@@ -244,6 +254,112 @@ class Bench {
   pb::webkit::WebKitView m_view;
   GtkWidget* m_window = nullptr;
   std::string m_completed;
+};
+
+// A plain http server that holds the picture in memory, on a thread of its
+// own as the page proxy is, answering with the same headers; and a bare view
+// of a context of its own, with no proxy. What the engine takes for the same
+// bytes from any http server: the floor under the picture's road.
+class PlainHttpPicture {
+ public:
+  explicit PlainHttpPicture(const std::string& picture)
+      : m_picture(g_bytes_new_static(picture.data(), picture.size())), m_thread([this] { Serve(); }) {
+    SpinUntil([this] { return m_port.load() != 0; }, 10);
+    m_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_default_size(GTK_WINDOW(m_window), 800, 600);
+    m_context = webkit_web_context_new_ephemeral();
+    m_view = webkit_web_view_new_with_context(m_context);
+    gtk_container_add(GTK_CONTAINER(m_window), m_view);
+    gtk_widget_show_all(m_window);
+    g_signal_connect(m_view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+                       if (event == WEBKIT_LOAD_FINISHED) static_cast<PlainHttpPicture*>(self)->m_loaded = true;
+                     }),
+                     this);
+    webkit_web_view_load_uri(WEBKIT_WEB_VIEW(m_view), (Base() + "page.htm").c_str());
+    SpinUntil([this] { return m_loaded; }, 20);
+  }
+  ~PlainHttpPicture() {
+    gtk_widget_destroy(m_window);
+    g_object_unref(m_context);
+    g_main_context_invoke(m_serverContext, +[](gpointer loop) -> gboolean {
+      g_main_loop_quit(static_cast<GMainLoop*>(loop));
+      return G_SOURCE_REMOVE;
+    }, m_loop);
+    m_thread.join();
+    g_bytes_unref(m_picture);
+  }
+
+  // Until the page holds the picture, and the server's time from the
+  // request to its last byte written, per round.
+  bool Fetch(int rounds, std::vector<double>& fetched, std::vector<double>& served) {
+    for (int i = -1; i < rounds; ++i) {
+      const std::optional<double> seconds = FetchSeconds(WEBKIT_WEB_VIEW(m_view), Base() + "plate.jpg", kPictureSize);
+      if (!seconds) return false;
+      if (i < 0) continue;
+      fetched.push_back(*seconds);
+      served.push_back(m_lastServed.load());
+    }
+    return true;
+  }
+
+ private:
+  std::string Base() const { return "http://127.0.0.1:" + std::to_string(m_port.load()) + "/"; }
+
+  void Serve() {
+    m_serverContext = g_main_context_new();
+    g_main_context_push_thread_default(m_serverContext);
+    m_loop = g_main_loop_new(m_serverContext, FALSE);
+    SoupServer* server = soup_server_new(nullptr, nullptr);
+    soup_server_add_handler(server, nullptr, +[](SoupServer*, SoupServerMessage* message, const char* path,
+                                                 GHashTable*, gpointer self) {
+      static_cast<PlainHttpPicture*>(self)->Answer(message, path);
+    }, this, nullptr);
+    GError* error = nullptr;
+    if (!soup_server_listen_local(server, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &error)) {
+      std::fprintf(stderr, "plain server: %s\n", error->message);
+      std::abort();
+    }
+    GSList* uris = soup_server_get_uris(server);
+    m_port = g_uri_get_port(static_cast<GUri*>(uris->data));
+    g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+    g_main_loop_run(m_loop);
+    g_object_unref(server);
+    g_main_loop_unref(m_loop);
+    g_main_context_pop_thread_default(m_serverContext);
+    g_main_context_unref(m_serverContext);
+  }
+
+  void Answer(SoupServerMessage* message, const char* path) {
+    SoupMessageHeaders* headers = soup_server_message_get_response_headers(message);
+    soup_message_headers_replace(headers, "Cache-Control", "no-store");
+    soup_server_message_set_status(message, 200, nullptr);
+    if (std::strcmp(path, "/plate.jpg") != 0) {
+      static const char kPage[] = "<html><body><p>plain</p></body></html>";
+      soup_server_message_set_response(message, "text/html", SOUP_MEMORY_STATIC, kPage, sizeof kPage - 1);
+      return;
+    }
+    soup_message_headers_set_content_type(headers, "image/jpeg", nullptr);
+    soup_message_body_append_bytes(soup_server_message_get_response_body(message), m_picture);
+    // One picture request at a time: the page asks for the next once it holds this one.
+    m_requestArrived = Clock::now();
+    g_signal_connect(message, "finished", G_CALLBACK(+[](SoupServerMessage*, gpointer self) {
+                       auto* plain = static_cast<PlainHttpPicture*>(self);
+                       plain->m_lastServed = std::chrono::duration<double>(Clock::now() - plain->m_requestArrived).count();
+                     }),
+                     this);
+  }
+
+  GBytes* m_picture;
+  std::atomic<int> m_port{0};
+  std::atomic<double> m_lastServed{0};
+  Clock::time_point m_requestArrived;  // the server thread's alone
+  GMainContext* m_serverContext = nullptr;
+  GMainLoop* m_loop = nullptr;
+  std::thread m_thread;
+  GtkWidget* m_window = nullptr;
+  WebKitWebContext* m_context = nullptr;
+  GtkWidget* m_view = nullptr;
+  bool m_loaded = false;
 };
 
 // GetEntry of the picture, each of `rounds` in a row: its seconds and page faults.
@@ -328,6 +444,12 @@ int main(int argc, char** argv) {
     const PictureRounds picture = bench.Fetch("http://quillbook/pics/plate.jpg", "pics/plate.jpg", kPictureSize, rounds / 2 + 3);
     std::vector<double> faults;
     const std::vector<double> getEntry = GetEntrySeconds("pics/plate.jpg", rounds, faults);
+    std::vector<double> plainFetched;
+    std::vector<double> plainServed;
+    {
+      PlainHttpPicture plain(files.back().second);
+      if (!plain.Fetch(rounds / 2 + 3, plainFetched, plainServed)) return 1;
+    }
 
     std::printf("%-52s %12s  %12s  %7s\n", "", "ours", "reference", "ratio");
     PrintRatio("protocol-mode page vs the same page from a folder", pages[1], pages[0], "target <= 1.5x");
@@ -340,6 +462,10 @@ int main(int argc, char** argv) {
                      "(the engine reads the socket)");
     PrintSpreadRatio("  the same, until the page holds it, vs GetEntry", picture.fetched, getEntry,
                      "(the engine's own copies)");
+    PrintSpreadRatio("  written whole to the engine, vs a plain http server", picture.served, plainServed,
+                     "(the same bytes from memory)");
+    PrintSpreadRatio("  until the page holds it, vs a plain http server", picture.fetched, plainFetched,
+                     "(a bare view, no proxy)");
     std::printf("page faults (median): %.0f per picture request on the window thread, %.0f per GetEntry\n",
                 Median(picture.faults), Median(faults));
   }

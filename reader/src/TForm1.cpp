@@ -299,7 +299,10 @@ void TForm1::ProtocolModeStart() {
 
 void TForm1::FolderModeStart() {
   TReaderState& state = ReaderState();
-  SimExe::ExtractPages(state.pageUrlPrefix);
+  ui::TApplication& app = ui::Application();
+  // The window layer goes on meanwhile: the browser's engine starts up while
+  // the pages are written.
+  SimExe::ExtractPages(state.pageUrlPrefix, [&app] { app.ProcessMessages(); });
   // Entries are written in capitals, while pages and settings name them in
   // any case.
   // The folder and the start page are paths, UTF-8 as every path the lower
@@ -310,7 +313,6 @@ void TForm1::FolderModeStart() {
 
   // The page is read from the loop; a quit request ends the wait too, since
   // after it the loop handles nothing more and the page would never finish.
-  ui::TApplication& app = ui::Application();
   do {
     app.ProcessMessages();
   } while (m_browser->Busy() && !app.Terminated());

@@ -229,6 +229,55 @@ TEST_F(FolderModeTest, ExtractionOnEveryCoreLeavesWhatOneByOneLeaves) {
   }
 }
 
+// The caller's messages are handled while the entries are written, on the
+// parallel road and on the one-by-one road (clashing names), and the folder
+// ends the same.
+TEST_F(FolderModeTest, TheCallersMessagesAreHandledWhileEntriesAreWritten) {
+  for (const bool clash : {false, true}) {
+    SCOPED_TRACE(clash ? "one by one" : "on every core");
+    testsupport::TempDir tmp;
+    testsupport::ScopedEnv env(testsupport::kTempFolderVariable, tmp.Path().string());
+    SimExe::SetSelfImage(RandomFolderBook(8, clash));
+    const std::string plainFolder = foldertest::InMessage(tmp.Path() / "plain");
+    fs::create_directory(plainFolder);
+    const std::string plainError = ExtractOneByOne(plainFolder);
+
+    int turns = 0;
+    platform::system::WideString variable;
+    std::string error;
+    try {
+      SimExe::ExtractPagesWithSeed(variable, kSeed, [&turns] { ++turns; });
+    } catch (const std::exception& e) {
+      error = e.what();
+    }
+    EXPECT_GE(turns, 1);
+    EXPECT_EQ(error.empty(), plainError.empty());
+    EXPECT_EQ(ReadTree(platform::system::WideToPath(variable)), ReadTree(plainFolder));
+  }
+}
+
+// An error raised while the messages are handled ends the extraction and is
+// the one reported; the caller holds the folder to remove it.
+TEST_F(FolderModeTest, AnErrorWhileHandlingMessagesEndsTheExtraction) {
+  for (const bool clash : {false, true}) {
+    SCOPED_TRACE(clash ? "one by one" : "on every core");
+    testsupport::TempDir tmp;
+    testsupport::ScopedEnv env(testsupport::kTempFolderVariable, tmp.Path().string());
+    SimExe::SetSelfImage(RandomFolderBook(8, clash));
+    platform::system::WideString variable;
+    try {
+      SimExe::ExtractPagesWithSeed(variable, kSeed, [] { throw platform::system::Exception("the window went"); });
+      ADD_FAILURE() << "the extraction went on";
+    } catch (const platform::system::Exception& e) {
+      EXPECT_STREQ(e.what(), "the window went");
+    }
+    const std::string folder = platform::system::WideToPath(variable);
+    ASSERT_EQ(folder, foldertest::HandedOut(tmp.Path() / DrawnNames(kSeed, 1)[0]));
+    EXPECT_TRUE(SimExe::DeleteFolder(folder.substr(0, folder.size() - 1)));
+    EXPECT_FALSE(fs::exists(folder));
+  }
+}
+
 TEST_F(FolderModeTest, NamesLeadingOutOfTheFolderAreNotWritten) {
   const std::vector<std::string> names = {
       "../OUT.HTM",    "..\\OUT.HTM", "../../OUT.HTM", "IMG/../../OUT.HTM", "IMG\\..\\..\\OUT.HTM",

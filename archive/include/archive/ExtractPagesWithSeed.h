@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "platform/system/Text.h"
 
@@ -13,6 +14,7 @@ constexpr int kFolderNameAttempts = 100;
 // ExtractPages with the generator seeded from seed instead of the time of
 // day (milliseconds since midnight, UTC), so that the drawn names can be
 // known in advance.
-void ExtractPagesWithSeed(platform::system::WideString& folderPath, std::uint32_t seed);
+void ExtractPagesWithSeed(platform::system::WideString& folderPath, std::uint32_t seed,
+                          const std::function<void()>& processMessages = {});
 
 }  // namespace SimExe

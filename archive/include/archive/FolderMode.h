@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/system/Text.h"
@@ -12,7 +13,10 @@ namespace SimExe {
 // and sets folderPath to the folder's path with "/" separators and a
 // closing "/". folderPath is written from the moment the folder is named,
 // so a caller that sees an error can still remove the partly filled folder.
-void ExtractPages(platform::system::WideString& folderPath);
+// While the entries are written, the calling thread runs processMessages
+// (when given) every few milliseconds, so that the window layer goes on with
+// its own work meanwhile.
+void ExtractPages(platform::system::WideString& folderPath, const std::function<void()>& processMessages = {});
 
 // Creates, under folder (which ends with a separator), every sub-folder
 // the entry name's path part needs, outermost first.

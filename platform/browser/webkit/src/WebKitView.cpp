@@ -35,6 +35,9 @@ struct WebKitView::Impl {
 
   WebKitView& m_owner;
   HttpRequestRouter* m_router;
+  // A hidden blank page that starts the view's web process (see the
+  // constructor); dropped once the view has a page of its own.
+  GObjectRef<WebKitWebView> m_processStarter;
   GObjectRef<WebKitWebView> m_webView;
   // The folder whose names are found without regard to case.
   CaseInsensitiveTree m_files;
@@ -51,7 +54,14 @@ struct WebKitView::Impl {
 WebKitView::Impl::Impl(WebKitView& owner, HttpRequestRouter* router)
     : m_owner(owner), m_router(router), m_alive(std::make_shared<Impl*>(this)) {
   PageProxy::Instance().AddRouter(m_router);
-  GtkWidget* widget = webkit_web_view_new_with_context(SharedWebContext());
+  // The engine starts a view's web process at its first load, and the start
+  // costs several times what a page does. A blank page in a hidden view
+  // related to this one starts the process now, while the program goes on
+  // with its own start-up, and leaves nothing in this view's history.
+  m_processStarter = GObjectRef<WebKitWebView>(
+      WEBKIT_WEB_VIEW(g_object_ref_sink(webkit_web_view_new_with_context(SharedWebContext()))));
+  webkit_web_view_load_uri(m_processStarter.Get(), "about:blank");
+  GtkWidget* widget = webkit_web_view_new_with_related_view(m_processStarter.Get());
   m_webView = GObjectRef<WebKitWebView>(WEBKIT_WEB_VIEW(g_object_ref_sink(widget)));
   m_baseUserAgent = webkit_settings_get_user_agent(webkit_web_view_get_settings(m_webView.Get()));
 
@@ -79,6 +89,7 @@ WebKitView::Impl::~Impl() {
   RemoveCaseInsensitiveRoot(m_files.Root());
   webkit_web_view_stop_loading(m_webView.Get());
   gtk_widget_destroy(GTK_WIDGET(m_webView.Get()));
+  if (m_processStarter) gtk_widget_destroy(GTK_WIDGET(m_processStarter.Get()));
 }
 
 std::string WebKitView::Impl::PathUnderRoot(const std::string& fileUrl) const {
@@ -135,8 +146,14 @@ gboolean WebKitView::Impl::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* 
 }
 
 void WebKitView::Impl::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
-  if (event != WEBKIT_LOAD_FINISHED) return;
   auto* impl = static_cast<Impl*>(self);
+  if (event == WEBKIT_LOAD_COMMITTED && impl->m_processStarter) {
+    // The view's own page now holds the process.
+    webkit_web_view_stop_loading(impl->m_processStarter.Get());
+    gtk_widget_destroy(GTK_WIDGET(impl->m_processStarter.Get()));
+    impl->m_processStarter.Reset();
+  }
+  if (event != WEBKIT_LOAD_FINISHED) return;
   // The event names the document that finished, even when another load has
   // begun by the time it is raised.
   impl->Defer([impl, location = impl->m_owner.LocationURL()] { impl->m_owner.RaiseDocumentComplete(location); });
