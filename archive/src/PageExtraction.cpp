@@ -14,11 +14,15 @@
 #include <vector>
 
 #include "EntryPath.h"
+#include "archive/CloseRequest.h"
 #include "archive/FolderMode.h"
 #include "archive/SimExe.h"
+#include "platform/system/FileBytes.h"
 #include "platform/system/Files.h"
+#include "platform/system/Folders.h"
 #include "platform/system/FreeMemory.h"
 #include "platform/system/Paths.h"
+#include "platform/system/ProgramFile.h"
 
 namespace SimExe {
 namespace {
@@ -183,73 +187,126 @@ void RemoveWrittenAfter(const std::vector<PageItem>& items, std::size_t index, c
 
 }  // namespace
 
-void ExtractPageEntries(const std::string& folder, const std::function<void()>& processMessages) {
-  std::vector<PageItem> items = CollectPages();
-  const std::size_t workers = std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), items.size());
-  if (workers < 2 || !WritesAreIndependent(items)) {
-    ExtractOneByOne(items, folder, processMessages);
-    return;
+struct PageWrites::Job {
+  std::string folder;
+  std::vector<PageItem> items;
+  bool parallel = false;
+  std::atomic<std::size_t> next{0};
+  // Set when the writes are to end early: the caller failed or gave up.
+  std::atomic<bool> abandoned{false};
+  FirstFailure failure;
+  // Which entries came to write their content; the working folder moves as
+  // the one-by-one extraction moves it, once, after the writes. The files
+  // are new (see WritesAreIndependent), each appearing whole under its name.
+  std::vector<char> reachedWrite;
+  RunningThreads running;
+  std::vector<std::thread> threads;
+  bool joined = false;
+
+  void Work() {
+    for (std::size_t i; (i = next.fetch_add(1)) < items.size() && !failure.Beyond(i) && !abandoned;) {
+      bool writing = false;
+      try {
+        StopWhenCloseRequested();
+        const std::string content = GetEntry(items[i].name);
+        writing = !content.empty();
+        if (writing) sys::SaveBytesToNewFile(folder + items[i].path, content);
+      } catch (...) {
+        failure.Record(i, std::current_exception());
+      }
+      reachedWrite[i] = writing;
+    }
   }
+
+  void Start(std::size_t workers) {
+    // The calling thread decodes nothing: a decoder keeps its scratch memory
+    // for its thread's later entries, and this thread goes on with the
+    // window's messages and serving pages.
+    threads.reserve(workers);
+    try {
+      for (std::size_t t = 0; t < workers; ++t) {
+        running.Add();
+        try {
+          threads.emplace_back([this] {
+            Work();
+            running.Finish();
+          });
+        } catch (...) {
+          running.Finish();
+          throw;
+        }
+      }
+    } catch (const std::system_error&) {
+      // The threads that did start take every entry; with none, this one does.
+      if (threads.empty()) Work();
+    }
+  }
+
+  void Join() {
+    if (joined) return;
+    joined = true;
+    for (std::thread& thread : threads) thread.join();
+    // Each thread decoded into a memory pool of its own.
+    sys::ReturnFreeMemoryToSystem();
+  }
+};
+
+PageWrites::PageWrites(const std::string& folder) : m_job(std::make_unique<Job>()) {
+  Job& job = *m_job;
+  job.folder = folder;
+  job.items = CollectPages();
+  const std::size_t workers =
+      std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), job.items.size());
+  job.parallel = workers >= 2 && WritesAreIndependent(job.items);
+  if (!job.parallel) return;
 
   // Folders are made first, in book order; with no file standing where a
   // folder belongs, the writes cannot change what these creations do.
   std::unordered_set<std::string> existing;
-  for (PageItem& item : items) MakeFoldersOf(item, folder, existing);
+  for (PageItem& item : job.items) MakeFoldersOf(item, folder, existing);
 
   PrepareConcurrentLookups();
   sys::ReturnLargeBlocksWhenFreed();
-  std::atomic<std::size_t> next{0};
-  // Set when the calling thread fails while the others write.
-  std::atomic<bool> abandoned{false};
-  FirstFailure failure;
-  auto work = [&] {
-    for (std::size_t i; (i = next.fetch_add(1)) < items.size() && !failure.Beyond(i) && !abandoned;) {
-      try {
-        ExtractEntry(items[i].name, folder + items[i].path);
-      } catch (...) {
-        failure.Record(i, std::current_exception());
-      }
-    }
-  };
-  // The calling thread decodes nothing: a decoder keeps its scratch memory
-  // for its thread's later entries, and this thread goes on with the
-  // window's messages and serving pages.
-  RunningThreads running;
-  std::vector<std::thread> threads;
-  threads.reserve(workers);
-  try {
-    for (std::size_t t = 0; t < workers; ++t) {
-      running.Add();
-      try {
-        threads.emplace_back([&] {
-          work();
-          running.Finish();
-        });
-      } catch (...) {
-        running.Finish();
-        throw;
-      }
-    }
-  } catch (const std::system_error&) {
-    // The threads that did start take every entry; with none, this one does.
-    if (threads.empty()) work();
+  job.reachedWrite.assign(job.items.size(), 0);
+  job.Start(workers);
+}
+
+PageWrites::~PageWrites() { Stop(); }
+
+void PageWrites::Stop() {
+  m_job->abandoned = true;
+  m_job->Join();
+}
+
+void PageWrites::Finish(const std::function<void()>& processMessages) {
+  Job& job = *m_job;
+  if (!job.parallel) {
+    ExtractOneByOne(job.items, job.folder, processMessages);
+    return;
   }
   std::exception_ptr messageError;
   try {
     do {
       if (processMessages) processMessages();
-    } while (!running.WaitATurn());
+    } while (!job.running.WaitATurn());
   } catch (...) {
     messageError = std::current_exception();
-    abandoned = true;
+    job.abandoned = true;
   }
-  for (std::thread& thread : threads) thread.join();
-  // Each thread decoded into a memory pool of its own.
-  sys::ReturnFreeMemoryToSystem();
+  job.Join();
 
-  if (failure.Happened()) RemoveWrittenAfter(items, failure.Index(), folder);
+  const FirstFailure& failure = job.failure;
+  const auto end = job.reachedWrite.begin() +
+                   static_cast<std::ptrdiff_t>(failure.Happened() ? failure.Index() + 1 : job.items.size());
+  if (std::find(job.reachedWrite.begin(), end, 1) != end)
+    sys::SetCurrentDir(sys::Utf8FromPath(sys::PathFromUtf8(sys::ProgramFilePath()).parent_path()));
+  if (failure.Happened()) RemoveWrittenAfter(job.items, failure.Index(), job.folder);
   if (messageError) std::rethrow_exception(messageError);
   if (failure.Happened()) std::rethrow_exception(failure.Error());
+}
+
+void ExtractPageEntries(const std::string& folder, const std::function<void()>& processMessages) {
+  PageWrites(folder).Finish(processMessages);
 }
 
 }  // namespace SimExe

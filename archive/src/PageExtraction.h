@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace SimExe {
@@ -17,5 +18,26 @@ namespace SimExe {
 // processMessages (when given) every few milliseconds until the writes end;
 // an error it raises stops the writes and is raised after them.
 void ExtractPageEntries(const std::string& folder, const std::function<void()>& processMessages = {});
+
+// ExtractPageEntries in two halves, so that the writes can go on while the
+// caller does other work: made, it begins the writes on every core (on the
+// one-by-one road nothing is written before Finish); Finish waits for them
+// (running processMessages as ExtractPageEntries does) and ends as
+// ExtractPageEntries ends. Gone without Finish, or stopped, the writes still
+// going end after their current entry; what they wrote stays.
+class PageWrites {
+ public:
+  explicit PageWrites(const std::string& folder);
+  ~PageWrites();
+  PageWrites(const PageWrites&) = delete;
+  PageWrites& operator=(const PageWrites&) = delete;
+
+  void Finish(const std::function<void()>& processMessages);
+  void Stop();
+
+ private:
+  struct Job;
+  std::unique_ptr<Job> m_job;
+};
 
 }  // namespace SimExe

@@ -83,59 +83,84 @@ std::string GetEntry(std::string_view name) {
   return Inflate(state.view.substr(location->dataStart, location->dataEnd - location->dataStart));
 }
 
-void ScanEntryNamesIn(std::string_view image, const std::function<void(const std::string&)>& visit,
-                      const std::function<bool()>& step) {
-  const std::size_t length = image.size();
-  if (length <= 10) return;
-  // Start positions 1 to L - 10, counted from 1.
-  const std::size_t limit = length - 10;
-  std::size_t seen = 0;
-  bool finished = false;
-  // The first terminator at or after the last name's start: a later name
-  // that starts before it ends there too, so runs of markers without a
-  // terminator near them are not searched to the end again and again.
-  std::size_t knownTerminator = std::string_view::npos;
-  std::size_t knownFrom = std::string_view::npos;
-  auto report = [&](std::size_t p) {
-    if (++seen == 1) return;
+namespace {
+
+// The walk's rule for one opening text after another: the first is passed
+// over, each later one names the bytes up to the next terminator (blanks at
+// either end dropped), and the walk ends at an opening with no terminator
+// after it, since none after it has one either.
+class EntryNameWalk {
+ public:
+  EntryNameWalk(std::string_view image, const std::function<void(const std::string&)>& visit,
+                const std::function<bool()>& step)
+      : m_image(image), m_visit(visit), m_step(step) {}
+
+  bool Finished() const { return m_finished; }
+
+  void Report(std::size_t p) {
+    if (m_finished || ++m_seen == 1) return;
     const std::size_t nameStart = p + kMarkerTextLength;
-    std::size_t terminator = knownTerminator;
-    if (knownFrom == std::string_view::npos || nameStart > knownTerminator) {
-      terminator = image.find(static_cast<char>(kNameTerminator), nameStart);
-      knownFrom = nameStart;
-      knownTerminator = terminator;
+    // The first terminator at or after the last name's start: a later name
+    // that starts before it ends there too, so runs of markers without a
+    // terminator near them are not searched to the end again and again.
+    if (m_knownFrom == std::string_view::npos || nameStart > m_knownTerminator) {
+      m_knownTerminator = m_image.find(static_cast<char>(kNameTerminator), nameStart);
+      m_knownFrom = nameStart;
     }
-    if (terminator == std::string_view::npos) {
-      finished = true;
+    if (m_knownTerminator == std::string_view::npos || (m_step && !m_step())) {
+      m_finished = true;
       return;
     }
-    if (step && !step()) {
-      finished = true;
-      return;
-    }
-    std::string_view name = image.substr(nameStart, terminator - nameStart);
+    std::string_view name = m_image.substr(nameStart, m_knownTerminator - nameStart);
     while (!name.empty() && static_cast<unsigned char>(name.front()) <= 32) name.remove_prefix(1);
     while (!name.empty() && static_cast<unsigned char>(name.back()) <= 32) name.remove_suffix(1);
-    visit(std::string(name));
-  };
+    m_visit(std::string(name));
+  }
 
+ private:
+  std::string_view m_image;
+  const std::function<void(const std::string&)>& m_visit;
+  const std::function<bool()>& m_step;
+  std::size_t m_seen = 0;
+  bool m_finished = false;
+  std::size_t m_knownTerminator = std::string_view::npos;
+  std::size_t m_knownFrom = std::string_view::npos;
+};
+
+// Start positions 1 to L - 10, counted from 1: openings before this.
+std::size_t WalkLimit(std::string_view image) { return image.size() <= 10 ? 0 : image.size() - 10; }
+
+}  // namespace
+
+void ScanEntryNamesIn(std::string_view image, const std::function<void(const std::string&)>& visit,
+                      const std::function<bool()>& step) {
+  const std::size_t limit = WalkLimit(image);
+  EntryNameWalk walk(image, visit, step);
   // The walk jumps from marker to marker a block at a time; the step runs
   // between blocks, so its cost does not depend on the bytes examined.
-  for (std::size_t blockStart = 0; blockStart < limit && !finished; blockStart += kScanBlockBytes) {
+  for (std::size_t blockStart = 0; blockStart < limit && !walk.Finished(); blockStart += kScanBlockBytes) {
     if (step && !step()) return;
     const std::size_t blockEnd = std::min(limit, blockStart + kScanBlockBytes);
     detail::ForEachMarkerBetween(
-        image, blockStart, blockEnd,
-        [&](std::size_t p) {
-          if (!finished) report(p);
-        },
-        [](std::size_t) {});
+        image, blockStart, blockEnd, [&](std::size_t p) { walk.Report(p); }, [](std::size_t) {});
   }
 }
 
 void ScanEntryNames(const std::function<void(const std::string&)>& visit, const std::function<bool()>& step) {
   EnsureLoaded();
-  ScanEntryNamesIn(State().view, visit, step);
+  const SelfImageState& state = State();
+  if (step || !state.index) {
+    ScanEntryNamesIn(state.view, visit, step);
+    return;
+  }
+  // The index found every opening already: the image is not read again
+  // beyond the names themselves.
+  const std::size_t limit = WalkLimit(state.view);
+  EntryNameWalk walk(state.view, visit, step);
+  for (const std::uint64_t p : state.index->Openings()) {
+    if (p >= limit || walk.Finished()) break;
+    walk.Report(static_cast<std::size_t>(p));
+  }
 }
 
 void StringToStream(const std::string& bytes, platform::system::TMemoryStream& stream) {

@@ -89,7 +89,7 @@ Options ParseOptions(int argc, char** argv) {
   return options;
 }
 
-Shape LargeShape() { return {"10k-pages", 10000, 20}; }
+Shape LargeShape() { return {"10k-pages-100-pictures", 10000, 100}; }
 Shape SmallShape() { return {"1k-pages", 1000, 2}; }
 
 std::string PageName(int i) { return "PAGES/P" + std::to_string(i) + ".HTM"; }

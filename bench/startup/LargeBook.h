@@ -23,7 +23,7 @@ struct Shape {
   int pictures;
 };
 
-// 10,000 pages and 20 pictures (about 560 MB of content), or 1,000 pages
+// 10,000 pages and 100 pictures (about 800 MB of content), or 1,000 pages
 // and 2 pictures with quick.
 Shape LargeShape();
 Shape SmallShape();

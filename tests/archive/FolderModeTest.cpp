@@ -199,6 +199,7 @@ std::string ExtractOneByOne(const std::string& folder) {
 // extraction leaves it, and the same error (the first in book order) is
 // reported; nothing of the entries after it stays on disk.
 TEST_F(FolderModeTest, ExtractionOnEveryCoreLeavesWhatOneByOneLeaves) {
+  const fs::path workingFolder = fs::current_path();
   for (std::uint32_t seed = 1; seed <= 24; ++seed) {
     SCOPED_TRACE(seed);
     testsupport::TempDir tmp;
@@ -206,7 +207,12 @@ TEST_F(FolderModeTest, ExtractionOnEveryCoreLeavesWhatOneByOneLeaves) {
     SimExe::SetSelfImage(RandomFolderBook(seed, seed % 4 == 0));
     const std::string plainFolder = foldertest::InMessage(tmp.Path() / "plain");
     fs::create_directory(plainFolder);
+    // The working folder moves to the program's folder once an entry is
+    // written, whichever way.
+    fs::current_path(tmp.Path());
     const std::string plainError = ExtractOneByOne(plainFolder);
+    const fs::path plainWorkingFolder = fs::current_path();
+    fs::current_path(tmp.Path());
 
     platform::system::WideString variable;
     std::string error;
@@ -215,6 +221,8 @@ TEST_F(FolderModeTest, ExtractionOnEveryCoreLeavesWhatOneByOneLeaves) {
     } catch (const std::exception& e) {
       error = e.what();
     }
+    EXPECT_EQ(fs::current_path(), plainWorkingFolder);
+    fs::current_path(workingFolder);
     const std::string folder = platform::system::WideToPath(variable);
     ASSERT_FALSE(folder.empty());
     EXPECT_EQ(ReadTree(folder), ReadTree(plainFolder));

@@ -1,3 +1,4 @@
+#include "archive/EntryIndex.h"
 #include "archive/SimExe.h"
 
 #include <gtest/gtest.h>
@@ -165,11 +166,20 @@ TEST_F(SimExeTest, ScanEntryNamesReportsEveryMarkerAfterTheFirst) {
       {"no terminator ends the scan", kProgram + RawEntry("A", data) + "#1!#B no terminator follows", {"A"}},
       {"a marker starting eleven bytes from the end is examined", kProgram + "#1!#A\xB6" "12345", {"A"}},
       {"one starting ten bytes from the end is not", kProgram + "#1!#A\xB6" "1234", {}},
+      // The index reads a large image in stretches on several cores.
+      {"entries spread over many stretches",
+       kProgram + RawEntry("A", data) + std::string(SimExe::EntryIndex::kBytesPerScanThread * 3, 'g') +
+           RawEntry("B", data) + std::string(SimExe::EntryIndex::kBytesPerScanThread * 2 + 7, 'g') +
+           RawEntry("C", data),
+       {"A", "B", "C"}},
   };
   for (const ScanCase& c : cases) {
     SimExe::SetSelfImage(c.image);
     EXPECT_EQ(Scanned(false), c.names) << c.label;
     EXPECT_EQ(Scanned(true), c.names) << c.label << " (with step)";
+    // Once the index is built, the walk reads its openings instead.
+    SimExe::PrepareConcurrentLookups();
+    EXPECT_EQ(Scanned(false), c.names) << c.label << " (from the index)";
   }
 }
 
@@ -189,6 +199,8 @@ TEST_F(SimExeTest, ScanAgreesWithTheLiteralWalkOnRandomImages) {
     const std::vector<std::string> expected = archivetest::PlainScanNames(image);
     EXPECT_EQ(Scanned(false), expected) << "seed " << seed;
     EXPECT_EQ(Scanned(true), expected) << "seed " << seed << " (with step)";
+    SimExe::PrepareConcurrentLookups();
+    EXPECT_EQ(Scanned(false), expected) << "seed " << seed << " (from the index)";
   }
 }
 

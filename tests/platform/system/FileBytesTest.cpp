@@ -10,23 +10,47 @@
 namespace fs = std::filesystem;
 using namespace platform::system;
 
+// Both ways of writing a file give the same files and the same errors; the
+// new-file way falls back on the other wherever its own way cannot go.
+struct Writer {
+  const char* name;
+  std::function<void(const std::string&, std::string_view)> save;
+};
+const Writer kWriters[] = {
+    {"SaveBytesToFile",
+     [](const std::string& path, std::string_view bytes) { SaveBytesToFile(path, bytes); }},
+    {"SaveBytesToNewFile",
+     [](const std::string& path, std::string_view bytes) { SaveBytesToNewFile(path, bytes); }},
+};
+
 TEST(FileBytes, WritesAndReadsBackEveryByte) {
-  testsupport::TempDir dir;
   std::string bytes;
   for (int i = 0; i < 200000; ++i) bytes += static_cast<char>(i * 7);
-  SaveBytesToFile(dir / "a.bin", bytes);
-  EXPECT_EQ(LoadBytesFromFile(dir / "a.bin"), bytes);
-  EXPECT_EQ(testsupport::ReadFile(dir / "a.bin"), bytes);
+  for (const Writer& writer : kWriters) {
+    SCOPED_TRACE(writer.name);
+    testsupport::TempDir dir;
+    writer.save(dir / "a.bin", bytes);
+    EXPECT_EQ(LoadBytesFromFile(dir / "a.bin"), bytes);
+    EXPECT_EQ(testsupport::ReadFile(dir / "a.bin"), bytes);
+    // Nothing else is left in the folder.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
+  }
 }
 
 TEST(FileBytes, ReplacingShortensAndEmptyBytesLeaveAnEmptyFile) {
-  testsupport::TempDir dir;
-  SaveBytesToFile(dir / "a", "a long first content");
-  SaveBytesToFile(dir / "a", "short");
-  EXPECT_EQ(testsupport::ReadFile(dir / "a"), "short");
-  SaveBytesToFile(dir / "a", "");
-  EXPECT_TRUE(fs::exists(dir / "a"));
-  EXPECT_EQ(fs::file_size(dir / "a"), 0u);
+  for (const Writer& writer : kWriters) {
+    SCOPED_TRACE(writer.name);
+    testsupport::TempDir dir;
+    writer.save(dir / "a", "a long first content");
+    writer.save(dir / "a", "short");
+    EXPECT_EQ(testsupport::ReadFile(dir / "a"), "short");
+    writer.save(dir / "a", "");
+    EXPECT_TRUE(fs::exists(dir / "a"));
+    EXPECT_EQ(fs::file_size(dir / "a"), 0u);
+    writer.save(dir / "b", "");
+    EXPECT_TRUE(fs::exists(dir / "b"));
+    EXPECT_EQ(fs::file_size(dir / "b"), 0u);
+  }
 }
 
 TEST(FileBytes, FailuresRaiseTheFileErrorsWithThePath) {
@@ -47,20 +71,23 @@ TEST(FileBytes, FailuresRaiseTheFileErrorsWithThePath) {
       {"read no path", "", false, "Cannot open file "},
   };
   for (const auto& c : cases) {
-    try {
-      if (c.write)
-        SaveBytesToFile(c.path, "x");
-      else
-        LoadBytesFromFile(c.path);
-      ADD_FAILURE() << c.what << ": no error";
-    } catch (const EFCreateError& e) {
-      EXPECT_TRUE(c.write) << c.what;
-      EXPECT_EQ(e.what(), c.message) << c.what;
-      EXPECT_STREQ(e.ClassName(), "EFCreateError");
-    } catch (const EFOpenError& e) {
-      EXPECT_FALSE(c.write) << c.what;
-      EXPECT_EQ(e.what(), c.message) << c.what;
-      EXPECT_STREQ(e.ClassName(), "EFOpenError");
+    for (const Writer& writer : kWriters) {
+      SCOPED_TRACE(writer.name);
+      try {
+        if (c.write)
+          writer.save(c.path, "x");
+        else
+          LoadBytesFromFile(c.path);
+        ADD_FAILURE() << c.what << ": no error";
+      } catch (const EFCreateError& e) {
+        EXPECT_TRUE(c.write) << c.what;
+        EXPECT_EQ(e.what(), c.message) << c.what;
+        EXPECT_STREQ(e.ClassName(), "EFCreateError");
+      } catch (const EFOpenError& e) {
+        EXPECT_FALSE(c.write) << c.what;
+        EXPECT_EQ(e.what(), c.message) << c.what;
+        EXPECT_STREQ(e.ClassName(), "EFOpenError");
+      }
     }
   }
 }

@@ -72,6 +72,11 @@ TEST(FileBytes, NewFileModeFollowsItsKindAndExistingFileKeepsItsMode) {
   SaveBytesToFile(dir / "program", "x", FileKind::Program);
   EXPECT_EQ(ModeOf(dir / "page"), 0644u);
   EXPECT_EQ(ModeOf(dir / "program"), 0755u);
+  // A file made unnamed and named when complete gets the same modes.
+  SaveBytesToNewFile(dir / "new page", "x");
+  SaveBytesToNewFile(dir / "new program", "x", FileKind::Program);
+  EXPECT_EQ(ModeOf(dir / "new page"), 0644u);
+  EXPECT_EQ(ModeOf(dir / "new program"), 0755u);
   fs::permissions(dir / "page", fs::perms::owner_read | fs::perms::owner_write);
   SaveBytesToFile(dir / "page", "y", FileKind::Program);
   EXPECT_EQ(ModeOf(dir / "page"), 0600u);

@@ -1,9 +1,10 @@
 #include "platform/system/FileBytes.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdio>
 
 #include "platform/system/Exception.h"
 #include "posix/FileDescriptor.h"
@@ -34,21 +35,53 @@ std::string LoadBytesFromFile(const std::string& path) {
   return bytes;
 }
 
-void SaveBytesToFile(const std::string& path, std::string_view bytes, FileKind kind) {
-  if (path.empty()) throw EFCreateError(path);
-  const mode_t mode = kind == FileKind::Program ? 0777 : 0666;
-  FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
-  if (file.Get() < 0) throw EFCreateError(path);
+namespace {
+
+mode_t ModeOf(FileKind kind) { return kind == FileKind::Program ? 0777 : 0666; }
+
+bool WriteAll(int fd, std::string_view bytes) {
   std::size_t written = 0;
   while (written < bytes.size()) {
-    const ssize_t n = ::write(file.Get(), bytes.data() + written, bytes.size() - written);
+    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
     if (n < 0) {
       if (errno == EINTR) continue;
-      throw EFCreateError(path);
+      return false;
     }
     written += static_cast<std::size_t>(n);
   }
+  return true;
+}
+
+}  // namespace
+
+void SaveBytesToFile(const std::string& path, std::string_view bytes, FileKind kind) {
+  if (path.empty()) throw EFCreateError(path);
+  FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, ModeOf(kind)));
+  if (file.Get() < 0 || !WriteAll(file.Get(), bytes)) throw EFCreateError(path);
   if (!file.Close()) throw EFCreateError(path);
+}
+
+void SaveBytesToNewFile(const std::string& path, std::string_view bytes, FileKind kind) {
+#ifdef O_TMPFILE
+  const std::size_t slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  // Made unnamed, the file's inode is found without holding the folder, which
+  // is held only for the name; a folder that many threads fill at once then
+  // serialises far less of each file's making.
+  FileDescriptor file(path.empty() ? -1
+                                   : ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, ModeOf(kind)));
+  if (file.Get() >= 0 && WriteAll(file.Get(), bytes)) {
+    char self[48];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", file.Get());
+    if (::linkat(AT_FDCWD, self, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      if (!file.Close()) throw EFCreateError(path);
+      return;
+    }
+  }
+  // No unnamed files here, no /proc, the name taken or the write failed:
+  // the plain way, which also gives the plain way's error.
+#endif
+  SaveBytesToFile(path, bytes, kind);
 }
 
 }  // namespace platform::system

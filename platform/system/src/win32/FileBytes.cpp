@@ -67,4 +67,8 @@ void SaveBytesToFile(const std::string& path, std::string_view bytes, FileKind) 
   if (!file.Close()) throw EFCreateError(path);
 }
 
+void SaveBytesToNewFile(const std::string& path, std::string_view bytes, FileKind kind) {
+  SaveBytesToFile(path, bytes, kind);
+}
+
 }  // namespace platform::system

@@ -22,4 +22,11 @@ std::string LoadBytesFromFile(const std::string& path);
 // be created or fully written.
 void SaveBytesToFile(const std::string& path, std::string_view bytes, FileKind kind = FileKind::Data);
 
+// SaveBytesToFile for a file that is not there yet, made so that it appears
+// under its name only once it holds every byte: on Linux an unnamed file in
+// the same folder, named when complete, which also keeps the file's making
+// short where the folder is busy with other threads' files. Where the system
+// cannot do that, or the name is taken, it is SaveBytesToFile itself.
+void SaveBytesToNewFile(const std::string& path, std::string_view bytes, FileKind kind = FileKind::Data);
+
 }  // namespace platform::system
