@@ -31,5 +31,6 @@ int main(int argc, char** argv) {
   parts.makeWebViews = [](platform::browser::HttpRequestRouter& router) {
     return platform::browser::webkit::MakeWebKitViewFactory(router);
   };
+  parts.startBrowserEngine = [] { platform::browser::webkit::StartWebKitEngine(); };
   return app::RunProgram(platform::system::ProgramArguments(argc, argv), parts);
 }

@@ -170,6 +170,7 @@ int RunProgram(const std::vector<std::string>& arguments, const TProgramParts& p
                      },
                      [] { SimExe::ReleaseSelfImage(); }});
       endStartUpWhenCloseRequested();
+      if (parts.startBrowserEngine) parts.startBrowserEngine();
       modules.Start({"OLE",
                      [] { platform::com::CoInitialize(nullptr); },
                      [] { platform::com::CoUninitialize(); }});
@@ -214,6 +215,8 @@ int RunProgram(const std::vector<std::string>& arguments, const TProgramParts& p
       endStartUpWhenCloseRequested();
 
       if (!platform::com::TComServer::Instance().Initialize(arguments, programFile)) return 0;
+      // Folder mode's pages are written while the windows are made.
+      Unit1::BeginFolderModeAhead();
 
       // Nothing is dispatched until the window loop, so the splash is drawn
       // now and stays on screen while the main window is made.

@@ -2,7 +2,9 @@
 
 #include <array>
 #include <cstring>
+#include <exception>
 #include <filesystem>
+#include <memory>
 
 #include "EntryPath.h"
 #include "PageExtraction.h"
@@ -91,13 +93,17 @@ void RefuseFolderTheCloseCannotRemove(const std::string& tempPath) {
 
 }  // namespace
 
-void ExtractPagesWithSeed(sys::WideString& folderPath, std::uint32_t seed,
-                          const std::function<void()>& processMessages) {
+namespace {
+
+// Names, creates and marks the folder of this run, and sets folderPath to it
+// (with "/" separators) from the moment it exists; the folder's path with a
+// closing separator.
+std::string MakeRunFolder(sys::WideString& folderPath, std::uint32_t seed) {
   // Until a folder of our own exists the caller holds no path, so a failure
   // here can never lead the caller to remove a folder that is not ours.
   folderPath.clear();
-  // The writes below move the working folder, so a relative temporary path
-  // is fixed against the present one first.
+  // The writes move the working folder, so a relative temporary path is
+  // fixed against the present one first.
   const std::string systemTemp = sys::TempFolderPath();
   if (systemTemp.empty()) throw sys::Exception("Cannot create a temporary folder: the system names none");
   const std::string tempPath =
@@ -109,8 +115,59 @@ void ExtractPagesWithSeed(sys::WideString& folderPath, std::uint32_t seed,
   // Handed out with "/" separators, as the browser is given it.
   folderPath = sys::PathToWide(sys::WithForwardSlashes(folder));
   MarkFolderAsOurs(folder);
-
   if (SelfImage().empty()) LoadSelfImage();
+  return folder;
+}
+
+// An extraction begun ahead of ExtractPages: its folder (or the error that
+// kept it from being made) and its writes under way.
+struct BegunExtraction {
+  sys::WideString folderPath;
+  std::exception_ptr error;
+  std::unique_ptr<PageWrites> writes;
+};
+
+std::unique_ptr<BegunExtraction>& Begun() {
+  static std::unique_ptr<BegunExtraction> begun;
+  return begun;
+}
+
+}  // namespace
+
+void BeginExtractPagesWithSeed(std::uint32_t seed) {
+  if (Begun()) return;
+  auto begun = std::make_unique<BegunExtraction>();
+  try {
+    const std::string folder = MakeRunFolder(begun->folderPath, seed);
+    begun->writes = std::make_unique<PageWrites>(folder);
+  } catch (...) {
+    begun->error = std::current_exception();
+  }
+  Begun() = std::move(begun);
+}
+
+void BeginExtractPages() { BeginExtractPagesWithSeed(sys::MsSinceMidnight(sys::UtcTimeOfDay())); }
+
+void AbandonBegunExtraction() {
+  const std::unique_ptr<BegunExtraction> begun = std::move(Begun());
+  if (!begun) return;
+  if (begun->writes) begun->writes->Stop();
+  std::string folder = sys::WideToPath(begun->folderPath);
+  while (!folder.empty() && folder.back() == '/') folder.pop_back();
+  if (!folder.empty()) DeleteFolder(folder);
+}
+
+void ExtractPagesWithSeed(sys::WideString& folderPath, std::uint32_t seed,
+                          const std::function<void()>& processMessages) {
+  if (const std::unique_ptr<BegunExtraction> begun = std::move(Begun())) {
+    // Taken over as it stands: the same folder, and the same end as if the
+    // whole extraction ran now.
+    folderPath = begun->folderPath;
+    if (begun->error) std::rethrow_exception(begun->error);
+    begun->writes->Finish(processMessages);
+    return;
+  }
+  const std::string folder = MakeRunFolder(folderPath, seed);
   ExtractPageEntries(folder, processMessages);
 }
 

@@ -7,6 +7,7 @@
 #include "MarkerScan.h"
 #include "archive/EntryIndex.h"
 #include "archive/EntryMarkers.h"
+#include "archive/FolderMode.h"
 #include "archive/Inflate.h"
 #include "platform/system/FileImage.h"
 #include "platform/system/ProgramFile.h"
@@ -33,6 +34,8 @@ SelfImageState& State() {
 
 // Drops the image and its index, whatever they came from.
 void ClearState(SelfImageState& state) {
+  // An extraction begun ahead reads this image: it ends first.
+  AbandonBegunExtraction();
   state.index.reset();
   state.view = {};
   state.file.reset();

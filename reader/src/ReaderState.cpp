@@ -1,5 +1,6 @@
 #include "reader/ReaderState.h"
 
+#include "archive/FolderMode.h"
 #include "display/BookNamespace.h"
 
 namespace Unit1 {
@@ -12,6 +13,8 @@ TReaderState& ReaderState() {
 bool FeatureIs(int position, char flag) { return ReaderState().bookSettings.FeatureAt(position) == flag; }
 
 void FinalizeModule() {
+  // Pages begun ahead for a window that never took them over.
+  SimExe::AbandonBegunExtraction();
   ReaderState() = TReaderState{};
   eProtocol::ReleaseBookNamespace();
 }

@@ -321,6 +321,15 @@ void TForm1::FolderModeStart() {
   state.locationPrefix = AnsiToWide(RemoveAll(location, state.bookSettings.home));
 }
 
+void BeginFolderModeAhead() {
+  try {
+    const settings::TBookSettings book = settings::LoadBookSettings();
+    if (!book.DATA.empty() && book.FeatureAt(18) == '1') SimExe::BeginExtractPages();
+  } catch (const std::exception&) {
+    // FormCreate reads the settings again and reports what is wrong there.
+  }
+}
+
 void TForm1::extract_olista() {
   TReaderState& state = ReaderState();
   state.pageList = settings::EntryToLines(SimExe::GetEntry("XSE2.MOXE"));

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -81,7 +82,8 @@ class ProgramStartTest : public ::testing::Test {
       backend = made.get();
       return made;
     };
-    parts.makeWebViews = [](platform::browser::HttpRequestRouter& router) {
+    parts.makeWebViews = [this](platform::browser::HttpRequestRouter& router) {
+      if (m_noBrowser) throw std::runtime_error("No browser can be made");
       return [&router](ui::TWinControl&) -> std::unique_ptr<platform::browser::WebView> {
         return std::make_unique<platform::browser::headless::HeadlessWebView>(
             &router, [](std::function<void()> task) { ui::Application().GetBackend().Post(std::move(task)); });
@@ -115,6 +117,9 @@ class ProgramStartTest : public ::testing::Test {
   std::string m_bookBytes;
   // Called as each message box comes, before it is answered.
   std::function<void(const TMessageBoxRequest&)> m_onBox;
+  // The browser control cannot be made: the start fails as the main window
+  // is about to be made.
+  bool m_noBrowser = false;
 };
 
 // --- The splash window in the program body.
@@ -295,6 +300,24 @@ TEST_F(ProgramStartTest, ACloseRequestedDuringTheStartEndsItCleanly) {
     EXPECT_TRUE(fs::is_empty(tmp)) << "the folder of folder mode is removed";
     EXPECT_FALSE(ui::HasApplication());
   }
+}
+
+// Folder mode's pages are begun before the main window is made; a start that
+// fails before the window takes them over leaves no folder behind.
+TEST_F(ProgramStartTest, AStartThatFailsBeforeTheMainWindowLeavesNoFolder) {
+  const fs::path tmp = m_dir.Path() / "tmp";
+  fs::create_directories(tmp);
+  testsupport::ScopedEnv tmpEnv("TMPDIR", tmp.string());
+  const std::string book = WriteBook("book", {{"XSE1.MOXE", "[cSettings]\r\nDATA=000000000000000001\r\nhome=INDEX.HTM\r\n"},
+                                              {"INDEX.HTM", "<p>first</p>"},
+                                              {"PICS/A.GIF", std::string(300000, 'a')}});
+  m_noBrowser = true;
+  const auto record = Run(book);
+  EXPECT_EQ(record.exitCode, 1);
+  EXPECT_FALSE(record.loopReached);
+  ASSERT_EQ(record.boxes.size(), 1u);
+  EXPECT_NE(record.boxes.front().Text.find("No browser can be made"), std::string::npos);
+  EXPECT_TRUE(fs::is_empty(tmp)) << "the folder of folder mode is removed";
 }
 
 TEST_F(ProgramStartTest, HandOffWithoutATargetEndsWithTheLastResortBox) {

@@ -286,6 +286,89 @@ TEST_F(FolderModeTest, AnErrorWhileHandlingMessagesEndsTheExtraction) {
   }
 }
 
+// An extraction begun ahead is taken over by ExtractPages as it stands (its
+// folder, its files, its error), on either road; a second begin does nothing.
+TEST_F(FolderModeTest, AnExtractionBegunAheadIsTakenOver) {
+  for (const std::uint32_t book : {5u, 8u, 12u}) {
+    for (const bool clash : {false, true}) {
+      SCOPED_TRACE(std::to_string(book) + (clash ? ", one by one" : ", on every core"));
+      testsupport::TempDir tmp;
+      testsupport::ScopedEnv env(testsupport::kTempFolderVariable, tmp.Path().string());
+      SimExe::SetSelfImage(RandomFolderBook(book, clash));
+      const std::string plainFolder = foldertest::InMessage(tmp.Path() / "plain");
+      fs::create_directory(plainFolder);
+      const std::string plainError = ExtractOneByOne(plainFolder);
+
+      SimExe::BeginExtractPagesWithSeed(kSeed);
+      SimExe::BeginExtractPagesWithSeed(kSeed + 1);
+      platform::system::WideString variable;
+      std::string error;
+      try {
+        SimExe::ExtractPagesWithSeed(variable, kSeed + 2);
+      } catch (const std::exception& e) {
+        error = e.what();
+      }
+      const std::string folder = platform::system::WideToPath(variable);
+      EXPECT_EQ(folder, foldertest::HandedOut(tmp.Path() / DrawnNames(kSeed, 1)[0]));
+      EXPECT_EQ(ReadTree(folder), ReadTree(plainFolder));
+      EXPECT_EQ(error.empty(), plainError.empty()) << error;
+      // Only the plain folder and the one begun.
+      EXPECT_EQ(std::distance(fs::directory_iterator(tmp.Path()), fs::directory_iterator()), 2);
+      // Taken over, it is gone: nothing is left to abandon.
+      SimExe::AbandonBegunExtraction();
+      EXPECT_TRUE(fs::exists(folder));
+    }
+  }
+}
+
+// Never taken over, it is stopped and its folder removed; a later
+// extraction starts afresh.
+TEST_F(FolderModeTest, AnExtractionBegunAheadAndNeverTakenOverLeavesNothing) {
+  for (const bool clash : {false, true}) {
+    SCOPED_TRACE(clash ? "one by one" : "on every core");
+    testsupport::TempDir tmp;
+    testsupport::ScopedEnv env(testsupport::kTempFolderVariable, tmp.Path().string());
+    SimExe::SetSelfImage(RandomFolderBook(5, clash));
+    SimExe::BeginExtractPagesWithSeed(kSeed);
+    EXPECT_TRUE(fs::exists(tmp.Path() / DrawnNames(kSeed, 1)[0]));
+    SimExe::AbandonBegunExtraction();
+    EXPECT_TRUE(fs::is_empty(tmp.Path()));
+
+    platform::system::WideString variable;
+    try {
+      SimExe::ExtractPagesWithSeed(variable, kSeed + 1);
+    } catch (const std::exception&) {
+    }
+    EXPECT_EQ(platform::system::WideToPath(variable), foldertest::HandedOut(tmp.Path() / DrawnNames(kSeed + 1, 1)[0]));
+  }
+}
+
+// A folder that cannot be made when the extraction is begun is reported by
+// ExtractPages, with the same error as without the begin.
+TEST_F(FolderModeTest, AFolderThatCannotBeMadeAheadIsReportedWhenTakenOver) {
+  testsupport::TempDir tmp;
+  testsupport::ScopedEnv env(testsupport::kTempFolderVariable, (tmp.Path() / "missing").string());
+  SimExe::SetSelfImage(Book({{"A.HTM", "a"}}));
+  std::string plainError;
+  platform::system::WideString variable;
+  try {
+    SimExe::ExtractPagesWithSeed(variable, kSeed);
+  } catch (const std::exception& e) {
+    plainError = e.what();
+  }
+  ASSERT_FALSE(plainError.empty());
+
+  SimExe::BeginExtractPagesWithSeed(kSeed);
+  try {
+    SimExe::ExtractPagesWithSeed(variable, kSeed);
+    ADD_FAILURE() << "no error";
+  } catch (const std::exception& e) {
+    EXPECT_EQ(e.what(), plainError);
+  }
+  EXPECT_TRUE(variable.empty());
+  EXPECT_TRUE(fs::is_empty(tmp.Path()));
+}
+
 TEST_F(FolderModeTest, NamesLeadingOutOfTheFolderAreNotWritten) {
   const std::vector<std::string> names = {
       "../OUT.HTM",    "..\\OUT.HTM", "../../OUT.HTM", "IMG/../../OUT.HTM", "IMG\\..\\..\\OUT.HTM",

@@ -29,6 +29,9 @@ struct TProgramParts {
   // Empty: the running program's own file. Otherwise the book file to read
   // in its place.
   std::string programFile;
+  // Called once the start-up guards have let the program go on, before the
+  // book is read: the browser's engine may start its processes meanwhile.
+  std::function<void()> startBrowserEngine;
   // Called once the windows exist, right before the window loop.
   std::function<void()> beforeLoop;
   // Given the start-up guards' services before they run; tests record what

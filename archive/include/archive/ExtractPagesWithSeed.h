@@ -17,4 +17,7 @@ constexpr int kFolderNameAttempts = 100;
 void ExtractPagesWithSeed(platform::system::WideString& folderPath, std::uint32_t seed,
                           const std::function<void()>& processMessages = {});
 
+// BeginExtractPages with the generator seeded from seed.
+void BeginExtractPagesWithSeed(std::uint32_t seed);
+
 }  // namespace SimExe

@@ -18,6 +18,17 @@ namespace SimExe {
 // its own work meanwhile.
 void ExtractPages(platform::system::WideString& folderPath, const std::function<void()>& processMessages = {});
 
+// Begins ExtractPages ahead of the caller that will ask for it: the folder is
+// named and made now and the entries are written on other threads while the
+// program goes on; ExtractPages then takes the extraction over as it stands
+// (the same folder, and the same errors, raised there) instead of starting
+// one. A second call before ExtractPages does nothing.
+void BeginExtractPages();
+
+// Ends an extraction begun ahead that ExtractPages never took over: its
+// writes stop and its folder is removed. Does nothing otherwise.
+void AbandonBegunExtraction();
+
 // Creates, under folder (which ends with a separator), every sub-folder
 // the entry name's path part needs, outermost first.
 void MakeEntryFolders(const std::string& name, const std::string& folder);

@@ -122,4 +122,10 @@ class TForm1 : public platform::ui::TForm {
   std::unique_ptr<display::TEmbeddedWB> m_browser;
 };
 
+// For a book that opens in folder mode, begins writing its pages now, ahead
+// of the main window, so that the window and the browser are made meanwhile;
+// FormCreate takes the extraction over. Any other book, or settings that
+// cannot be read (FormCreate reports them), begin nothing.
+void BeginFolderModeAhead();
+
 }  // namespace Unit1

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "ExtensionProtocol.h"
@@ -55,6 +56,29 @@ WebKitWebContext* SharedWebContext() {
     return created;
   }();
   return context;
+}
+
+namespace {
+
+// The process starter waiting for its view; it is never dropped before a
+// view takes it, as the program's end takes the process with it.
+WebKitWebView*& WaitingStarter() {
+  static WebKitWebView* starter = nullptr;
+  return starter;
+}
+
+}  // namespace
+
+void StartWebProcess() {
+  if (WaitingStarter()) return;
+  auto* starter = WEBKIT_WEB_VIEW(g_object_ref_sink(webkit_web_view_new_with_context(SharedWebContext())));
+  webkit_web_view_load_uri(starter, "about:blank");
+  WaitingStarter() = starter;
+}
+
+GObjectRef<WebKitWebView> TakeProcessStarter() {
+  StartWebProcess();
+  return GObjectRef<WebKitWebView>(std::exchange(WaitingStarter(), nullptr));
 }
 
 void AddCaseInsensitiveRoot(const std::string& root) {

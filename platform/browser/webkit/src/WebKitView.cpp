@@ -54,13 +54,9 @@ struct WebKitView::Impl {
 WebKitView::Impl::Impl(WebKitView& owner, HttpRequestRouter* router)
     : m_owner(owner), m_router(router), m_alive(std::make_shared<Impl*>(this)) {
   PageProxy::Instance().AddRouter(m_router);
-  // The engine starts a view's web process at its first load, and the start
-  // costs several times what a page does. A blank page in a hidden view
-  // related to this one starts the process now, while the program goes on
-  // with its own start-up, and leaves nothing in this view's history.
-  m_processStarter = GObjectRef<WebKitWebView>(
-      WEBKIT_WEB_VIEW(g_object_ref_sink(webkit_web_view_new_with_context(SharedWebContext()))));
-  webkit_web_view_load_uri(m_processStarter.Get(), "about:blank");
+  // The view's web process is started before its first page is asked for,
+  // while the program goes on with its own start-up.
+  m_processStarter = TakeProcessStarter();
   GtkWidget* widget = webkit_web_view_new_with_related_view(m_processStarter.Get());
   m_webView = GObjectRef<WebKitWebView>(WEBKIT_WEB_VIEW(g_object_ref_sink(widget)));
   m_baseUserAgent = webkit_settings_get_user_agent(webkit_web_view_get_settings(m_webView.Get()));

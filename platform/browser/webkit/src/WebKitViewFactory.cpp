@@ -1,5 +1,6 @@
 #include "platform/browser/webkit/WebKitViewFactory.h"
 
+#include "WebContext.h"
 #include "WebViewPane.h"
 #include "platform/browser/webkit/WebKitView.h"
 
@@ -24,6 +25,8 @@ class HostedWebKitView : public WebKitView {
 };
 
 }  // namespace
+
+void StartWebKitEngine() { StartWebProcess(); }
 
 WebViewFactory MakeWebKitViewFactory(HttpRequestRouter& router) {
   return [&router](platform::ui::TWinControl& host) -> std::unique_ptr<WebView> {

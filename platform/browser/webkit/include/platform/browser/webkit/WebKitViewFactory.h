@@ -13,4 +13,9 @@ namespace platform::browser::webkit {
 // asks router, which must outlive the views, for its http requests.
 WebViewFactory MakeWebKitViewFactory(HttpRequestRouter& router);
 
+// Starts the engine's web process for the first view ahead of it (the
+// application object must exist), so that the program's own start-up and
+// the engine's go on side by side.
+void StartWebKitEngine();
+
 }  // namespace platform::browser::webkit
