@@ -79,7 +79,6 @@ void ReleaseScratch(Lists&... lists) {
 
 // The markers of one stretch of the image, in file order.
 struct EntryIndex::Found {
-  std::vector<std::uint64_t> openings;
   std::vector<Name> names;
   std::vector<std::uint64_t> closings;
   std::size_t markers = 0;
@@ -90,7 +89,6 @@ void EntryIndex::Scan(std::string_view image, std::size_t from, std::size_t to, 
       image, from, to,
       [&](std::size_t p) {
         ++found.markers;
-        found.openings.push_back(p);
         // The name runs to the next terminator; a name holding a terminator
         // can never match here, and longer names are searched directly.
         const std::size_t nameStart = p + kMarkerTextLength;
@@ -118,7 +116,6 @@ EntryIndex::EntryIndex(std::string_view image) : m_image(image) {
   // of their own behind.
   std::vector<Found> parts(stretches);
   for (Found& part : parts) {
-    part.openings.reserve(image.size() / stretches / kReservedBytesPerMarker + 64);
     part.names.reserve(image.size() / stretches / kReservedBytesPerMarker + 64);
     part.closings.reserve(image.size() / stretches / kReservedBytesPerMarker + 64);
   }
@@ -138,12 +135,8 @@ EntryIndex::EntryIndex(std::string_view image) : m_image(image) {
   }
   for (std::thread& thread : threads) thread.join();
   std::vector<std::uint64_t> closings;
-  std::size_t openings = 0;
-  for (const Found& part : parts) openings += part.openings.size();
-  m_openings.reserve(openings);
   for (Found& part : parts) {
     m_markerCount += part.markers;
-    m_openings.insert(m_openings.end(), part.openings.begin(), part.openings.end());
     m_names.insert(m_names.end(), part.names.begin(), part.names.end());
     closings.insert(closings.end(), part.closings.begin(), part.closings.end());
     part = Found{};
@@ -242,8 +235,6 @@ std::optional<EntryLocation> EntryIndex::Locate(std::string_view storedName) con
   return LocationOf(found->opening, found->length, found->closing);
 }
 
-std::size_t EntryIndex::MemoryBytes() const {
-  return sizeof(*this) + m_names.capacity() * sizeof(Name) + m_openings.capacity() * sizeof(std::uint64_t);
-}
+std::size_t EntryIndex::MemoryBytes() const { return sizeof(*this) + m_names.capacity() * sizeof(Name); }
 
 }  // namespace SimExe

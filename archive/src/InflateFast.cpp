@@ -1,5 +1,7 @@
 #include <libdeflate.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <new>
 
@@ -64,9 +66,21 @@ bool FastDecoderAgrees(std::string_view data) {
 
 }  // namespace
 
-std::string Inflate(std::string_view data) {
-  if (!FastDecoderAgrees(data)) return ZlibInflate(data);
+namespace {
+
+// The fast decoder's answer for data, handed to take: lent from its scratch
+// memory (a string_view), or given whole (a std::string of the final size)
+// for a large entry. False when it gave up and zlib must decide.
+template <typename Take>
+bool FastInflateInto(std::string_view data, Take&& take) {
   thread_local FastDecoder decoder;
+  // Scratch kept beyond the cap goes once the call is over, however it ends.
+  struct CapScratch {
+    FastDecoder& decoder;
+    ~CapScratch() {
+      if (decoder.scratch.size > kKeptScratch) decoder.scratch = RawBuffer{};
+    }
+  } cap{decoder};
   // Pages of books are typically compressed three to five times; start at
   // eight times the input and widen when that is not enough.
   std::size_t room = std::clamp<std::size_t>(data.size() * 8, 4096, kGrowingLimit);
@@ -76,11 +90,10 @@ std::string Inflate(std::string_view data) {
     const libdeflate_result result =
         FastInflate(decoder.decompressor, data, decoder.scratch.bytes.get(), room, produced);
     if (result == LIBDEFLATE_SUCCESS) {
-      std::string output(decoder.scratch.bytes.get(), produced);
-      if (decoder.scratch.size > kKeptScratch) decoder.scratch = RawBuffer{};
-      return output;
+      take(std::string_view(decoder.scratch.bytes.get(), produced));
+      return true;
     }
-    if (result != LIBDEFLATE_INSUFFICIENT_SPACE) break;
+    if (result != LIBDEFLATE_INSUFFICIENT_SPACE) return false;
     if (room >= kGrowingLimit) {
       // A large entry: zlib counts its bytes (and refuses one past the
       // limit) before the one buffer of the final size is made.
@@ -88,18 +101,44 @@ std::string Inflate(std::string_view data) {
       const std::size_t total = ZlibRun(data).CountRest(0);
       std::string output;
       output.resize(total);
-      if (FastInflate(decoder.decompressor, data, output.data(), total, produced) == LIBDEFLATE_SUCCESS &&
-          produced == total)
-        return output;
-      std::string().swap(output);  // a move from an empty string would keep the buffer
-      return InflateToKnownSize(data, total);
+      if (FastInflate(decoder.decompressor, data, output.data(), total, produced) != LIBDEFLATE_SUCCESS ||
+          produced != total) {
+        std::string().swap(output);  // a move from an empty string would keep the buffer
+        output = InflateToKnownSize(data, total);
+      }
+      take(std::move(output));
+      return true;
     }
     room = std::min(room * 4, kGrowingLimit);
   }
-  if (decoder.scratch.size > kKeptScratch) decoder.scratch = RawBuffer{};
+}
+
+// One callable for both of take's forms.
+template <typename... Forms>
+struct Either : Forms... {
+  using Forms::operator()...;
+};
+template <typename... Forms>
+Either(Forms...) -> Either<Forms...>;
+
+}  // namespace
+
+std::string Inflate(std::string_view data) {
+  std::string output;
+  const bool decoded = FastDecoderAgrees(data) &&
+                       FastInflateInto(data, Either{[&output](std::string_view lent) { output.assign(lent); },
+                                                    [&output](std::string&& whole) { output = std::move(whole); }});
+  if (decoded) return output;
   // The fast decoder gave up: zlib decides what the data are and which of
   // its messages describes the fault.
   return ZlibInflate(data);
+}
+
+void InflateInto(std::string_view data, const std::function<void(std::string_view)>& use) {
+  const bool decoded = FastDecoderAgrees(data) &&
+                       FastInflateInto(data, Either{[&use](std::string_view lent) { use(lent); },
+                                                    [&use](std::string&& whole) { use(whole); }});
+  if (!decoded) use(ZlibInflate(data));
 }
 
 }  // namespace SimExe

@@ -6,4 +6,6 @@ namespace SimExe {
 
 std::string Inflate(std::string_view data) { return ZlibInflate(data); }
 
+void InflateInto(std::string_view data, const std::function<void(std::string_view)>& use) { use(ZlibInflate(data)); }
+
 }  // namespace SimExe

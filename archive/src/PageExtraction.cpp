@@ -208,9 +208,12 @@ struct PageWrites::Job {
       bool writing = false;
       try {
         StopWhenCloseRequested();
-        const std::string content = GetEntry(items[i].name);
-        writing = !content.empty();
-        if (writing) sys::SaveBytesToNewFile(folder + items[i].path, content);
+        // Written from the decoder's own memory: the content is not copied
+        // again before the file is.
+        UseEntry(items[i].name, [&](std::string_view content) {
+          writing = !content.empty();
+          if (writing) sys::SaveBytesToNewFile(folder + items[i].path, content);
+        });
       } catch (...) {
         failure.Record(i, std::current_exception());
       }

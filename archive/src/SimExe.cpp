@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "MarkerScan.h"
 #include "archive/EntryIndex.h"
@@ -78,12 +81,31 @@ void PrepareConcurrentLookups() {
   if (!state.index) state.index = std::make_unique<EntryIndex>(state.view);
 }
 
-std::string GetEntry(std::string_view name) {
+namespace {
+
+// The compressed data of the entry with that name, or nothing.
+std::optional<std::string_view> EntryData(std::string_view name) {
   PrepareConcurrentLookups();
   SelfImageState& state = State();
   const std::optional<EntryLocation> location = state.index->Locate(platform::system::UpperCaseAscii(name));
-  if (!location) return {};
-  return Inflate(state.view.substr(location->dataStart, location->dataEnd - location->dataStart));
+  if (!location) return std::nullopt;
+  return state.view.substr(location->dataStart, location->dataEnd - location->dataStart);
+}
+
+}  // namespace
+
+std::string GetEntry(std::string_view name) {
+  const std::optional<std::string_view> data = EntryData(name);
+  return data ? Inflate(*data) : std::string();
+}
+
+void UseEntry(std::string_view name, const std::function<void(std::string_view)>& use) {
+  const std::optional<std::string_view> data = EntryData(name);
+  if (data) {
+    InflateInto(*data, use);
+  } else {
+    use({});
+  }
 }
 
 namespace {
@@ -135,14 +157,58 @@ std::size_t WalkLimit(std::string_view image) { return image.size() <= 10 ? 0 : 
 
 }  // namespace
 
+namespace {
+
+// Where the opening texts before limit start, in file order. A large image
+// is scanned in stretches on several cores, as the index scans it: each
+// marker is found in the stretch where it starts.
+std::vector<std::size_t> OpeningsBefore(std::string_view image, std::size_t limit) {
+  const std::size_t stretches = std::clamp<std::size_t>(limit / EntryIndex::kBytesPerScanThread, 1,
+                                                        std::max(1u, std::thread::hardware_concurrency()));
+  std::vector<std::vector<std::size_t>> parts(stretches);
+  auto scan = [&image, &parts](std::size_t k, std::size_t from, std::size_t to) {
+    detail::ForEachMarkerBetween(
+        image, from, to, [&](std::size_t p) { parts[k].push_back(p); }, [](std::size_t) {});
+  };
+  std::vector<std::thread> threads;
+  for (std::size_t k = 0; k < stretches; ++k) {
+    const std::size_t from = limit / stretches * k;
+    const std::size_t to = k + 1 == stretches ? limit : limit / stretches * (k + 1);
+    if (k + 1 < stretches) {
+      try {
+        threads.emplace_back(scan, k, from, to);
+        continue;
+      } catch (const std::system_error&) {
+        // No thread to spare: this one scans the stretch itself.
+      }
+    }
+    scan(k, from, to);
+  }
+  for (std::thread& thread : threads) thread.join();
+  std::vector<std::size_t> openings;
+  for (const auto& part : parts) openings.insert(openings.end(), part.begin(), part.end());
+  return openings;
+}
+
+}  // namespace
+
 void ScanEntryNamesIn(std::string_view image, const std::function<void(const std::string&)>& visit,
                       const std::function<bool()>& step) {
   const std::size_t limit = WalkLimit(image);
   EntryNameWalk walk(image, visit, step);
+  if (!step) {
+    // Nobody waits between blocks: the openings are found on every core
+    // first, then walked in order.
+    for (const std::size_t p : OpeningsBefore(image, limit)) {
+      if (walk.Finished()) break;
+      walk.Report(p);
+    }
+    return;
+  }
   // The walk jumps from marker to marker a block at a time; the step runs
   // between blocks, so its cost does not depend on the bytes examined.
   for (std::size_t blockStart = 0; blockStart < limit && !walk.Finished(); blockStart += kScanBlockBytes) {
-    if (step && !step()) return;
+    if (!step()) return;
     const std::size_t blockEnd = std::min(limit, blockStart + kScanBlockBytes);
     detail::ForEachMarkerBetween(
         image, blockStart, blockEnd, [&](std::size_t p) { walk.Report(p); }, [](std::size_t) {});
@@ -151,19 +217,7 @@ void ScanEntryNamesIn(std::string_view image, const std::function<void(const std
 
 void ScanEntryNames(const std::function<void(const std::string&)>& visit, const std::function<bool()>& step) {
   EnsureLoaded();
-  const SelfImageState& state = State();
-  if (step || !state.index) {
-    ScanEntryNamesIn(state.view, visit, step);
-    return;
-  }
-  // The index found every opening already: the image is not read again
-  // beyond the names themselves.
-  const std::size_t limit = WalkLimit(state.view);
-  EntryNameWalk walk(state.view, visit, step);
-  for (const std::uint64_t p : state.index->Openings()) {
-    if (p >= limit || walk.Finished()) break;
-    walk.Report(static_cast<std::size_t>(p));
-  }
+  ScanEntryNamesIn(State().view, visit, step);
 }
 
 void StringToStream(const std::string& bytes, platform::system::TMemoryStream& stream) {

@@ -109,13 +109,19 @@ class Beacon {
   std::map<std::string, Clock::time_point> m_seen;
 };
 
-// A page that reports itself once loaded, then opens next (if any).
+// A page that reports itself once loaded, then opens next (if any). With no
+// beacon path it opens next at once: the pages between the first and the
+// last of the navigation chain do not report, so that the figure holds the
+// pages' loads and not the benchmark's own requests, which in the reader go
+// through its proxy like every http request.
 std::string ReportingPage(const std::string& title, const std::string& beaconPath, const std::string& next, int port) {
   std::string page = "<html><head><title>" + title + "</title></head><body><h1>" + title +
                      "</h1><p>Opened by the start-up benchmark.</p><script>\n"
-                     "window.onload = function () {\n"
-                     "  var ping = new Image();\n";
-  if (!next.empty()) page += "  ping.onload = ping.onerror = function () { location.href = '" + next + "'; };\n";
+                     "window.onload = function () {\n";
+  const std::string go = "location.href = '" + next + "';";
+  if (beaconPath.empty()) return page + "  " + go + "\n};\n</script></body></html>\n";
+  page += "  var ping = new Image();\n";
+  if (!next.empty()) page += "  ping.onload = ping.onerror = function () { " + go + " };\n";
   page += "  ping.src = 'http://127.0.0.1:" + std::to_string(port) + beaconPath + "?' + Date.now();\n};\n</script></body></html>\n";
   return page;
 }
@@ -129,7 +135,9 @@ std::vector<std::pair<std::string, std::string>> ReportingPages(int port) {
   pages.emplace_back("INDEX.HTM", ReportingPage("First page", "/first", "pages/nav0.htm", port));
   for (int k = 0; k < kNavigationPages; ++k) {
     const std::string next = k + 1 < kNavigationPages ? "nav" + std::to_string(k + 1) + ".htm" : "";
-    pages.emplace_back(NavigationName(k), ReportingPage("Page " + std::to_string(k), "/nav/" + std::to_string(k), next, port));
+    const bool reports = k == 0 || k + 1 == kNavigationPages;
+    pages.emplace_back(NavigationName(k),
+                       ReportingPage("Page " + std::to_string(k), reports ? "/nav/" + std::to_string(k) : "", next, port));
   }
   return pages;
 }

@@ -5,6 +5,7 @@
 
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "archive/ArchiveWriter.h"
@@ -43,6 +44,24 @@ std::string Outcome(Decoder decode, const std::string& data) {
   } catch (const SimExe::EZDecompressionError& error) {
     return std::string("error: ") + error.what();
   }
+}
+
+// InflateInto as a decoder for Outcome: the bytes it hands over, once; an
+// error comes before anything is handed over.
+std::string HandedOver(const std::string& data) {
+  std::string out;
+  int calls = 0;
+  try {
+    SimExe::InflateInto(data, [&](std::string_view bytes) {
+      out.assign(bytes);
+      ++calls;
+    });
+  } catch (...) {
+    EXPECT_EQ(calls, 0);
+    throw;
+  }
+  EXPECT_EQ(calls, 1);
+  return out;
 }
 
 std::string WithWindowBits(std::string stream, int cinfo) {
@@ -85,6 +104,7 @@ TEST(InflateTest, KnownStreams) {
   for (const auto& c : cases) {
     EXPECT_EQ(Outcome(SimExe::Inflate, c.data), PlainZlib(c.data)) << c.label;
     EXPECT_EQ(Outcome(SimExe::ZlibInflate, c.data), PlainZlib(c.data)) << c.label;
+    EXPECT_EQ(Outcome(HandedOver, c.data), PlainZlib(c.data)) << c.label;
   }
   EXPECT_EQ(SimExe::Inflate(stream), text);
 }
@@ -125,6 +145,7 @@ TEST(InflateTest, AgreesWithZlibOnDamagedStreams) {
     const std::string expected = PlainZlib(data);
     if (expected.starts_with("error: ")) ++failures;
     ASSERT_EQ(Outcome(SimExe::Inflate, data), expected) << "round " << round;
+    ASSERT_EQ(Outcome(HandedOver, data), expected) << "round " << round;
   }
   EXPECT_GT(failures, kRounds / 4);
 }

@@ -166,7 +166,7 @@ TEST_F(SimExeTest, ScanEntryNamesReportsEveryMarkerAfterTheFirst) {
       {"no terminator ends the scan", kProgram + RawEntry("A", data) + "#1!#B no terminator follows", {"A"}},
       {"a marker starting eleven bytes from the end is examined", kProgram + "#1!#A\xB6" "12345", {"A"}},
       {"one starting ten bytes from the end is not", kProgram + "#1!#A\xB6" "1234", {}},
-      // The index reads a large image in stretches on several cores.
+      // Without a step, a large image is read in stretches on several cores.
       {"entries spread over many stretches",
        kProgram + RawEntry("A", data) + std::string(SimExe::EntryIndex::kBytesPerScanThread * 3, 'g') +
            RawEntry("B", data) + std::string(SimExe::EntryIndex::kBytesPerScanThread * 2 + 7, 'g') +
@@ -177,9 +177,6 @@ TEST_F(SimExeTest, ScanEntryNamesReportsEveryMarkerAfterTheFirst) {
     SimExe::SetSelfImage(c.image);
     EXPECT_EQ(Scanned(false), c.names) << c.label;
     EXPECT_EQ(Scanned(true), c.names) << c.label << " (with step)";
-    // Once the index is built, the walk reads its openings instead.
-    SimExe::PrepareConcurrentLookups();
-    EXPECT_EQ(Scanned(false), c.names) << c.label << " (from the index)";
   }
 }
 
@@ -199,9 +196,24 @@ TEST_F(SimExeTest, ScanAgreesWithTheLiteralWalkOnRandomImages) {
     const std::vector<std::string> expected = archivetest::PlainScanNames(image);
     EXPECT_EQ(Scanned(false), expected) << "seed " << seed;
     EXPECT_EQ(Scanned(true), expected) << "seed " << seed << " (with step)";
-    SimExe::PrepareConcurrentLookups();
-    EXPECT_EQ(Scanned(false), expected) << "seed " << seed << " (from the index)";
   }
+}
+
+// A large image is walked on several cores without a step; markers every
+// few hundred bytes stand across every stretch's edge, wherever it falls.
+TEST_F(SimExeTest, ScanOnEveryCoreAgreesWithTheBlockWalkOnALargeImage) {
+  std::mt19937 random(7);
+  std::string image = kProgram;
+  const std::size_t size = SimExe::EntryIndex::kBytesPerScanThread * 6 + 12345;
+  for (int k = 0; image.size() < size; ++k) {
+    image.append(200 + random() % 600, 'x');
+    image += random() % 5 == 0 ? "!2!#N" : "#1!#N" + std::to_string(k) + "\xB6";
+  }
+  SimExe::SetSelfImage(image);
+  const std::vector<std::string> walked = Scanned(true);
+  ASSERT_GT(walked.size(), 20000u);
+  EXPECT_EQ(Scanned(false), walked);
+  EXPECT_EQ(walked, archivetest::PlainScanNames(image));
 }
 
 TEST_F(SimExeTest, ScanStepRunsBeforeTheWalkBetweenBlocksAndBeforeEachVisit) {

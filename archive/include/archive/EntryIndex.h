@@ -31,9 +31,6 @@ class EntryIndex {
 
   // Opening and closing texts found in the image, overlapping ones included.
   std::size_t MarkerCount() const { return m_markerCount; }
-  // Where every opening text starts, overlapping ones included, in file
-  // order: the walk over the entry names without reading the image again.
-  const std::vector<std::uint64_t>& Openings() const { return m_openings; }
   // Bytes the index keeps.
   std::size_t MemoryBytes() const;
 
@@ -61,7 +58,6 @@ class EntryIndex {
 
   std::string_view m_image;
   std::vector<Name> m_names;  // sorted by their bytes
-  std::vector<std::uint64_t> m_openings;
   std::size_t m_markerCount = 0;
 };
 

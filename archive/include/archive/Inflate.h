@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,12 @@ namespace SimExe {
 // - a code-length repeat that runs past the number of lengths declared.
 // A build without it answers as zlib alone, always.
 std::string Inflate(std::string_view data);
+
+// Inflate, handing the bytes to use instead of returning them: where the
+// fast decoder holds them in its own scratch memory they are lent from
+// there for the call, never copied. use must not inflate on this thread
+// meanwhile. It is not called when the data do not inflate.
+void InflateInto(std::string_view data, const std::function<void(std::string_view)>& use);
 
 // The same with zlib alone, growing the output as it goes (up to 64 MiB; a
 // larger entry is counted first, then inflated into a buffer of its final

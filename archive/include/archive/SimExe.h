@@ -44,6 +44,11 @@ void ReleaseSelfImage();
 // Raises EZDecompressionError when the entry's data do not inflate.
 std::string GetEntry(std::string_view name);
 
+// GetEntry, handing the content to use instead of returning it, lent from
+// the decoder's memory where it can be (see InflateInto); an entry that is
+// not there is handed over empty.
+void UseEntry(std::string_view name, const std::function<void(std::string_view)>& use);
+
 // Builds what GetEntry needs for the current self image now, so that
 // GetEntry may then be called from several threads at once (until the image
 // is loaded, replaced or released again).
