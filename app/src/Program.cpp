@@ -170,7 +170,12 @@ int RunProgram(const std::vector<std::string>& arguments, const TProgramParts& p
                      },
                      [] { SimExe::ReleaseSelfImage(); }});
       endStartUpWhenCloseRequested();
-      if (parts.startBrowserEngine) parts.startBrowserEngine();
+      // The browser's engine starts while the book is read, unless the
+      // program only writes or removes its class registration and ends.
+      const platform::com::StartMode startMode = platform::com::ParseStartMode(arguments);
+      if (parts.startBrowserEngine && startMode != platform::com::StartMode::RegServer &&
+          startMode != platform::com::StartMode::UnregServer)
+        parts.startBrowserEngine();
       modules.Start({"OLE",
                      [] { platform::com::CoInitialize(nullptr); },
                      [] { platform::com::CoUninitialize(); }});
