@@ -155,10 +155,6 @@ class EntryNameWalk {
 // Start positions 1 to L - 10, counted from 1: openings before this.
 std::size_t WalkLimit(std::string_view image) { return image.size() <= 10 ? 0 : image.size() - 10; }
 
-}  // namespace
-
-namespace {
-
 // Where the opening texts before limit start, in file order. A large image
 // is scanned in stretches on several cores, as the index scans it: each
 // marker is found in the stretch where it starts.
