@@ -477,6 +477,7 @@ TEST_F(FolderModeTest, ATemporaryFolderWithANonAsciiNameHoldsThePages) {
   EXPECT_NE(variable.find(u"/J\u00FCrgen/TMP"), std::u16string::npos);
   EXPECT_EQ(ReadTree(user / DrawnNames(kSeed, 1)[0]), (Tree{{"P.HTM", "p"}, {"D/", ""}, {"D/Q.HTM", "q"}}));
   std::string folder = platform::system::WideToPath(variable);
+  ASSERT_TRUE(foldertest::IsRunFolderIn(folder, user));
   folder.pop_back();
   EXPECT_TRUE(SimExe::DeleteFolder(folder));
   EXPECT_TRUE(fs::is_empty(user));
@@ -543,6 +544,7 @@ TEST_F(FolderModeTest, TheFolderIsReadableByTheUserAlone) {
 TEST_F(FolderModeTest, DeleteFolderRemovesTheWholeFolderOnce) {
   SimExe::SetSelfImage(Book({{"A.HTM", "a"}, {"IMG/X/Y.GIF", "y"}}));
   std::string folder = Extract();
+  ASSERT_TRUE(foldertest::IsRunFolderIn(folder, m_tmp.Path()));
   folder.pop_back();
   EXPECT_TRUE(SimExe::DeleteFolder(folder));
   EXPECT_FALSE(fs::exists(folder));

@@ -99,6 +99,7 @@ TEST_F(FolderOwnershipTest, TheExtractedFolderIsMarkedUntilItIsDeleted) {
   platform::system::WideString variable;
   SimExe::ExtractPagesWithSeed(variable, 42);
   std::string folder = platform::system::WideToPath(variable);
+  ASSERT_TRUE(foldertest::IsRunFolderIn(folder, m_tmp.Path()));
   folder.pop_back();
   EXPECT_FALSE(fs::exists(stale)) << "a folder-mode start removes the leftovers";
   ASSERT_TRUE(fs::is_regular_file(Marker(folder)));
@@ -118,6 +119,7 @@ TEST_F(FolderOwnershipTest, AFolderTheCloseCannotRemoveIsLeftMarked) {
   platform::system::WideString variable;
   SimExe::ExtractPagesWithSeed(variable, 11);
   std::string folder = platform::system::WideToPath(variable);
+  ASSERT_TRUE(foldertest::IsRunFolderIn(folder, m_tmp.Path()));
   folder.pop_back();
   {
     // The shell refuses to remove a folder that holds the home folder.
@@ -175,6 +177,7 @@ TEST_F(FolderOwnershipTest, ATemporaryFolderTooLongToRemoveIsRefused) {
     } else {
       SimExe::ExtractPagesWithSeed(variable, 7);
       std::string folder = platform::system::WideToPath(variable);
+      ASSERT_TRUE(foldertest::IsRunFolderIn(folder, tmp));
       folder.pop_back();
       EXPECT_EQ(testsupport::ReadFile(folder + "/PAGE.HTM"), "page");
       EXPECT_TRUE(SimExe::DeleteFolder(folder));

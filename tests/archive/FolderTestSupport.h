@@ -46,6 +46,19 @@ inline std::string InMessage(const std::filesystem::path& folder) {
   return platform::system::WithClosingSeparator(platform::system::Utf8FromPath(folder));
 }
 
+// Whether folder (a closing separator allowed) is a run folder ("TMP...")
+// right inside root. Checked before a test removes a folder the code under
+// test handed out, so that a wrong answer stops the test instead of sending
+// the removal anywhere else.
+inline ::testing::AssertionResult IsRunFolderIn(std::string folder, const std::filesystem::path& root) {
+  while (!folder.empty() && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
+  const std::filesystem::path path = platform::system::PathFromUtf8(folder);
+  if (!folder.empty() && path.filename().string().rfind("TMP", 0) == 0 &&
+      std::filesystem::weakly_canonical(path.parent_path()) == std::filesystem::weakly_canonical(root))
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "'" << folder << "' is no run folder inside " << root;
+}
+
 // A fresh temporary folder for the test, made the user's temporary folder
 // for its duration; the working folder and the self image are put back
 // afterwards.
