@@ -4,10 +4,9 @@
 #include <cstring>
 #include <functional>
 #include <string>
-#include <system_error>
-#include <thread>
 
 #include "MarkerScan.h"
+#include "ScanStretches.h"
 #include "archive/EntryMarkers.h"
 #include "platform/system/FreeMemory.h"
 
@@ -109,8 +108,7 @@ EntryIndex::EntryIndex(std::string_view image) : m_image(image) {
   // pages of a mapped book is most of the cost. Each marker is found in
   // the stretch where it starts, so the stretches put together in order
   // give the single pass's lists.
-  const std::size_t stretches =
-      std::clamp<std::size_t>(image.size() / kBytesPerScanThread, 1, std::max(1u, std::thread::hardware_concurrency()));
+  const std::size_t stretches = detail::ScanStretchCount(image.size(), kBytesPerScanThread);
   // The lists are made here, with room for a marker every few kilobytes,
   // so that the threads fill memory of this thread's pool and leave none
   // of their own behind.
@@ -119,21 +117,9 @@ EntryIndex::EntryIndex(std::string_view image) : m_image(image) {
     part.names.reserve(image.size() / stretches / kReservedBytesPerMarker + 64);
     part.closings.reserve(image.size() / stretches / kReservedBytesPerMarker + 64);
   }
-  std::vector<std::thread> threads;
-  for (std::size_t k = 0; k < stretches; ++k) {
-    const std::size_t from = image.size() / stretches * k;
-    const std::size_t to = k + 1 == stretches ? image.size() : image.size() / stretches * (k + 1);
-    if (k + 1 < stretches) {
-      try {
-        threads.emplace_back([&parts, image, k, from, to] { Scan(image, from, to, parts[k]); });
-        continue;
-      } catch (const std::system_error&) {
-        // No thread to spare: this one scans the stretch itself.
-      }
-    }
+  detail::ScanInStretches(image.size(), stretches, [&parts, image](std::size_t k, std::size_t from, std::size_t to) {
     Scan(image, from, to, parts[k]);
-  }
-  for (std::thread& thread : threads) thread.join();
+  });
   std::vector<std::uint64_t> closings;
   for (Found& part : parts) {
     m_markerCount += part.markers;

@@ -91,10 +91,6 @@ void RefuseFolderTheCloseCannotRemove(const std::string& tempPath) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 // Names, creates and marks the folder of this run, and sets folderPath to it
 // (with "/" separators) from the moment it exists; the folder's path with a
 // closing separator.
@@ -123,6 +119,7 @@ std::string MakeRunFolder(sys::WideString& folderPath, std::uint32_t seed) {
 // kept it from being made) and its writes under way.
 struct BegunExtraction {
   sys::WideString folderPath;
+  std::string folder;  // with a closing separator; empty until made
   std::exception_ptr error;
   std::unique_ptr<PageWrites> writes;
 };
@@ -138,8 +135,8 @@ void BeginExtractPagesWithSeed(std::uint32_t seed) {
   if (Begun()) return;
   auto begun = std::make_unique<BegunExtraction>();
   try {
-    const std::string folder = MakeRunFolder(begun->folderPath, seed);
-    begun->writes = std::make_unique<PageWrites>(folder);
+    begun->folder = MakeRunFolder(begun->folderPath, seed);
+    begun->writes = std::make_unique<PageWrites>(begun->folder);
   } catch (...) {
     begun->error = std::current_exception();
   }
@@ -152,9 +149,7 @@ void AbandonBegunExtraction() {
   const std::unique_ptr<BegunExtraction> begun = std::move(Begun());
   if (!begun) return;
   if (begun->writes) begun->writes->Stop();
-  std::string folder = sys::WideToPath(begun->folderPath);
-  while (!folder.empty() && folder.back() == '/') folder.pop_back();
-  if (!folder.empty()) DeleteFolder(folder);
+  if (!begun->folder.empty()) DeleteFolder(begun->folder.substr(0, begun->folder.size() - 1));
 }
 
 void ExtractPagesWithSeed(sys::WideString& folderPath, std::uint32_t seed,
@@ -198,7 +193,7 @@ void SaveStringToFile(const std::string& bytes, const std::string& path) {
   if (bytes.empty()) return;
   // Relative paths are taken from the program's folder, whatever the
   // working folder was before.
-  sys::SetCurrentDir(sys::Utf8FromPath(sys::PathFromUtf8(sys::ProgramFilePath()).parent_path()));
+  sys::SetCurrentDir(sys::ProgramFolderPath());
   sys::SaveBytesToFile(path, bytes);
 }
 

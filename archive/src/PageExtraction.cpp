@@ -127,30 +127,6 @@ void ExtractOneByOne(const std::vector<PageItem>& items, const std::string& fold
   }
 }
 
-// Counts the writing threads still at work.
-class RunningThreads {
- public:
-  void Add() {
-    std::lock_guard<std::mutex> lock(m_lock);
-    ++m_running;
-  }
-  void Finish() {
-    std::lock_guard<std::mutex> lock(m_lock);
-    --m_running;
-    m_changed.notify_all();
-  }
-  // Waits until none runs or up to one message turn; true when none runs.
-  bool WaitATurn() {
-    std::unique_lock<std::mutex> lock(m_lock);
-    return m_changed.wait_for(lock, kMessageTurn, [this] { return m_running == 0; });
-  }
-
- private:
-  std::mutex m_lock;
-  std::condition_variable m_changed;
-  int m_running = 0;
-};
-
 // The first failure in book order among the entries written so far.
 class FirstFailure {
  public:
@@ -199,8 +175,11 @@ struct PageWrites::Job {
   // the one-by-one extraction moves it, once, after the writes. The files
   // are new (see WritesAreIndependent), each appearing whole under its name.
   std::vector<char> reachedWrite;
-  RunningThreads running;
   std::vector<std::thread> threads;
+  // How many of the threads have done their work.
+  std::mutex finishLock;
+  std::condition_variable finishChanged;
+  std::size_t finished = 0;
   bool joined = false;
 
   void Work() {
@@ -228,21 +207,24 @@ struct PageWrites::Job {
     threads.reserve(workers);
     try {
       for (std::size_t t = 0; t < workers; ++t) {
-        running.Add();
-        try {
-          threads.emplace_back([this] {
-            Work();
-            running.Finish();
-          });
-        } catch (...) {
-          running.Finish();
-          throw;
-        }
+        threads.emplace_back([this] {
+          Work();
+          std::lock_guard<std::mutex> lock(finishLock);
+          ++finished;
+          finishChanged.notify_all();
+        });
       }
     } catch (const std::system_error&) {
       // The threads that did start take every entry; with none, this one does.
       if (threads.empty()) Work();
     }
+  }
+
+  // Waits until every thread has done its work or up to one message turn;
+  // true when all have.
+  bool WaitATurn() {
+    std::unique_lock<std::mutex> lock(finishLock);
+    return finishChanged.wait_for(lock, kMessageTurn, [this] { return finished == threads.size(); });
   }
 
   void Join() {
@@ -291,7 +273,7 @@ void PageWrites::Finish(const std::function<void()>& processMessages) {
   try {
     do {
       if (processMessages) processMessages();
-    } while (!job.running.WaitATurn());
+    } while (!job.WaitATurn());
   } catch (...) {
     messageError = std::current_exception();
     job.abandoned = true;
@@ -302,7 +284,7 @@ void PageWrites::Finish(const std::function<void()>& processMessages) {
   const auto end = job.reachedWrite.begin() +
                    static_cast<std::ptrdiff_t>(failure.Happened() ? failure.Index() + 1 : job.items.size());
   if (std::find(job.reachedWrite.begin(), end, 1) != end)
-    sys::SetCurrentDir(sys::Utf8FromPath(sys::PathFromUtf8(sys::ProgramFilePath()).parent_path()));
+    sys::SetCurrentDir(sys::ProgramFolderPath());
   if (failure.Happened()) RemoveWrittenAfter(job.items, failure.Index(), job.folder);
   if (messageError) std::rethrow_exception(messageError);
   if (failure.Happened()) std::rethrow_exception(failure.Error());

@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "MarkerScan.h"
+#include "ScanStretches.h"
 #include "archive/EntryIndex.h"
 #include "archive/EntryMarkers.h"
 #include "archive/FolderMode.h"
@@ -159,28 +158,12 @@ std::size_t WalkLimit(std::string_view image) { return image.size() <= 10 ? 0 : 
 // is scanned in stretches on several cores, as the index scans it: each
 // marker is found in the stretch where it starts.
 std::vector<std::size_t> OpeningsBefore(std::string_view image, std::size_t limit) {
-  const std::size_t stretches = std::clamp<std::size_t>(limit / EntryIndex::kBytesPerScanThread, 1,
-                                                        std::max(1u, std::thread::hardware_concurrency()));
+  const std::size_t stretches = detail::ScanStretchCount(limit, EntryIndex::kBytesPerScanThread);
   std::vector<std::vector<std::size_t>> parts(stretches);
-  auto scan = [&image, &parts](std::size_t k, std::size_t from, std::size_t to) {
+  detail::ScanInStretches(limit, stretches, [&image, &parts](std::size_t k, std::size_t from, std::size_t to) {
     detail::ForEachMarkerBetween(
         image, from, to, [&](std::size_t p) { parts[k].push_back(p); }, [](std::size_t) {});
-  };
-  std::vector<std::thread> threads;
-  for (std::size_t k = 0; k < stretches; ++k) {
-    const std::size_t from = limit / stretches * k;
-    const std::size_t to = k + 1 == stretches ? limit : limit / stretches * (k + 1);
-    if (k + 1 < stretches) {
-      try {
-        threads.emplace_back(scan, k, from, to);
-        continue;
-      } catch (const std::system_error&) {
-        // No thread to spare: this one scans the stretch itself.
-      }
-    }
-    scan(k, from, to);
-  }
-  for (std::thread& thread : threads) thread.join();
+  });
   std::vector<std::size_t> openings;
   for (const auto& part : parts) openings.insert(openings.end(), part.begin(), part.end());
   return openings;

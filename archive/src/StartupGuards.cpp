@@ -25,7 +25,6 @@ constexpr std::uint32_t kRetryPauseMs = 10;
 TStartupHooks Resolved(const TStartupHooks& given) {
   TStartupHooks hooks = given;
   if (hooks.programFile.empty()) hooks.programFile = sys::ProgramFilePath();
-  if (hooks.driveRoot.empty()) hooks.driveRoot = sys::SystemDriveRoot();
   if (!hooks.processMessages) hooks.processMessages = [] {};
   if (!hooks.postQuit) hooks.postQuit = [] {};
   if (!hooks.loadSelfImage) hooks.loadSelfImage = [path = hooks.programFile] { LoadSelfImageFrom(path); };

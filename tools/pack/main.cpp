@@ -11,10 +11,10 @@
 #include "pack/BookReading.h"
 #include "pack/BuildProgress.h"
 #include "pack/CommandLine.h"
-#include "pack/MemoryUse.h"
 #include "pack/PackError.h"
 #include "pack/PageReferences.h"
 #include "platform/system/CommandLine.h"
+#include "platform/system/FreeMemory.h"
 #include "platform/system/ProgramFile.h"
 #include "toolcommon/PrintableText.h"
 #include "toolcommon/ProcessSetup.h"
@@ -120,7 +120,9 @@ int Run(const pack::Command& command) {
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
   toolcommon::UseBinaryStandardStreams();
-  pack::ReturnLargeBlocksToTheSystem();
+  // Pictures of several megabytes pass through every worker thread: the
+  // memory held follows the entries in flight.
+  platform::system::ReturnLargeBlocksWhenFreed();
   try {
     const std::vector<std::string> args = platform::system::ProgramArguments(argc, argv);
     const int status = Run(pack::ParseCommandLine(args));

@@ -30,7 +30,7 @@ std::vector<fs::path> ProtectedFolders() {
     if (!ec) folders.push_back(real);
   };
   for (const auto& home : sys::HomeFolders()) add(home);
-  add(sys::Utf8FromPath(sys::PathFromUtf8(sys::ProgramFilePath()).parent_path()));
+  add(sys::ProgramFolderPath());
   return folders;
 }
 

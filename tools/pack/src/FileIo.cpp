@@ -2,6 +2,7 @@
 
 #include "SystemFile.h"
 #include "pack/PackError.h"
+#include "platform/system/Files.h"
 
 namespace pack {
 
@@ -51,13 +52,13 @@ ReplacementFile::ReplacementFile(std::string path, bool program) : m_path(std::m
 ReplacementFile::~ReplacementFile() {
   if (m_file) {
     m_file.reset();
-    systemfile::RemoveQuietly(m_tempPath);
+    platform::system::RemoveFile(m_tempPath);
   }
 }
 
 void ReplacementFile::Fail(const std::string& what, const std::string& reason) {
   m_file.reset();
-  systemfile::RemoveQuietly(m_tempPath);
+  platform::system::RemoveFile(m_tempPath);
   throw PackError(what + " " + m_path + ": " + reason);
 }
 

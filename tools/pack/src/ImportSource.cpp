@@ -20,11 +20,13 @@ std::string FirstBytes(const fs::path& path) {
   return std::string(bytes, static_cast<std::size_t>(in.gcount()));
 }
 
-}  // namespace
-
+// Whether the bytes begin like a zip file, as every EPUB does.
 bool LooksLikeEpub(const std::string& firstBytes) { return firstBytes.rfind("PK\x03\x04", 0) == 0; }
 
+// Whether the bytes begin like a compiled HTML help file ("ITSF").
 bool LooksLikeChm(const std::string& firstBytes) { return firstBytes.rfind("ITSF", 0) == 0; }
+
+}  // namespace
 
 std::optional<std::vector<ImportedEntry>> ImportEntries(const BuildOptions& options,
                                                         const std::function<void(const std::string&)>& warn) {

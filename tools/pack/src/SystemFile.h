@@ -60,7 +60,4 @@ class File {
 // leaves to with either its old content or the new one.
 void RenameOver(const std::string& from, const std::string& to);
 
-// Removes the file if it can; for clean-up after a failure.
-void RemoveQuietly(const std::string& path);
-
 }  // namespace pack::systemfile

@@ -16,12 +16,6 @@ struct ImportedEntry {
   std::string origin;
 };
 
-// Whether the bytes begin like a zip file, as every EPUB does.
-bool LooksLikeEpub(const std::string& firstBytes);
-
-// Whether the bytes begin like a compiled HTML help file ("ITSF").
-bool LooksLikeChm(const std::string& firstBytes);
-
 // When the build's source is an EPUB or a compiled HTML help (CHM) file
 // rather than a folder: the entries it gives the book, namely its files
 // (XHTML pages stored as .htm pages), and the settings and page list made

@@ -118,6 +118,4 @@ void RenameOver(const std::string& from, const std::string& to) {
   if (::rename(from.c_str(), to.c_str()) != 0) Fail(errno);
 }
 
-void RemoveQuietly(const std::string& path) { ::unlink(path.c_str()); }
-
 }  // namespace pack::systemfile

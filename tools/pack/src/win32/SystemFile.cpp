@@ -164,6 +164,4 @@ void RenameOver(const std::string& from, const std::string& to) {
   }
 }
 
-void RemoveQuietly(const std::string& path) { ::DeleteFileW(Wide(path).c_str()); }
-
 }  // namespace pack::systemfile

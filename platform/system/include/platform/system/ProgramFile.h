@@ -8,4 +8,7 @@ namespace platform::system {
 // UTF-8.
 std::string ProgramFilePath();
 
+// The folder that holds it, in UTF-8.
+std::string ProgramFolderPath();
+
 }  // namespace platform::system
