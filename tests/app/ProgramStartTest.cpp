@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "registrytest/PrivateRegistry.h"
 #include "testsupport/Bitmap.h"
 #include "app/Program.h"
+#include "platform/system/Paths.h"
 #include "archive/ArchiveWriter.h"
 #include "archive/CloseRequest.h"
 #include "platform/browser/headless/HeadlessWebView.h"
@@ -95,7 +97,9 @@ class ProgramStartTest : public ::testing::Test {
       if (atLoop) atLoop(*backend);
       if (closeAtLoop) backend->Post([] { ui::Application().MainForm()->Close(); });
     };
-    parts.adjustStartupGuards = [&record, adjustGuards](SimExe::TStartupHooks& hooks) {
+    parts.adjustStartupGuards = [this, &record, adjustGuards](SimExe::TStartupHooks& hooks) {
+      // The writable copy of a read-only book goes inside the test's folder.
+      hooks.driveRoot = DriveRoot();
       hooks.shellExecute = [&record](void*, const std::string&, const std::string& file,
                                      const std::string& parameters, const std::string&, int) {
         record.started.push_back({file, parameters});
@@ -106,12 +110,25 @@ class ProgramStartTest : public ::testing::Test {
     return record;
   }
 
+  // Stands for the system drive's root, where a read-only book is copied.
+  std::string DriveRoot() const {
+    fs::create_directories(m_dir.Path() / "drive");
+    return platform::system::WithClosingSeparator(platform::system::Utf8FromPath(m_dir.Path() / "drive"));
+  }
+
   static Splash::TSplashScreen* FindSplash() {
     for (const auto& form : ui::Application().Forms())
       if (auto* splash = dynamic_cast<Splash::TSplashScreen*>(form.get())) return splash;
     return nullptr;
   }
 
+#if defined(_WIN32)
+  // First, so that every key the program writes (its class registration
+  // among them) lands in the test's own store: the registry is one for the
+  // whole Wine prefix, where on Linux each test process has a store file of
+  // its own already.
+  registrytest::PrivateRegistry m_registry;
+#endif
   testsupport::TempDir m_dir;
   std::string m_savedDir;
   std::string m_bookBytes;
@@ -251,7 +268,7 @@ TEST_P(ProgramQuitTest, StartsTheOtherCopyShowsTheWindowsAndEndsAtOnce) {
     fs::permissions(book, fs::perms::owner_read, fs::perm_options::replace);
     adjust = [](SimExe::TStartupHooks& hooks) { hooks.fileSetAttr = [](const std::string&, int) { return EROFS; }; };
   }
-  const std::string expectStarted = c.readOnlyMedium ? SimExe::RelaunchCopyPath(book) : target;
+  const std::string expectStarted = c.readOnlyMedium ? SimExe::RelaunchCopyPath(book, DriveRoot()) : target;
 
   const auto record = Run(book, arguments, {}, false, adjust);
 
@@ -277,7 +294,7 @@ TEST_F(ProgramStartTest, ACloseRequestedDuringTheStartEndsItCleanly) {
   };
   const fs::path tmp = m_dir.Path() / "tmp";
   fs::create_directories(tmp);
-  testsupport::ScopedEnv tmpEnv("TMPDIR", tmp.string());
+  testsupport::ScopedEnv tmpEnv(testsupport::kTempFolderVariable, tmp.string());
   for (const Case& c : {Case{"during the guards", true}, Case{"while the start message is up", false}}) {
     SCOPED_TRACE(c.what);
     // Folder mode, with a start message.
@@ -307,7 +324,7 @@ TEST_F(ProgramStartTest, ACloseRequestedDuringTheStartEndsItCleanly) {
 TEST_F(ProgramStartTest, AStartThatFailsBeforeTheMainWindowLeavesNoFolder) {
   const fs::path tmp = m_dir.Path() / "tmp";
   fs::create_directories(tmp);
-  testsupport::ScopedEnv tmpEnv("TMPDIR", tmp.string());
+  testsupport::ScopedEnv tmpEnv(testsupport::kTempFolderVariable, tmp.string());
   const std::string book = WriteBook("book", {{"XSE1.MOXE", "[cSettings]\r\nDATA=000000000000000001\r\nhome=INDEX.HTM\r\n"},
                                               {"INDEX.HTM", "<p>first</p>"},
                                               {"PICS/A.GIF", std::string(300000, 'a')}});

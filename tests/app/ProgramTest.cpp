@@ -18,6 +18,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/headless/HeadlessBackend.h"
 #include "platform/urlmon/InternetSession.h"
+#include "registrytest/PrivateRegistry.h"
 #include "testsupport/TempDir.h"
 
 namespace {
@@ -108,6 +109,13 @@ class ProgramTest : public ::testing::Test {
     return found;
   }
 
+#if defined(_WIN32)
+  // First, so that every key the program writes (its class registration
+  // among them) lands in the test's own store: the registry is one for the
+  // whole Wine prefix, where on Linux each test process has a store file of
+  // its own already.
+  registrytest::PrivateRegistry m_registry;
+#endif
   testsupport::TempDir m_dir;
   std::vector<std::unique_ptr<testsupport::ScopedEnv>> m_env;
 };

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -370,14 +371,42 @@ TEST_F(FolderModeTest, AFolderThatCannotBeMadeAheadIsReportedWhenTakenOver) {
 }
 
 TEST_F(FolderModeTest, NamesLeadingOutOfTheFolderAreNotWritten) {
-  const std::vector<std::string> names = {
-      "../OUT.HTM",    "..\\OUT.HTM", "../../OUT.HTM", "IMG/../../OUT.HTM", "IMG\\..\\..\\OUT.HTM",
-      "/ABS/OUT.HTM", "\\ABS\\OUT.HTM", "C:OUT.HTM",  "C:\\OUT.HTM",       "D:/OUT.HTM",
-      "IMG/..",       "..",
+  // Names that climb out, and names that are absolute. The absolute ones
+  // name a place inside the test's own folder (root, its drive, a drive-
+  // relative name on that drive), so that a name wrongly followed still
+  // writes where the test can see it and nowhere else.
+  using Form = std::function<std::string(const fs::path& root)>;
+  const auto fixed = [](std::string name) { return Form([name](const fs::path&) { return name; }); };
+  const auto backslashed = [](std::string text) {
+    std::replace(text.begin(), text.end(), '/', '\\');
+    return text;
   };
-  for (const auto& name : names) {
-    SCOPED_TRACE(name);
+  const auto drive = [](const fs::path& root) {
+    const std::string name = root.root_name().string();
+    return name.empty() ? std::string("C:") : name;
+  };
+  const std::vector<Form> forms = {
+      fixed("../OUT.HTM"),
+      fixed("..\\OUT.HTM"),
+      fixed("../../OUT.HTM"),
+      fixed("IMG/../../OUT.HTM"),
+      fixed("IMG\\..\\..\\OUT.HTM"),
+      [](const fs::path& root) { return (root / "ABS" / "OUT.HTM").relative_path().generic_string().insert(0, "/"); },
+      [&](const fs::path& root) {
+        return backslashed((root / "ABS" / "OUT.HTM").relative_path().generic_string().insert(0, "/"));
+      },
+      [&](const fs::path& root) { return drive(root) + "OUT.HTM"; },
+      [&](const fs::path& root) {
+        return drive(root) + backslashed((root / "OUT.HTM").relative_path().generic_string().insert(0, "/"));
+      },
+      [&](const fs::path& root) { return drive(root) + (root / "OUT.HTM").relative_path().generic_string().insert(0, "/"); },
+      fixed("IMG/.."),
+      fixed(".."),
+  };
+  for (const Form& form : forms) {
     testsupport::TempDir root;
+    const std::string name = form(root.Path());
+    SCOPED_TRACE(name);
     // Two levels between the root and the temporary path, so that a name
     // that climbs out still lands where the test can see it.
     const fs::path tempPath = root.Path() / "t1" / "t2";

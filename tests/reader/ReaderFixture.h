@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <map>
 #include <memory>
 #include <string>
@@ -39,6 +41,11 @@ std::string Settings(const std::vector<std::string>& lines);
 // handler serves the book. The handler's class is registered as at start.
 class ReaderTest : public ::testing::Test {
  protected:
+  static std::string OwnTempFolder(const testsupport::TempDir& dir) {
+    std::filesystem::create_directories(dir.Path() / "tmp");
+    return (dir.Path() / "tmp").string();
+  }
+
   ReaderTest();
   ~ReaderTest() override;
 
@@ -64,6 +71,8 @@ class ReaderTest : public ::testing::Test {
   registrytest::PrivateRegistry m_registry;
 #endif
   testsupport::TempDir m_dir;
+  // Folder mode writes its pages into a temporary folder of the test's own.
+  testsupport::ScopedEnv m_tmpEnv{testsupport::kTempFolderVariable, OwnTempFolder(m_dir)};
   platform::ui::headless::HeadlessBackend* m_backend = nullptr;
   std::unique_ptr<platform::ui::TApplication> m_app;
   platform::browser::urlmon::UrlmonRouter m_router;
