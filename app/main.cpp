@@ -4,7 +4,6 @@
 #include "app/Program.h"
 #include "archive/CloseRequest.h"
 #include "platform/browser/webkit/WebKitViewFactory.h"
-#include "platform/ui/Application.h"
 #include "platform/ui/CloseSignals.h"
 #include "platform/system/CommandLine.h"
 #include "platform/ui/gtk/GtkBackend.h"

@@ -13,6 +13,7 @@
 // returns; the browser's way adds the copy of every byte into its buffer.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -194,6 +195,11 @@ int main(int argc, char** argv) {
   const BookShape shape = quick ? BookShape{"protocol-50MB-1000-v2.book", 50'000'000, 1'000}
                                 : BookShape{"protocol-500MB-10000-v2.book", 500'000'000, 10'000};
   SimExe::LoadSelfImageFrom(BookPath(shape));
+#if !defined(_WIN32)
+  // The class registration goes to a key store beside the benchmark's books,
+  // not the user's (on Windows the registry is the system's).
+  ::setenv("QUILLBOOK_REGISTRY", (std::string(QUILLBOOK_BENCH_CACHE) + "/bench-registry.sqlite3").c_str(), 0);
+#endif
   eProtocol::InitializeModule();
   platform::com::TComServer::Instance().Initialize({}, "/opt/books/bench");
   eProtocol::RegisterBookNamespace();

@@ -414,6 +414,10 @@ int main(int argc, char** argv) {
   archive::ArchiveWriter writer(std::string("reader program #1!#", 19) + std::string(1, '\0'));
   for (const auto& [name, bytes] : files) writer.Add(name, bytes);
   SimExe::SetSelfImage(writer.Finish());
+  char pattern[] = "/tmp/qbbench-XXXXXX";
+  const std::string folder = mkdtemp(pattern);
+  // The class registration goes to a key store of the run's own, not the user's.
+  g_setenv("QUILLBOOK_REGISTRY", (folder + "/registry.sqlite3").c_str(), FALSE);
   eProtocol::InitializeModule();
   platform::com::TComServer::Instance().Initialize({}, "/opt/books/bench");
   eProtocol::RegisterBookNamespace();
@@ -421,8 +425,6 @@ int main(int argc, char** argv) {
 
   // The same files twice: a plain folder, and the book's folder whose
   // names the view finds in any case.
-  char pattern[] = "/tmp/qbbench-XXXXXX";
-  const std::string folder = mkdtemp(pattern);
   for (const char* part : {"plain", "book"}) {
     for (const auto& [name, bytes] : files) {
       const std::filesystem::path path = std::filesystem::path(folder) / part / name;

@@ -12,6 +12,8 @@ TReaderState& ReaderState() {
 
 bool FeatureIs(int position, char flag) { return ReaderState().bookSettings.FeatureAt(position) == flag; }
 
+bool OpensInFolderMode(const settings::TBookSettings& book) { return book.FeatureAt(18) == '1'; }
+
 void FinalizeModule() {
   // Pages begun ahead for a window that never took them over.
   SimExe::AbandonBegunExtraction();

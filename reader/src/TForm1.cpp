@@ -273,7 +273,7 @@ void TForm1::FormCreate(ui::TObject*) {
 
   m_browser->GoOnline();
 
-  if (FeatureIs(18, '1')) {
+  if (OpensInFolderMode(book)) {
     FolderModeStart();
   } else {
     ProtocolModeStart();
@@ -324,7 +324,7 @@ void TForm1::FolderModeStart() {
 void BeginFolderModeAhead() {
   try {
     const settings::TBookSettings book = settings::LoadBookSettings();
-    if (!book.DATA.empty() && book.FeatureAt(18) == '1') SimExe::BeginExtractPages();
+    if (OpensInFolderMode(book)) SimExe::BeginExtractPages();
   } catch (const std::exception&) {
     // FormCreate reads the settings again and reports what is wrong there.
   }
@@ -399,7 +399,7 @@ void TForm1::FormDestroy(ui::TObject*) {
   if (!state.bookSettings.DATA.empty()) {
     if (FeatureIs(18, '0')) {
       eProtocol::UnregisterBookNamespace();
-    } else if (FeatureIs(18, '1')) {
+    } else if (OpensInFolderMode(state.bookSettings)) {
       // Only folder mode has a folder to remove. With any other value the
       // prefix is the protocol-mode "http://quillbook/", which names no
       // folder of ours; read as a path here it would be a relative folder

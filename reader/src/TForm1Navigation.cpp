@@ -11,20 +11,27 @@ namespace Unit1 {
 
 using platform::system::AnsiToWide;
 using platform::system::WideToAnsi;
+using platform::system::WideToPath;
 namespace ui = platform::ui;
 
 namespace {
 
-bool FolderMode() { return FeatureIs(18, '1'); }
+bool FolderMode() { return OpensInFolderMode(ReaderState().bookSettings); }
 bool ListMode() { return FeatureIs(20, '1'); }
 bool Slideshow() { return FeatureIs(27, '1'); }
 
 }  // namespace
 
 void TForm1::NavigateToEntry(const platform::system::AnsiString& name) {
-  const platform::system::WideString url = ReaderState().pageUrlPrefix + AnsiToWide(std::string(settings::Trim(name)));
+  NavigateToPage(std::string(settings::Trim(name)));
+}
+
+void TForm1::NavigateToPage(const platform::system::AnsiString& name) {
+  const platform::system::WideString url = ReaderState().pageUrlPrefix + AnsiToWide(name);
   if (FolderMode()) {
-    Browser().Navigate2(WideToAnsi(url), 0, 0, 0, 0);
+    // A path in folder mode, UTF-8 as every path the lower layers take: the
+    // 8-bit code page has no form for many users' temporary folders.
+    Browser().Navigate2(WideToPath(url), 0, 0, 0, 0);
   } else {
     Browser().Navigate(url);
   }
@@ -95,17 +102,12 @@ void TForm1::SpeedButton3Click(ui::TObject*) { Browser().Refresh(); }
 
 void TForm1::SpeedButton4Click(ui::TObject*) {
   TReaderState& state = ReaderState();
-  const std::string prefix = WideToAnsi(state.pageUrlPrefix);
-  std::string url = prefix + state.bookSettings.home;
+  std::string name = state.bookSettings.home;
   if (ListMode() && !state.pageList.empty()) {
     state.listPosition = 0;
-    url = prefix + std::string(settings::Trim(state.pageList.front()));
+    name = std::string(settings::Trim(state.pageList.front()));
   }
-  if (FolderMode()) {
-    Browser().Navigate2(url, 0, 0, 0, 0);
-  } else {
-    Browser().Navigate(AnsiToWide(url));
-  }
+  NavigateToPage(name);
 }
 
 void TForm1::SpeedButton5Click(ui::TObject*) {

@@ -46,10 +46,10 @@ HeadlessReaderBackend::HeadlessReaderBackend() {
 }
 
 ui::TMsgResult HeadlessReaderBackend::RunMessageBox(const ui::TMessageBoxRequest& request) {
-  HeadlessBackend::RunMessageBox(request);
+  const ui::TMsgResult answer = HeadlessBackend::RunMessageBox(request);
   std::fprintf(stderr, "%s: %s\n", request.Caption.c_str(), request.Text.c_str());
-  if (const auto answer = AnswerWhileClosing(request)) return *answer;
-  return request.Default;
+  if (const auto closing = AnswerWhileClosing(request)) return *closing;
+  return answer;
 }
 
 TProgramParts HeadlessReaderParts(const std::string& reportFile) {

@@ -31,6 +31,10 @@ TReaderState& ReaderState();
 // Whether the book's feature string holds flag at position (from 1).
 bool FeatureIs(int position, char flag);
 
+// Whether a book of these settings opens in folder mode (its pages written
+// into a temporary folder) rather than served from the book.
+bool OpensInFolderMode(const settings::TBookSettings& book);
+
 // The module's finalisation: the kept texts and the references of the
 // book's namespace registration are released.
 void FinalizeModule();

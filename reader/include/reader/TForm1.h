@@ -38,6 +38,8 @@ class TForm1 : public platform::ui::TForm {
 
   // Page navigation, page list and slideshow (TForm1Navigation.cpp).
   void NavigateToEntry(const platform::system::AnsiString& name);
+  // Opens the page of that name, as it is written, in either mode.
+  void NavigateToPage(const platform::system::AnsiString& name);
   void SyncListPosition();
   void listaNext();
   void listaBack();

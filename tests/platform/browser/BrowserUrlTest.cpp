@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "platform/browser/BrowserUrl.h"
-#include "platform/browser/SchemeMap.h"
 
 namespace pb = platform::browser;
 
@@ -78,28 +77,6 @@ TEST(HasScheme, ComparesTheSchemeInAnyCaseAndNothingElse) {
   EXPECT_FALSE(pb::HasScheme("httpx:", "http"));
   EXPECT_FALSE(pb::HasScheme("http", "http"));
   EXPECT_FALSE(pb::HasScheme("qbfile:///tmp/", "file"));
-}
-
-TEST(SchemeMap, ChangesOnlyTheSchemeBothWays) {
-  pb::SchemeMap map;
-  map.Add("file", "qbfile");
-  const struct {
-    std::string publicUrl;
-    std::string privateUrl;
-  } kCases[] = {
-      {"file:///tmp/book/INDEX.HTM", "qbfile:///tmp/book/INDEX.HTM"},
-      {"file:///tmp/book/pics/a%20b.gif?x=file://y#top", "qbfile:///tmp/book/pics/a%20b.gif?x=file://y#top"},
-  };
-  for (const auto& c : kCases) {
-    EXPECT_EQ(map.ToPrivate(c.publicUrl), c.privateUrl);
-    EXPECT_EQ(map.ToPublic(c.privateUrl), c.publicUrl);
-    EXPECT_EQ(map.Public(c.privateUrl), c.publicUrl);
-  }
-  // Letters of the scheme in capitals still map; the rest is kept as written.
-  EXPECT_EQ(map.ToPrivate("FILE:///Tmp/X"), "qbfile:///Tmp/X");
-  EXPECT_EQ(map.ToPrivate("http://quillbook/"), std::nullopt);
-  EXPECT_EQ(map.ToPublic("file:///tmp/x"), std::nullopt);
-  EXPECT_EQ(map.Public("http://quillbook/x"), "http://quillbook/x");
 }
 
 TEST(Utf, RoundTripsEveryPlane) {

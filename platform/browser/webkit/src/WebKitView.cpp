@@ -20,7 +20,9 @@ struct WebKitView::Impl {
 
   // The local path of a file: URL when it lies under the case-insensitive root.
   std::string PathUnderRoot(const std::string& fileUrl) const;
-  bool DecideNavigation(WebKitNavigationPolicyDecision* decision);
+  // Lets the engine decide every navigation as its own, after noting the
+  // spelling of a book page it opens.
+  void NoteNavigation(WebKitNavigationPolicyDecision* decision);
   // Runs `task` from the event loop once the current handler has returned.
   void Defer(std::function<void()> task);
   void ReportCommandState();
@@ -94,16 +96,15 @@ std::string WebKitView::Impl::PathUnderRoot(const std::string& fileUrl) const {
   return !path.empty() && IsUnderRoot(m_files.Root(), path) ? path : std::string();
 }
 
-bool WebKitView::Impl::DecideNavigation(WebKitNavigationPolicyDecision* decision) {
+void WebKitView::Impl::NoteNavigation(WebKitNavigationPolicyDecision* decision) {
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(decision);
   const std::string url = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   // A page or frame of the book is opened under the name as written, so
   // that its address, its history entry and the names it refers to keep the
   // page's own spelling; the engine decides the rest as for any local file
   // (pages from the web still cannot open it).
-  const std::string path = HasScheme(url, "file") ? PathUnderRoot(url) : std::string();
+  const std::string path = PathUnderRoot(url);
   if (!path.empty()) AliasWrittenSpelling(m_files, path);
-  return false;
 }
 
 void WebKitView::Impl::Defer(std::function<void()> task) {
@@ -138,7 +139,8 @@ void WebKitView::Impl::ReportCommandState() {
 gboolean WebKitView::Impl::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
                                           WebKitPolicyDecisionType type, gpointer self) {
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
-  return static_cast<Impl*>(self)->DecideNavigation(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  static_cast<Impl*>(self)->NoteNavigation(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  return FALSE;
 }
 
 void WebKitView::Impl::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
