@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstddef>
+#include <utility>
 
 namespace platform::system::posix {
 
@@ -23,8 +24,8 @@ class FileDescriptor {
     m_fd = -1;
     return ::close(fd) == 0;
   }
-  // Gives the descriptor up without closing it.
-  void Release() { m_fd = -1; }
+  // Gives the descriptor up without closing it, and answers it.
+  int Release() { return std::exchange(m_fd, -1); }
 
  private:
   int m_fd;
