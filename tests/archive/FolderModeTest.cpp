@@ -196,6 +196,16 @@ std::string ExtractOneByOne(const std::string& folder) {
   return "";
 }
 
+// The folder the plain one-by-one extraction leaves below tmp, and its error.
+struct PlainExtraction {
+  explicit PlainExtraction(const fs::path& tmp) : folder(foldertest::InMessage(tmp / "plain")) {
+    fs::create_directory(folder);
+    error = ExtractOneByOne(folder);
+  }
+  std::string folder;
+  std::string error;
+};
+
 // Whatever the cores do in what order, the folder ends as the one-by-one
 // extraction leaves it, and the same error (the first in book order) is
 // reported; nothing of the entries after it stays on disk.
@@ -247,9 +257,7 @@ TEST_F(FolderModeTest, TheCallersMessagesAreHandledWhileEntriesAreWritten) {
     testsupport::TempDir tmp;
     testsupport::ScopedEnv env(testsupport::kTempFolderVariable, tmp.Path().string());
     SimExe::SetSelfImage(RandomFolderBook(8, clash));
-    const std::string plainFolder = foldertest::InMessage(tmp.Path() / "plain");
-    fs::create_directory(plainFolder);
-    const std::string plainError = ExtractOneByOne(plainFolder);
+    const PlainExtraction plain(tmp.Path());
 
     int turns = 0;
     platform::system::WideString variable;
@@ -260,8 +268,8 @@ TEST_F(FolderModeTest, TheCallersMessagesAreHandledWhileEntriesAreWritten) {
       error = e.what();
     }
     EXPECT_GE(turns, 1);
-    EXPECT_EQ(error.empty(), plainError.empty());
-    EXPECT_EQ(ReadTree(platform::system::WideToPath(variable)), ReadTree(plainFolder));
+    EXPECT_EQ(error.empty(), plain.error.empty());
+    EXPECT_EQ(ReadTree(platform::system::WideToPath(variable)), ReadTree(plain.folder));
   }
 }
 
@@ -296,9 +304,7 @@ TEST_F(FolderModeTest, AnExtractionBegunAheadIsTakenOver) {
       testsupport::TempDir tmp;
       testsupport::ScopedEnv env(testsupport::kTempFolderVariable, tmp.Path().string());
       SimExe::SetSelfImage(RandomFolderBook(book, clash));
-      const std::string plainFolder = foldertest::InMessage(tmp.Path() / "plain");
-      fs::create_directory(plainFolder);
-      const std::string plainError = ExtractOneByOne(plainFolder);
+      const PlainExtraction plain(tmp.Path());
 
       SimExe::BeginExtractPagesWithSeed(kSeed);
       SimExe::BeginExtractPagesWithSeed(kSeed + 1);
@@ -311,8 +317,8 @@ TEST_F(FolderModeTest, AnExtractionBegunAheadIsTakenOver) {
       }
       const std::string folder = platform::system::WideToPath(variable);
       EXPECT_EQ(folder, foldertest::HandedOut(tmp.Path() / DrawnNames(kSeed, 1)[0]));
-      EXPECT_EQ(ReadTree(folder), ReadTree(plainFolder));
-      EXPECT_EQ(error.empty(), plainError.empty()) << error;
+      EXPECT_EQ(ReadTree(folder), ReadTree(plain.folder));
+      EXPECT_EQ(error.empty(), plain.error.empty()) << error;
       // Only the plain folder and the one begun.
       EXPECT_EQ(std::distance(fs::directory_iterator(tmp.Path()), fs::directory_iterator()), 2);
       // Taken over, it is gone: nothing is left to abandon.
