@@ -142,24 +142,6 @@ TEST(Files, ARunningProgramFileIsKnownAsSuchUntilItsProcessEnds) {
   EXPECT_TRUE(FileExists(program)) << "nothing about the file itself changed";
 }
 
-TEST(Files, RenameReplacingPutsTheNewFileInPlaceOfTheOld) {
-  testsupport::TempDir dir;
-  testsupport::WriteFile(dir / "book.exe", "old");
-  testsupport::WriteFile(dir / "book.exe.new", "new");
-  ASSERT_TRUE(RenameReplacing(dir / "book.exe.new", dir / "book.exe"));
-  EXPECT_EQ(testsupport::ReadFile(dir / "book.exe"), "new");
-  EXPECT_FALSE(fs::exists(dir / "book.exe.new"));
-  // A new name that nothing holds yet is simply given.
-  ASSERT_TRUE(RenameReplacing(dir / "book.exe", dir / "other.exe"));
-  EXPECT_EQ(testsupport::ReadFile(dir / "other.exe"), "new");
-  // A folder is never replaced, and a missing file is no rename.
-  fs::create_directory(dir / "folder");
-  EXPECT_FALSE(RenameReplacing(dir / "other.exe", dir / "folder"));
-  EXPECT_EQ(testsupport::ReadFile(dir / "other.exe"), "new");
-  EXPECT_FALSE(RenameReplacing(dir / "missing", dir / "other.exe"));
-  EXPECT_EQ(testsupport::ReadFile(dir / "other.exe"), "new");
-}
-
 TEST(Files, APrivateFolderIsMadeOnlyWhereNothingWas) {
   testsupport::TempDir dir;
   EXPECT_EQ(CreatePrivateDir(dir / "mine"), TPrivateDirResult::Created);

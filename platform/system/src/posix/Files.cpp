@@ -35,12 +35,6 @@ bool RemoveFile(const std::string& path) {
   return ::unlink(path.c_str()) == 0;
 }
 
-bool RenameReplacing(const std::string& from, const std::string& to) {
-  struct stat info {};
-  if (from.empty() || to.empty() || (::lstat(to.c_str(), &info) == 0 && S_ISDIR(info.st_mode))) return false;
-  return ::rename(from.c_str(), to.c_str()) == 0;
-}
-
 bool IsOwnRealFolder(const std::string& path) {
   struct stat info {};
   return !path.empty() && ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid();

@@ -78,14 +78,6 @@ bool RemoveFile(const std::string& path) {
   return ::DeleteFileW(wide->c_str()) != 0;
 }
 
-bool RenameReplacing(const std::string& from, const std::string& to) {
-  const std::optional<std::wstring> wideFrom = win32::WidePath(from);
-  const std::optional<std::wstring> wideTo = win32::WidePath(to);
-  if (!wideFrom || !wideTo || wideFrom->empty() || wideTo->empty()) return false;
-  // Write-through: the new name is on the disk when the call returns.
-  return ::MoveFileExW(wideFrom->c_str(), wideTo->c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-}
-
 bool IsOwnRealFolder(const std::string& path) {
   const DWORD attributes = AttributesOf(path);
   if (attributes == kNoAttributes || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||

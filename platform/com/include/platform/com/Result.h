@@ -25,7 +25,6 @@
 #pragma push_macro("CLASS_E_CLASSNOTAVAILABLE")
 #pragma push_macro("REGDB_E_CLASSNOTREG")
 #pragma push_macro("CO_E_OBJNOTREG")
-#pragma push_macro("CO_E_NOTINITIALIZED")
 #pragma push_macro("SUCCEEDED")
 #pragma push_macro("FAILED")
 #undef S_OK
@@ -43,7 +42,6 @@
 #undef CLASS_E_CLASSNOTAVAILABLE
 #undef REGDB_E_CLASSNOTREG
 #undef CO_E_OBJNOTREG
-#undef CO_E_NOTINITIALIZED
 #undef SUCCEEDED
 #undef FAILED
 
@@ -83,7 +81,6 @@ inline constexpr HRESULT CLASS_E_NOAGGREGATION = MakeResult(0x80040110u);
 inline constexpr HRESULT CLASS_E_CLASSNOTAVAILABLE = MakeResult(0x80040111u);
 inline constexpr HRESULT REGDB_E_CLASSNOTREG = MakeResult(0x80040154u);
 inline constexpr HRESULT CO_E_OBJNOTREG = MakeResult(0x800401FBu);
-inline constexpr HRESULT CO_E_NOTINITIALIZED = MakeResult(0x800401F0u);
 
 constexpr bool SUCCEEDED(HRESULT result) { return result >= 0; }
 constexpr bool FAILED(HRESULT result) { return result < 0; }
@@ -105,6 +102,5 @@ constexpr bool FAILED(HRESULT result) { return result < 0; }
 #pragma pop_macro("CLASS_E_CLASSNOTAVAILABLE")
 #pragma pop_macro("REGDB_E_CLASSNOTREG")
 #pragma pop_macro("CO_E_OBJNOTREG")
-#pragma pop_macro("CO_E_NOTINITIALIZED")
 #pragma pop_macro("SUCCEEDED")
 #pragma pop_macro("FAILED")

@@ -42,11 +42,6 @@ TPrivateDirResult CreatePrivateDir(const std::string& path);
 // (Not "DeleteFile": <windows.h> makes that name a macro.)
 bool RemoveFile(const std::string& path);
 
-// Gives the file at from the name to, replacing a file already there in one
-// step (never a folder): readers of to see the old or the new file, never
-// none. False when it cannot be done; from is then left as it was.
-bool RenameReplacing(const std::string& from, const std::string& to);
-
 // True when path is a folder itself, not a link to one, and belongs to this
 // user: a folder nobody else can have made or replaced.
 bool IsOwnRealFolder(const std::string& path);
