@@ -66,9 +66,17 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
   startup.hStdOutput = output;
   startup.hStdError = error;
   PROCESS_INFORMATION process{};
-  const BOOL started = ::CreateProcessW(Wide(program).c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0,
-                                        nullptr, nullptr, &startup, &process);
-  const DWORD startError = ::GetLastError();
+  BOOL started = FALSE;
+  DWORD startError = 0;
+  // Wine now and then fails a process start with an internal error when the
+  // machine is loaded; the same start a moment later goes through.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (attempt > 0) ::Sleep(200);
+    started = ::CreateProcessW(Wide(program).c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                               nullptr, &startup, &process);
+    startError = ::GetLastError();
+    if (started || startError != ERROR_INTERNAL_ERROR) break;
+  }
   ::CloseHandle(input);
   ::CloseHandle(output);
   ::CloseHandle(error);
