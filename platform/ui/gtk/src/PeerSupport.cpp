@@ -1,0 +1,20 @@
+#include "PeerSupport.h"
+
+namespace platform::ui::gtk {
+
+GdkPixbuf* PixbufFromBitmap(const TBitmap& bitmap) {
+  if (bitmap.Empty()) return nullptr;
+  GBytes* bytes = g_bytes_new(bitmap.Pixels().data(), bitmap.Pixels().size());
+  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, bitmap.Width(), bitmap.Height(),
+                                                bitmap.Width() * 4);
+  g_bytes_unref(bytes);
+  return pixbuf;
+}
+
+gboolean DrawBackground(GtkWidget* widget, cairo_t* cr, gpointer) {
+  gtk_render_background(gtk_widget_get_style_context(widget), cr, 0, 0, gtk_widget_get_allocated_width(widget),
+                        gtk_widget_get_allocated_height(widget));
+  return FALSE;
+}
+
+}  // namespace platform::ui::gtk

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include "platform/ui/Bitmap.h"
+
+namespace platform::ui::gtk {
+
+// Compact widgets: the model's sizes are the sizes, so the theme's padding
+// and minimum sizes must not push them out.
+inline constexpr const char* kCompact = " padding: 0; min-height: 0; min-width: 0; margin: 0;";
+
+// A new pixbuf holding the bitmap's pixels, or null for an empty bitmap.
+GdkPixbuf* PixbufFromBitmap(const TBitmap& bitmap);
+
+// Fills a windowed control with its model colour before its children draw.
+gboolean DrawBackground(GtkWidget* widget, cairo_t* cr, gpointer);
+
+}  // namespace platform::ui::gtk
