@@ -1,12 +1,12 @@
 #include "WebContext.h"
 
-#include <cstdlib>
 #include <map>
 #include <utility>
 #include <vector>
 
 #include "ExtensionProtocol.h"
 #include "PageProxy.h"
+#include "WebExtensionInstall.h"
 
 namespace platform::browser::webkit {
 
@@ -35,12 +35,6 @@ void AnnounceRoots() {
       SharedWebContext(), webkit_user_message_new(kCaseInsensitiveRootsMessage, RootsVariant()));
 }
 
-std::string WebExtensionFolder() {
-  const char* override = std::getenv("QUILLBOOK_WEBEXT_DIR");
-  if (override && *override) return override;
-  return QUILLBOOK_WEBEXT_BUILD_DIR;
-}
-
 }  // namespace
 
 WebKitWebContext* SharedWebContext() {
@@ -51,7 +45,10 @@ WebKitWebContext* SharedWebContext() {
     webkit_website_data_manager_set_network_proxy_settings(
         webkit_web_context_get_website_data_manager(created), WEBKIT_NETWORK_PROXY_MODE_CUSTOM, proxy);
     webkit_network_proxy_settings_free(proxy);
-    webkit_web_context_set_web_extensions_directory(created, WebExtensionFolder().c_str());
+    // Without its extension a web process keeps no book page inside its
+    // folder; the views then open no folder (see LocalFileBarrierReady).
+    const std::string& extensions = InstalledWebExtensionFolder();
+    if (!extensions.empty()) webkit_web_context_set_web_extensions_directory(created, extensions.c_str());
     g_signal_connect(created, "initialize-web-extensions", G_CALLBACK(OnInitializeWebExtensions), nullptr);
     return created;
   }();
@@ -79,6 +76,11 @@ void StartWebProcess() {
 GObjectRef<WebKitWebView> TakeProcessStarter() {
   StartWebProcess();
   return GObjectRef<WebKitWebView>(std::exchange(WaitingStarter(), nullptr));
+}
+
+bool LocalFileBarrierReady() {
+  SharedWebContext();
+  return !InstalledWebExtensionFolder().empty();
 }
 
 void AddCaseInsensitiveRoot(const std::string& root) {

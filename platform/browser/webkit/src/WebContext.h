@@ -25,6 +25,10 @@ void StartWebProcess();
 // the view has a page of its own.
 GObjectRef<WebKitWebView> TakeProcessStarter();
 
+// True when the web processes run the extension that keeps a book
+// folder's pages inside it (it is written out with the shared context).
+bool LocalFileBarrierReady();
+
 // The folders whose names the views find without regard to case, as the
 // web processes know them. A view adds its folder and removes it when it
 // goes; a folder of two views stays until both have gone.
