@@ -174,7 +174,8 @@ FileRequestDecision FileUrlBarrier::Decide(std::string_view pageUrl, std::string
   // engine ends a web process that moves it.
   if (requestUrl == pageUrl || Exists(*path)) return {Verdict::kOpen, {}, {}};
   const auto found = book->Resolve(*path);
-  if (!found || !IsUnderRoot(book->Root(), *found) || IsFolder(*found)) return {Verdict::kOpen, {}, {}};
+  if (!found || !IsUnderRoot(book->Root(), *found)) return {Verdict::kOpen, {}, {}};
+  if (IsFolder(*found)) return {Verdict::kRefuse, {}, {}};
   const size_t restStart = requestUrl.find_first_of("?#");
   return {Verdict::kOpen, *found,
           restStart == std::string_view::npos ? std::string() : std::string(requestUrl.substr(restStart))};
