@@ -12,7 +12,7 @@ string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
 string(REGEX REPLACE "((0x[0-9a-f][0-9a-f],){32})" "\\1\n" bytes "${bytes}")
 file(WRITE "${OUTPUT}.new"
 "// Made by the build from the web extension module.
-#include \"WebExtensionImage.h\"
+#include \"platform/browser/webkit/WebExtensionImage.h\"
 
 namespace platform::browser::webkit {
 

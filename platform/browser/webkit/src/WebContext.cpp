@@ -6,7 +6,7 @@
 
 #include "ExtensionProtocol.h"
 #include "PageProxy.h"
-#include "WebExtensionInstall.h"
+#include "platform/browser/webkit/WebExtensionInstall.h"
 
 namespace platform::browser::webkit {
 

@@ -1,4 +1,4 @@
-#include "WebExtensionInstall.h"
+#include "platform/browser/webkit/WebExtensionInstall.h"
 
 #include <fcntl.h>
 #include <gmodule.h>
@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "WebExtensionImage.h"
+#include "platform/browser/webkit/WebExtensionImage.h"
 
 namespace platform::browser::webkit {
 
@@ -32,9 +32,15 @@ bool PrivateFolder(const std::string& path) {
   return true;
 }
 
-bool RunsPrograms(const std::string& folder) {
+// Asked of the nearest folder on the way that is there, before anything is
+// made in a place that could not be used.
+bool RunsPrograms(std::string folder) {
   struct statvfs info {};
-  return statvfs(folder.c_str(), &info) == 0 && (info.f_flag & ST_NOEXEC) == 0;
+  while (statvfs(folder.c_str(), &info) != 0) {
+    if (errno != ENOENT || folder.size() <= 1) return false;
+    folder.erase(folder.find_last_of('/') > 0 ? folder.find_last_of('/') : 1);
+  }
+  return (info.f_flag & ST_NOEXEC) == 0;
 }
 
 // True when the file at path is a plain file of ours holding exactly the
@@ -118,7 +124,7 @@ std::string InstallWebExtension(const std::vector<std::string>& places, std::str
                                 std::string_view sha256) {
   if (module.empty() || sha256.size() < 16) return {};
   for (const std::string& place : places) {
-    if (!PrivateFolder(place) || !RunsPrograms(place)) continue;
+    if (!RunsPrograms(place) || !PrivateFolder(place)) continue;
     // One folder per build of the module: readers of other builds keep theirs.
     const std::string folder = place + "/webext-" + std::string(sha256.substr(0, 16));
     if (!PrivateFolder(folder)) continue;
