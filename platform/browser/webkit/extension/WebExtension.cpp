@@ -23,6 +23,7 @@ namespace {
 
 using platform::browser::FileRequestDecision;
 using platform::browser::FileUrlBarrier;
+using platform::browser::webkit::kBarrierReadyMessage;
 using platform::browser::webkit::kCaseInsensitiveRootsMessage;
 
 FileUrlBarrier& Barrier() {
@@ -73,4 +74,6 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(W
   TakeRoots(const_cast<GVariant*>(data));
   g_signal_connect(extension, "page-created", G_CALLBACK(OnPageCreated), nullptr);
   g_signal_connect(extension, "user-message-received", G_CALLBACK(OnUserMessage), nullptr);
+  webkit_web_extension_send_message_to_context(extension, webkit_user_message_new(kBarrierReadyMessage, nullptr),
+                                               nullptr, nullptr, nullptr);
 }

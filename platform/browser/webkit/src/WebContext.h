@@ -26,7 +26,9 @@ void StartWebProcess();
 GObjectRef<WebKitWebView> TakeProcessStarter();
 
 // True when the web processes run the extension that keeps a book
-// folder's pages inside it (it is written out with the shared context).
+// folder's pages inside it: it was written out with the shared context and
+// a web process has said that it runs. The first call waits for that, for
+// a while, handling the events of the main loop meanwhile.
 bool LocalFileBarrierReady();
 
 // The folders whose names the views find without regard to case, as the
