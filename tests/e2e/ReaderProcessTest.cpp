@@ -337,7 +337,15 @@ TEST_F(RelocatedBookTest, WithNoPlaceToRunItsExtensionAFolderBookSaysSoAndEnds) 
 }
 
 TEST(ProgramFile, NamesNoFolderOfTheBuild) {
-  const std::string program = testsupport::ReadFile(BinaryDir() + "/app/quillbook");
+  std::string program = testsupport::ReadFile(BinaryDir() + "/app/quillbook");
+  // A build with debugging information names its folders there, for the
+  // debugger alone; what the program reads at run time is the rest.
+  if (program.find(".debug_info") != std::string::npos) {
+    testsupport::TempDir dir;
+    const std::string stripped = dir / "quillbook";
+    ASSERT_TRUE(Capture("objcopy --strip-debug '" + BinaryDir() + "/app/quillbook' '" + stripped + "'"));
+    program = testsupport::ReadFile(stripped);
+  }
   for (const std::string& folder : {BinaryDir(), std::string(std::getenv("QUILLBOOK_SOURCE_DIR"))})
     EXPECT_EQ(program.find(folder), std::string::npos) << folder;
 }

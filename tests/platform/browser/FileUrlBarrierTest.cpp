@@ -61,6 +61,11 @@ TEST(EngineFilePath, DecodesEveryEscapeOnceAndTakesDotsByName) {
 
 class FileUrlBarrierTest : public testing::Test {
  protected:
+  void SetUp() override {
+#if defined(_WIN32)
+    GTEST_SKIP() << "the barrier is the WebKit view's, whose file: URLs name POSIX paths";
+#endif
+  }
   FileUrlBarrierTest() {
     book = dir.Path() / "book";
     std::filesystem::create_directories(book / "PICS");
