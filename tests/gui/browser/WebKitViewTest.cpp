@@ -694,16 +694,8 @@ constexpr const char* kReadProbe = R"js(
     document.body.appendChild(f);
   } else if (kind == 'picture') {
     const picture = new Image();
-    picture.onload = () => {
-      const canvas = document.createElement('canvas');
-      canvas.width = picture.naturalWidth;
-      canvas.height = picture.naturalHeight;
-      const context = canvas.getContext('2d');
-      context.drawImage(picture, 0, 0);
-      let red = 'unread';
-      try { red = context.getImageData(0, 0, 1, 1).data[0]; } catch (e) {}
-      report(picture.naturalWidth > 0 ? 'read' : 'refused');
-    };
+    // A picture that loads has been read: its size alone is the file's.
+    picture.onload = () => report(picture.naturalWidth > 0 ? 'read' : 'refused');
     picture.onerror = () => report('refused');
     picture.src = url;
   } else if (kind == 'worker') {
