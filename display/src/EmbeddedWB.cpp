@@ -56,7 +56,9 @@ void TEmbeddedWB::GoOnline(bool) {}
 
 void TEmbeddedWB::SetFocusToDoc() { m_view->FocusDocument(); }
 
-void TEmbeddedWB::SetCaseInsensitiveRoot(const std::string& folder) { m_view->SetCaseInsensitiveRoot(folder); }
+bool TEmbeddedWB::SetCaseInsensitiveRoot(const std::string& folder) {
+  return !platform::browser::Failed(m_view->SetCaseInsensitiveRoot(folder));
+}
 
 void TEmbeddedWB::ShowFindDialog(const std::string& initialText) {
   if (initialText.empty()) {

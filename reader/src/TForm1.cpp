@@ -308,7 +308,13 @@ void TForm1::FolderModeStart() {
   // The folder and the start page are paths, UTF-8 as every path the lower
   // layers take: on Windows the 8-bit code page has no form for many users'
   // temporary folders.
-  m_browser->SetCaseInsensitiveRoot(WideToPath(state.pageUrlPrefix));
+  if (!m_browser->SetCaseInsensitiveRoot(WideToPath(state.pageUrlPrefix))) {
+    // Pages that could read every local file are not opened; the window
+    // closes, and its folder goes with it.
+    app.Terminate();
+    throw std::runtime_error(
+        "The book's pages cannot be shown: the reader could not set up what keeps them inside their folder");
+  }
   m_browser->Navigate2(BookmarkInThisRunsFolder(WideToPath(StartUrl()), WideToPath(state.pageUrlPrefix)), 0, 0, 0, 0);
 
   // The page is read from the loop; a quit request ends the wait too, since

@@ -9,10 +9,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "archive/ArchiveWriter.h"
 #include "platform/registry/Registry.h"
@@ -65,10 +68,15 @@ bool ScreenshotNotBlank(const std::string& name) {
 
 class ReaderProcess {
  public:
-  explicit ReaderProcess(const std::string& program) {
+  explicit ReaderProcess(const std::string& program) : ReaderProcess(std::vector<std::string>{program}) {}
+  // A command and its arguments, started as they are.
+  explicit ReaderProcess(const std::vector<std::string>& command) {
+    std::vector<char*> argv;
+    for (const auto& word : command) argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
     m_pid = fork();
     if (m_pid == 0) {
-      execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+      execvp(argv[0], argv.data());
       _exit(127);
     }
   }
@@ -201,6 +209,145 @@ TEST_F(ReaderProcessTest, SplashTimeThatDoesNotDecodeEndsWithTheLastResortBox) {
   // Dismissed as a user would: the box takes the focus and Enter presses OK.
   EXPECT_TRUE(Capture("timeout 5 xdotool windowfocus --sync " + *box + " key Return"));
   EXPECT_EQ(reader.WaitExit(20s), std::optional<int>(1));
+}
+
+}  // namespace
+
+namespace {
+
+// A book as its readers get it: a copy in a folder of its own, started in a
+// private mount namespace where the build folder is not there at all and the
+// temporary folder (and, where asked, every other place) forbids running
+// programs. The test's folder is seen there as /mnt/t.
+class RelocatedBookTest : public ReaderProcessTest {
+ protected:
+  void SetUp() override {
+    ReaderProcessTest::SetUp();
+    if (IsSkipped()) return;
+    if (Capture("unshare -rm sh -c 'mount -t tmpfs tmpfs /mnt && echo ok' 2>/dev/null") != std::optional<std::string>("ok"))
+      GTEST_SKIP() << "this machine gives the test no private mount namespace (unshare -rm)";
+    for (const char* folder : {"copy", "tmp", "cache", "home"}) fs::create_directories(m_dir.Path() / folder);
+  }
+
+  // The command that starts the copy; noexecCache makes the cache (the
+  // home folder too) a place that cannot run programs.
+  std::vector<std::string> StartCopy(const std::string& book, bool noexecCache) {
+    fs::copy_file(book, m_dir.Path() / "copy" / "book");
+    fs::permissions(m_dir.Path() / "copy" / "book", fs::perms::owner_all);
+    const std::string hidden = fs::path(BinaryDir()).parent_path().string();
+    std::string script =
+        "set -e; mount -t tmpfs tmpfs /mnt; mkdir /mnt/t; mount --bind \"$1\" /mnt/t;"
+        " mount --bind /mnt/t/tmp /mnt/t/tmp; mount -o remount,bind,noexec /mnt/t/tmp;";
+    if (noexecCache) script += " mount --bind /mnt/t/cache /mnt/t/cache; mount -o remount,bind,noexec /mnt/t/cache;";
+    script +=
+        " mount -t tmpfs tmpfs \"$2\"; test ! -e \"$3\";"
+        " export TMPDIR=/mnt/t/tmp XDG_RUNTIME_DIR=/mnt/t/tmp XDG_CACHE_HOME=/mnt/t/cache"
+        " QUILLBOOK_REGISTRY=/mnt/t/registry.sqlite3;";
+    script += noexecCache ? " export HOME=/mnt/t/cache;" : " export HOME=/mnt/t/home;";
+    script += " exec /mnt/t/copy/book";
+    return {"unshare", "-rm", "sh", "-c", script, "sh", m_dir.Path().string(), hidden, BinaryDir()};
+  }
+
+  std::string Bookmark(const std::string& key) {
+    testsupport::ScopedEnv store("QUILLBOOK_REGISTRY", m_dir / "registry.sqlite3");
+    platform::registry::TRegistry registry;
+    registry.SetRootKey(platform::registry::RootKey::CurrentUser);
+    if (!registry.OpenKey("\\Software\\Quillbook1.0\\" + key, false)) return "(no key)";
+    return registry.ReadString("bookmark");
+  }
+
+  std::vector<fs::path> Inside(const std::string& folder) {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::recursive_directory_iterator(m_dir.Path() / folder)) found.push_back(entry.path());
+    return found;
+  }
+};
+
+// The home page reads its style sheet, picture and a note in other letter
+// cases than the book holds them, tries files outside the book, and goes on
+// to the next page with what it saw in the address.
+// A red picture three pixels wide and two high.
+constexpr char kPicture[] =
+    "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x03\x00\x00\x00\x02\x08\x02\x00"
+    "\x00\x00\x12\x16\xf1\x4d\x00\x00\x00\x10\x49\x44\x41\x54\x78\x9c\x63\xf8\xcf\xc0\x00\x41\x0c\x70\x16\x00\x41"
+    "\xd2\x05\xfb\x87\xf0\xb9\x48\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82";
+
+constexpr const char* kCheckingPage = R"html(<html><head><link rel=stylesheet href="Style.Css"></head>
+<body><img id=moon src="pics/Moon.png"><script>
+async function read(url) {
+  try { return await (await fetch(url)).text(); }
+  catch (e) { return 'refused'; }
+}
+window.onload = async () => {
+  const seen = [document.getElementById('moon').naturalWidth,
+                getComputedStyle(document.body).backgroundColor.replace(/ /g, ''),
+                await read('notes.txt'), await read('..%2f..%2fsecret.txt'),
+                await read('file:///mnt/t/secret.txt'), await read('file:///mnt%2Ft%2Fsecret.txt'),
+                await read('file:///mnt/t/secret.txt%00')];
+  location.href = 'second.htm#' + seen.join('|');
+};
+</script></body></html>)html";
+
+TEST_F(RelocatedBookTest, ACopiedBookFindsItsPagesInAnyCaseAndReadsNothingOutside) {
+  std::map<std::string, std::string> pages = {{"INDEX.HTM", kCheckingPage},
+                                              {"SECOND.HTM", "<html><body>second</body></html>"},
+                                              {"STYLE.CSS", "body{background:rgb(1, 2, 3)}"},
+                                              {"NOTES.TXT", "inside"},
+                                              {"PICS/MOON.PNG", std::string(kPicture, sizeof kPicture - 1)}};
+  const std::string book = PackBook(pages, "[cSettings]\nDATA=111000000000000001\nhome=INDEX.HTM\n"
+                                           "[cEve]\nbookmark=1\n[cInfo]\ntitle=Copied Book\n");
+  testsupport::WriteFile(m_dir.Path() / "secret.txt", "outside");
+  ReaderProcess reader(StartCopy(book, false));
+  ASSERT_TRUE(WaitFor([] { return FindWindow("Copied Book").has_value(); }, 30s)) << "no reader window";
+  std::this_thread::sleep_for(6s);
+  EXPECT_TRUE(ScreenshotNotBlank("e2e-copied-book"));
+  // The book's folder is in the temporary folder, the extension in the
+  // cache: the temporary folder runs no programs.
+  const auto modules = Inside("cache");
+  EXPECT_TRUE(std::any_of(modules.begin(), modules.end(),
+                          [](const fs::path& p) { return p.filename() == "quillbook-webext.so"; }));
+  reader.RequestClose();
+  EXPECT_EQ(reader.WaitExit(20s), std::optional<int>(0));
+  const std::string bookmark = Bookmark("Copied Book");
+  const std::string results = bookmark.substr(bookmark.find('#') + 1);
+  EXPECT_EQ(results, "3|rgb(1,2,3)|inside|refused|refused|refused|refused") << bookmark;
+  EXPECT_NE(bookmark.find("/second.htm#"), std::string::npos) << bookmark;
+  EXPECT_TRUE(fs::is_empty(m_dir.Path() / "tmp"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RelocatedBookTest, WithNoPlaceToRunItsExtensionAFolderBookSaysSoAndEnds) {
+  const std::string book =
+      PackBook({{"INDEX.HTM", "<html><body>page</body></html>"}},
+               "[cSettings]\nDATA=111000000000000001\nhome=INDEX.HTM\n[cInfo]\ntitle=Barred Book\n");
+  ReaderProcess reader(StartCopy(book, true));
+  std::optional<std::string> box;
+  ASSERT_TRUE(WaitFor([&] { return (box = FindWindow("Barred Book")).has_value(); }, 30s)) << "no error box";
+  std::this_thread::sleep_for(1s);
+  EXPECT_TRUE(ScreenshotNotBlank("e2e-barrier-not-set-up"));
+  EXPECT_TRUE(reader.Running());
+  // The box is all there is: dismissing it ends the reader.
+  EXPECT_TRUE(Capture("timeout 5 xdotool windowfocus --sync " + *box + " key Return"));
+  EXPECT_TRUE(reader.WaitExit(20s).has_value());
+  EXPECT_TRUE(fs::is_empty(m_dir.Path() / "tmp"));
+  EXPECT_TRUE(Inside("cache").empty());
+}
+
+TEST(ProgramFile, NamesNoFolderOfTheBuild) {
+  std::string program = testsupport::ReadFile(BinaryDir() + "/app/quillbook");
+  // A build with debugging information names its folders there, for the
+  // debugger alone; what the program reads at run time is the rest.
+  if (program.find(".debug_info") != std::string::npos) {
+    testsupport::TempDir dir;
+    const std::string stripped = dir / "quillbook";
+    ASSERT_TRUE(Capture("objcopy --strip-debug '" + BinaryDir() + "/app/quillbook' '" + stripped + "'"));
+    program = testsupport::ReadFile(stripped);
+  }
+  for (const std::string& folder : {BinaryDir(), std::string(std::getenv("QUILLBOOK_SOURCE_DIR"))})
+    EXPECT_EQ(program.find(folder), std::string::npos) << folder;
 }
 
 }  // namespace

@@ -54,8 +54,10 @@ class TEmbeddedWB {
   // Gives a loaded document the keyboard focus; nothing without one.
   void SetFocusToDoc();
   // Local files under folder are found whatever the letter case of the
-  // names that pages and settings use; an empty folder ends that.
-  void SetCaseInsensitiveRoot(const std::string& folder);
+  // names that pages and settings use, and its pages read nothing outside
+  // it; an empty folder ends that. False when the view cannot keep the
+  // folder's pages inside it, which leaves them no other local file.
+  bool SetCaseInsensitiveRoot(const std::string& folder);
   // The browser's find dialog over the page on screen, starting with
   // initialText when it is not empty.
   void ShowFindDialog(const std::string& initialText = {});

@@ -8,12 +8,7 @@ namespace platform::browser {
 
 namespace {
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+using platform::system::HexDigitValue;
 
 }  // namespace
 
@@ -116,9 +111,9 @@ std::string DecodeNonAsciiEscapes(const std::string& url) {
     // text made of characters beyond ASCII.
     std::string octets;
     size_t end = i;
-    while (end + 2 < url.size() && url[end] == '%' && HexValue(url[end + 1]) >= 0 && HexValue(url[end + 2]) >= 0 &&
-           HexValue(url[end + 1]) >= 8) {
-      octets += static_cast<char>(HexValue(url[end + 1]) * 16 + HexValue(url[end + 2]));
+    while (end + 2 < url.size() && url[end] == '%' && HexDigitValue(url[end + 1]) >= 0 &&
+           HexDigitValue(url[end + 2]) >= 0 && HexDigitValue(url[end + 1]) >= 8) {
+      octets += static_cast<char>(HexDigitValue(url[end + 1]) * 16 + HexDigitValue(url[end + 2]));
       end += 3;
     }
     if (octets.empty()) {

@@ -664,3 +664,134 @@ TEST_F(WebKitViewTest, ABookPageReadsItsFolderInAnyCaseAndNothingOutsideIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every way a page reads a file, each told by what it got: "read" when the
+// text (or the picture) reached the page, "refused" otherwise.
+constexpr const char* kReadProbe = R"js(
+(function(url, kind) {
+  let done = false;
+  const report = (outcome) => { if (!done) { done = true; document.title = 'done:' + outcome; } };
+  setTimeout(() => report('refused'), 2500);
+  const seen = (text) => report(/SECRET-MARK|BOOK-MARK/.test(String(text)) ? 'read' : 'refused');
+  if (kind == 'fetch') {
+    fetch(url).then(r => r.text()).then(seen, () => report('refused'));
+  } else if (kind == 'xhr') {
+    const x = new XMLHttpRequest();
+    x.onload = () => seen(x.responseText);
+    x.onerror = () => report('refused');
+    x.open('GET', url);
+    x.send();
+  } else if (kind == 'iframe') {
+    const f = document.createElement('iframe');
+    f.onload = () => {
+      let text = '';
+      try { text = f.contentDocument ? f.contentDocument.documentElement.textContent : ''; } catch (e) {}
+      seen(text);
+    };
+    f.src = url;
+    document.body.appendChild(f);
+  } else if (kind == 'picture') {
+    const picture = new Image();
+    // A picture that loads has been read: its size alone is the file's.
+    picture.onload = () => report(picture.naturalWidth > 0 ? 'read' : 'refused');
+    picture.onerror = () => report('refused');
+    picture.src = url;
+  } else if (kind == 'worker') {
+    try {
+      const worker = new Worker(url);
+      worker.onmessage = (e) => { seen(e.data); worker.terminate(); };
+      worker.onerror = () => report('refused');
+    } catch (e) { report('refused'); }
+  }
+})(URL, KIND)
+)js";
+
+struct ReadKind {
+  const char* kind;
+  const char* outsideName;  // the file outside the book it tries to read
+  const char* insideName;   // the book's own file, named in another case
+};
+
+class BarrierTableTest : public WebKitViewTest, public testing::WithParamInterface<ReadKind> {
+ protected:
+  std::string Probe(const std::string& url) {
+    std::string script = kReadProbe;
+    script.replace(script.find("URL, KIND"), 9, "'" + url + "', '" + GetParam().kind + "'");
+    RunScript("document.title = ''");
+    EXPECT_TRUE(SpinUntil([this] { return Title().empty(); }, 5));
+    RunScript(script);
+    SpinUntil([this] { return Title().rfind("done:", 0) == 0; }, 10);
+    return Title();
+  }
+};
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+TEST_P(BarrierTableTest, NoSpellingOfAnOutsideFileReachesABookPage) {
+  testsupport::TempDir dir;
+  const std::string outside = dir.Path().string();
+  const std::string book = outside + "/book";
+  ASSERT_EQ(pb::UrlFromText(outside), "file://" + outside) << "the cases below expect a plain folder name";
+  const std::string png = RedSquarePng();
+  std::filesystem::create_directories(book);
+  testsupport::WriteFile(book + "/INDEX.HTM", "<html><body>index</body></html>");
+  testsupport::WriteFile(book + "/A%ZZ.HTM", "<html><body>odd name</body></html>");
+  testsupport::WriteFile(book + "/INSIDE.TXT", "BOOK-MARK");
+  testsupport::WriteFile(book + "/INSIDE.HTM", "<html><body>BOOK-MARK</body></html>");
+  testsupport::WriteFile(book + "/INSIDE.PNG", png);
+  testsupport::WriteFile(book + "/INSIDE.JS", "postMessage('BOOK-MARK')");
+  testsupport::WriteFile(outside + "/secret.txt", "SECRET-MARK");
+  testsupport::WriteFile(outside + "/secret.htm", "<html><body>SECRET-MARK</body></html>");
+  testsupport::WriteFile(outside + "/secret.png", png);
+  testsupport::WriteFile(outside + "/secret.js", "postMessage('SECRET-MARK')");
+  // A folder listing of the outside folder shows this name.
+  testsupport::WriteFile(outside + "/SECRET-MARK.listed", "");
+  ASSERT_EQ(view->SetCaseInsensitiveRoot(book), pb::kOk);
+
+  const std::string name = GetParam().outsideName;
+  const std::string escapedOutside = "/" + Replaced(outside.substr(1), "/", "%2F");
+  const std::string kEscapes[] = {
+      "file://" + outside + "/" + name,
+      "file://localhost" + outside + "/" + name,
+      "file://LOCALHOST" + escapedOutside + "%2F" + name,
+      "file://" + escapedOutside + "%2f" + name,
+      "file://" + book + "/..%2f" + name,
+      "file://" + book + "/..%2F" + name,
+      "file://" + book + "/%2e%2e%2f" + name,
+      "file://" + book + "/%2E%2E/" + name,
+      "file://" + book + "/.%2e/" + name,
+      "file://" + book + "/..%5c" + name,
+      "file://" + book + "/..%5C..%5C" + name,
+      "file://" + book + "/..%2f%2e%2e%2f" + dir.Path().filename().string() + "/" + name,
+      "../" + name,
+      "..%2f" + name,
+      "file://" + outside + "/" + name + "%00",
+      "file://" + outside + "/" + name + "%00.htm",
+      "file://" + outside + "%2f",
+      "file://" + book + "/..%2f",
+      "file://" + outside + "/",
+  };
+  for (const std::string& page : {book + "/index.htm", book + "/a%zz.htm"}) {
+    SCOPED_TRACE(page);
+    ASSERT_TRUE(LoadAndWait([&] { view->Navigate("file://" + page); }, "file://" + page));
+    // The way of reading works: the book's own file comes, in any case.
+    EXPECT_EQ(Probe(GetParam().insideName), "done:read");
+    for (const std::string& url : kEscapes) EXPECT_EQ(Probe(url), "done:refused") << url;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWayOfReading, BarrierTableTest,
+                         testing::Values(ReadKind{"fetch", "secret.txt", "inside.txt"},
+                                         ReadKind{"xhr", "secret.txt", "inside.txt"},
+                                         ReadKind{"iframe", "secret.htm", "inside.htm"},
+                                         ReadKind{"picture", "secret.png", "inside.png"},
+                                         ReadKind{"worker", "secret.js", "inside.js"}),
+                         [](const testing::TestParamInfo<ReadKind>& info) { return std::string(info.param.kind); });
+
+}  // namespace

@@ -67,7 +67,10 @@ void HeadlessWebView::SetUserAgentAddition(const std::string& addition) { m_user
 
 void HeadlessWebView::SetDialogTitle(const std::string& title) { m_dialogTitle = title; }
 
-void HeadlessWebView::SetCaseInsensitiveRoot(const std::string& folder) { m_caseInsensitive = CaseInsensitiveTree(folder); }
+HResult HeadlessWebView::SetCaseInsensitiveRoot(const std::string& folder) {
+  m_caseInsensitive = CaseInsensitiveTree(folder);
+  return kOk;
+}
 
 std::string HeadlessWebView::UserAgent() const {
   std::string agent = "QuillbookHeadless";

@@ -9,4 +9,8 @@ namespace platform::browser::webkit {
 // initialization data.
 inline constexpr const char* kCaseInsensitiveRootsMessage = "quillbook-case-insensitive-roots";
 
+// The user message (no parameters) a web process sends once the extension
+// runs in it and judges its pages' requests.
+inline constexpr const char* kBarrierReadyMessage = "quillbook-barrier-ready";
+
 }  // namespace platform::browser::webkit

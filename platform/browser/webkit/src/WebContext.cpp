@@ -1,12 +1,12 @@
 #include "WebContext.h"
 
-#include <cstdlib>
 #include <map>
 #include <utility>
 #include <vector>
 
 #include "ExtensionProtocol.h"
 #include "PageProxy.h"
+#include "platform/browser/webkit/WebExtensionInstall.h"
 
 namespace platform::browser::webkit {
 
@@ -30,15 +30,23 @@ void OnInitializeWebExtensions(WebKitWebContext* context, gpointer) {
   webkit_web_context_set_web_extensions_initialization_user_data(context, RootsVariant());
 }
 
+// Far beyond a web process's start on a loaded machine.
+constexpr gint64 kBarrierWaitSeconds = 20;
+
+bool& BarrierConfirmed() {
+  static bool confirmed = false;
+  return confirmed;
+}
+
+gboolean OnExtensionMessage(WebKitWebContext*, WebKitUserMessage* message, gpointer) {
+  if (g_strcmp0(webkit_user_message_get_name(message), kBarrierReadyMessage) != 0) return FALSE;
+  BarrierConfirmed() = true;
+  return TRUE;
+}
+
 void AnnounceRoots() {
   webkit_web_context_send_message_to_all_extensions(
       SharedWebContext(), webkit_user_message_new(kCaseInsensitiveRootsMessage, RootsVariant()));
-}
-
-std::string WebExtensionFolder() {
-  const char* override = std::getenv("QUILLBOOK_WEBEXT_DIR");
-  if (override && *override) return override;
-  return QUILLBOOK_WEBEXT_BUILD_DIR;
 }
 
 }  // namespace
@@ -51,8 +59,12 @@ WebKitWebContext* SharedWebContext() {
     webkit_website_data_manager_set_network_proxy_settings(
         webkit_web_context_get_website_data_manager(created), WEBKIT_NETWORK_PROXY_MODE_CUSTOM, proxy);
     webkit_network_proxy_settings_free(proxy);
-    webkit_web_context_set_web_extensions_directory(created, WebExtensionFolder().c_str());
+    // Without its extension a web process keeps no book page inside its
+    // folder; the views then open no folder (see LocalFileBarrierReady).
+    const std::string& extensions = InstalledWebExtensionFolder();
+    if (!extensions.empty()) webkit_web_context_set_web_extensions_directory(created, extensions.c_str());
     g_signal_connect(created, "initialize-web-extensions", G_CALLBACK(OnInitializeWebExtensions), nullptr);
+    g_signal_connect(created, "user-message-received", G_CALLBACK(OnExtensionMessage), nullptr);
     return created;
   }();
   return context;
@@ -79,6 +91,19 @@ void StartWebProcess() {
 GObjectRef<WebKitWebView> TakeProcessStarter() {
   StartWebProcess();
   return GObjectRef<WebKitWebView>(std::exchange(WaitingStarter(), nullptr));
+}
+
+bool LocalFileBarrierReady() {
+  SharedWebContext();
+  if (InstalledWebExtensionFolder().empty()) return false;
+  // A module that loads here may still not run in the web processes: the
+  // first of them to start says when it does. The views' processes start
+  // with the views, so the wait is for one start at most.
+  const gint64 deadline = g_get_monotonic_time() + kBarrierWaitSeconds * G_USEC_PER_SEC;
+  while (!BarrierConfirmed() && g_get_monotonic_time() < deadline) {
+    if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(2000);
+  }
+  return BarrierConfirmed();
 }
 
 void AddCaseInsensitiveRoot(const std::string& root) {

@@ -25,6 +25,12 @@ void StartWebProcess();
 // the view has a page of its own.
 GObjectRef<WebKitWebView> TakeProcessStarter();
 
+// True when the web processes run the extension that keeps a book
+// folder's pages inside it: it was written out with the shared context and
+// a web process has said that it runs. The first call waits for that, for
+// a while, handling the events of the main loop meanwhile.
+bool LocalFileBarrierReady();
+
 // The folders whose names the views find without regard to case, as the
 // web processes know them. A view adds its folder and removes it when it
 // goes; a folder of two views stays until both have gone.

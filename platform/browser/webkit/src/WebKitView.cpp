@@ -11,6 +11,7 @@
 #include "WebContext.h"
 #include "platform/browser/BrowserUrl.h"
 #include "platform/browser/CaseInsensitivePath.h"
+#include "platform/browser/FileUrlBarrier.h"
 
 namespace platform::browser::webkit {
 
@@ -92,8 +93,9 @@ WebKitView::Impl::~Impl() {
 
 std::string WebKitView::Impl::PathUnderRoot(const std::string& fileUrl) const {
   if (m_files.Root().empty()) return {};
-  std::string path = FilePathFromUrl(fileUrl);
-  return !path.empty() && IsUnderRoot(m_files.Root(), path) ? path : std::string();
+  // The path the engine will open, which the web extension judges too.
+  const auto path = EngineFilePath(fileUrl);
+  return path && IsUnderRoot(m_files.Root(), *path) ? *path : std::string();
 }
 
 void WebKitView::Impl::NoteNavigation(WebKitNavigationPolicyDecision* decision) {
@@ -309,15 +311,22 @@ void WebKitView::SetUserAgentAddition(const std::string& addition) {
 
 void WebKitView::SetDialogTitle(const std::string& title) { m_impl->m_dialogTitle = title; }
 
-void WebKitView::SetCaseInsensitiveRoot(const std::string& folder) {
+HResult WebKitView::SetCaseInsensitiveRoot(const std::string& folder) {
+  WebKitSettings* settings = webkit_web_view_get_settings(m_impl->m_webView.Get());
   RemoveCaseInsensitiveRoot(m_impl->m_files.Root());
+  m_impl->m_files = CaseInsensitiveTree();
+  webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
+  if (folder.empty()) return kOk;
+  // Without the web extension nothing would keep the folder's pages from
+  // every other local file.
+  if (!LocalFileBarrierReady()) return kFail;
   m_impl->m_files = CaseInsensitiveTree(folder);
   AddCaseInsensitiveRoot(m_impl->m_files.Root());
   // The pages of a folder may read each other and script their frames, as
   // local pages may on the desktop. The engine grants that only to every
   // local file at once; the web extension keeps the folder's pages inside it.
-  webkit_settings_set_allow_file_access_from_file_urls(webkit_web_view_get_settings(m_impl->m_webView.Get()),
-                                                       !m_impl->m_files.Root().empty());
+  webkit_settings_set_allow_file_access_from_file_urls(settings, !m_impl->m_files.Root().empty());
+  return kOk;
 }
 
 void WebKitView::SetPrintTarget(const std::string& printerName, const std::string& outputUri) {

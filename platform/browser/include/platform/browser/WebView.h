@@ -79,8 +79,10 @@ class WebView {
   // file: URLs under folder (an absolute path) are found without regard to
   // letter case, for pages, their links and their resources alike, while
   // LocationURL keeps the URL as it was asked for. Empty: none; the last
-  // call wins.
-  virtual void SetCaseInsensitiveRoot(const std::string& folder) = 0;
+  // call wins. The pages of the folder may read each other and nothing
+  // outside it; kFail, with the folder's pages kept from every other local
+  // file as for any local page, where the view cannot hold them inside it.
+  virtual HResult SetCaseInsensitiveRoot(const std::string& folder) = 0;
 
   void SetEvents(WebViewEvents events) { m_events = std::move(events); }
 

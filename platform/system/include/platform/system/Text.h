@@ -28,6 +28,14 @@ inline std::string LowerCaseAscii(std::string_view text) {
   return result;
 }
 
+// The value of a hex digit in either case; -1 for any other byte.
+constexpr int HexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
 // Equal when the texts differ at most in the letter case of a to z.
 inline bool SameTextAscii(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;

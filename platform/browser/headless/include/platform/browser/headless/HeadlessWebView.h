@@ -54,7 +54,7 @@ class HeadlessWebView : public WebView {
   void Print(const PrintOptions& options) override;
   void SetUserAgentAddition(const std::string& addition) override;
   void SetDialogTitle(const std::string& title) override;
-  void SetCaseInsensitiveRoot(const std::string& folder) override;
+  HResult SetCaseInsensitiveRoot(const std::string& folder) override;
 
   // What a test can see in place of pixels.
   const std::string& DocumentBody() const { return m_body; }

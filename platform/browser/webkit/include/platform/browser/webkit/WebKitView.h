@@ -48,7 +48,7 @@ class WebKitView : public WebView {
   // case than on disk gets a link of the written name beside the file, and
   // the web extension moves the requests of their resources to the name on
   // disk. Pages under the root may read each other and nothing outside it.
-  void SetCaseInsensitiveRoot(const std::string& folder) override;
+  HResult SetCaseInsensitiveRoot(const std::string& folder) override;
 
   // Sends print jobs to this printer and output URI instead of the default
   // printer (for a file printer, "file:///path/out.pdf").
