@@ -189,9 +189,10 @@ class BookStream {
     std::vector<std::uint64_t> held;
     for (const std::uint64_t size : sizes) held.push_back(2 * size);
     CompressionPool pool(held, threads, m_options.memoryBudget, [this](std::size_t index) {
-      const std::string content = m_entries[index].read();
-      if (m_options.inspect) m_options.inspect(index, content);
-      return CompressClean(index, 0, content);
+      return WithContent(index, [&](const std::string& content) {
+        if (m_options.inspect) m_options.inspect(index, content);
+        return CompressClean(index, 0, content);
+      });
     });
 
     WriteProgress progress;
@@ -202,7 +203,8 @@ class BookStream {
     std::size_t again = 0;
     for (std::size_t i = 0; i < m_entries.size();) {
       const CompressedEntry compressed =
-          i < again ? CompressClean(i, m_settings[i], m_entries[i].read()) : pool.Take(i);
+          i < again ? WithContent(i, [&](const std::string& content) { return CompressClean(i, m_settings[i], content); })
+                    : pool.Take(i);
       m_settings[i] = compressed.setting;
       Place(i, compressed.data);
       const std::optional<Fault> fault = FindFault(i);
@@ -230,6 +232,15 @@ class BookStream {
   }
 
  private:
+  // use(content) with the entry's held bytes, or with what its read gives.
+  template <typename Use>
+  CompressedEntry WithContent(std::size_t index, const Use& use) const {
+    const EntrySource& entry = m_entries[index];
+    if (entry.held) return use(*entry.held);
+    const std::string content = entry.read();
+    return use(content);
+  }
+
   std::size_t LongestName() const {
     std::size_t longest = 0;
     for (const std::string& name : m_names) longest = std::max(longest, name.size());

@@ -17,7 +17,11 @@ std::vector<ImportedEntry> ImportedEntries(ImportKind kind, const BuildOptions& 
                                            const std::function<void(const std::string&)>& warn) {
   const std::string& source = options.sourceDir;
   ImportedBook book = kind == ImportKind::Epub ? ReadEpub(source, warn) : ReadChm(source, warn);
-  StoreXhtmlPagesAsHtml(book);
+  try {
+    StoreXhtmlPagesAsHtml(book);
+  } catch (const PackError& error) {
+    throw PackError(source + ": " + error.what());
+  }
 
   std::vector<ImportedEntry> entries;
   for (ImportedFile& file : book.files) {

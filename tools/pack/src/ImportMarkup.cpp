@@ -172,8 +172,12 @@ class HtmlWriter {
     if (DeclaresCharset(node)) return;
     const std::string name = QualifiedName(node->ns, node->name);
     m_out.append("<").append(name);
-    for (xmlNs* ns = node->nsDef; ns; ns = ns->next)
+    for (xmlNs* ns = node->nsDef; ns; ns = ns->next) {
+      // The XHTML namespace is what an HTML page is in anyway; declared, it
+      // has a page file sniffed as XHTML and parsed as XML.
+      if (!ns->prefix && Name(ns->href) == kXhtmlNamespace) continue;
       WriteAttribute(ns->prefix ? "xmlns:" + std::string(Name(ns->prefix)) : "xmlns", Name(ns->href));
+    }
     for (xmlAttr* attr = node->properties; attr; attr = attr->next)
       WriteAttribute(QualifiedName(attr->ns, attr->name), NodeText(reinterpret_cast<xmlNode*>(attr)));
     const bool html = IsHtmlElement(node);
@@ -202,6 +206,16 @@ std::optional<std::string> RewriteHtmlPage(const std::string& page, const Refere
   const DocPtr doc = ParseHtml(page);
   if (!doc || !RewriteTree(xmlDocGetRootElement(doc.get()), rewrite)) return std::nullopt;
   return DumpHtml(doc.get());
+}
+
+bool IsXmlSyntaxPage(const std::string& page) {
+  std::size_t at = page.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
+  while (at < page.size() && static_cast<unsigned char>(page[at]) <= ' ') ++at;
+  if (page.compare(at, 5, "<?xml") == 0) return true;
+  // Only the start of the page is looked at: the root element's namespace
+  // is declared in its first tag.
+  const std::string_view head = std::string_view(page).substr(0, 4096);
+  return head.find(kXhtmlNamespace) != std::string_view::npos;
 }
 
 std::string XhtmlPageToHtml(const std::string& page, const ReferenceRewriter& rewrite) {
