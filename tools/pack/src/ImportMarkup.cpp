@@ -200,6 +200,26 @@ class HtmlWriter {
   std::string m_out;
 };
 
+// What the HTML parser keeps of a page in XML syntax that it could not read
+// as XML: the XML declaration and the XHTML namespace go, as they would have
+// the page file sniffed as XHTML; a page without a document type gets the
+// HTML one, so that it is laid out in standards mode as XHTML pages are.
+void DropXmlSyntax(xmlDoc* doc) {
+  for (xmlNode* node = doc->children; node;) {
+    xmlNode* next = node->next;
+    if (node->type == XML_PI_NODE && SameName(Name(node->name), "xml")) {
+      xmlUnlinkNode(node);
+      xmlFreeNode(node);
+    }
+    node = next;
+  }
+  if (xmlNode* root = xmlDocGetRootElement(doc)) {
+    xmlAttr* xmlns = xmlHasProp(root, reinterpret_cast<const xmlChar*>("xmlns"));
+    if (xmlns && NodeText(reinterpret_cast<xmlNode*>(xmlns)) == kXhtmlNamespace) xmlRemoveProp(xmlns);
+  }
+  if (!xmlGetIntSubset(doc)) xmlCreateIntSubset(doc, reinterpret_cast<const xmlChar*>("html"), nullptr, nullptr);
+}
+
 }  // namespace
 
 std::optional<std::string> RewriteHtmlPage(const std::string& page, const ReferenceRewriter& rewrite) {
@@ -224,6 +244,7 @@ std::string XhtmlPageToHtml(const std::string& page, const ReferenceRewriter& re
     const DocPtr html = ParseHtml(page);
     if (!html) return page;
     RewriteTree(xmlDocGetRootElement(html.get()), rewrite);
+    DropXmlSyntax(html.get());
     return DumpHtml(html.get());
   }
   RewriteTree(xmlDocGetRootElement(xml.get()), rewrite);
