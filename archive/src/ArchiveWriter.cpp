@@ -58,6 +58,20 @@ class Deflater {
   Deflater& operator=(const Deflater&) = delete;
 
   void Feed(std::string_view bytes, int flush) {
+    // In slices, so that the output grows with what is written rather than
+    // with a bound for the whole input: a large entry that compresses well
+    // is never held twice.
+    constexpr std::size_t kSlice = std::size_t{1} << 20;
+    do {
+      const std::string_view slice = bytes.substr(0, kSlice);
+      bytes.remove_prefix(slice.size());
+      FeedSlice(slice, bytes.empty() ? flush : Z_NO_FLUSH);
+    } while (!bytes.empty());
+  }
+  std::string Take() { return std::move(m_output); }
+
+ private:
+  void FeedSlice(std::string_view bytes, int flush) {
     m_stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
     m_stream.avail_in = static_cast<uInt>(bytes.size());
     for (;;) {
@@ -72,9 +86,7 @@ class Deflater {
       if (flush == Z_FINISH ? result == Z_STREAM_END : (m_stream.avail_in == 0 && m_stream.avail_out != 0)) break;
     }
   }
-  std::string Take() { return std::move(m_output); }
 
- private:
   z_stream m_stream{};
   std::string m_output;
 };
