@@ -107,6 +107,14 @@ std::string ChmCompiler() {
   return "";
 }
 
+// Compiles the project file in its folder with chmcmd; the test fails when
+// that does.
+void CompileChm(const fs::path& folder, const std::string& project, const std::string& option = "") {
+  const ProcessResult compiled = packtest::RunProcess(
+      "/bin/sh", {"-c", "cd \"$1\" && exec \"$2\" $3 \"$4\"", "sh", folder.string(), ChmCompiler(), option, project});
+  ASSERT_EQ(compiled.exitCode, 0) << compiled.out << compiled.err;
+}
+
 const std::map<std::string, std::string> kChmFiles = {
     {"start.htm",
      "<html><head><title>Welcome</title></head><body><p>the welcome page</p>"
@@ -243,13 +251,10 @@ INSTANTIATE_TEST_SUITE_P(Modes, ImportedBookServing,
                          });
 
 TEST_F(BuiltBookTest, ChmBecomesABookInTheOrderOfItsContents) {
-  const std::string compiler = ChmCompiler();
-  if (compiler.empty()) GTEST_SKIP() << "needs chmcmd, the CHM compiler of the Debian package fp-utils";
+  if (ChmCompiler().empty()) GTEST_SKIP() << "needs chmcmd, the CHM compiler of the Debian package fp-utils";
   const fs::path project = m_dir.Path() / "help";
   for (const auto& [name, content] : kChmFiles) WriteFile(project / name, content);
-  const ProcessResult compiled = packtest::RunProcess(
-      "/bin/sh", {"-c", "cd \"$1\" && exec \"$2\" help.hhp", "sh", project.string(), compiler});
-  ASSERT_EQ(compiled.exitCode, 0) << compiled.out << compiled.err;
+  ASSERT_NO_FATAL_FAILURE(CompileChm(project, "help.hhp"));
 
   const std::string book = Build((project / "help.chm").string());
   const std::vector<std::string> names = packtest::SplitLines(Pack({"list", book}).out);
@@ -344,9 +349,8 @@ TEST_F(BuiltBookTest, DebiansLiveManualPagesAreHtmlInBothModes) {
 // more than 1,500 pages, compiled with chmcmd: every page comes in, and the
 // builder says how many.
 TEST_F(BuiltBookTest, AThousandPageChmImportsWhole) {
-  const std::string compiler = ChmCompiler();
   const fs::path docs = "/usr/share/doc/fp-docs/3.2.2/rtl/sysutils";
-  if (compiler.empty() || !fs::exists(docs))
+  if (ChmCompiler().empty() || !fs::exists(docs))
     GTEST_SKIP() << "needs chmcmd (fp-utils) and the Free Pascal manual (fp-docs-3.2.2)";
   const fs::path project = m_dir.Path() / "fp";
   fs::create_directories(project);
@@ -368,9 +372,7 @@ TEST_F(BuiltBookTest, AThousandPageChmImportsWhole) {
   WriteFile(project / "toc.hhc",
             "<html><body><ul><li><object type=\"text/sitemap\"><param name=\"Name\" value=\"SysUtils\">"
             "<param name=\"Local\" value=\"sysutils/index.html\"></object></ul></body></html>");
-  const ProcessResult compiled = packtest::RunProcess(
-      "/bin/sh", {"-c", "cd \"$1\" && exec \"$2\" --no-html-scan fp.hhp", "sh", project.string(), compiler});
-  ASSERT_EQ(compiled.exitCode, 0) << compiled.out << compiled.err;
+  ASSERT_NO_FATAL_FAILURE(CompileChm(project, "fp.hhp", "--no-html-scan"));
 
   const std::string book = Build((project / "fp.chm").string());
   EXPECT_THAT(m_built.err, HasSubstr("fp.chm: took " + std::to_string(pages.size()) + " pages and 1 other files"));
@@ -392,13 +394,10 @@ TEST_F(BuiltBookTest, DamagedChmsNeverTakeTheBuilderDown) {
     EXPECT_THAT(result.err, HasSubstr(source + ": not a valid CHM file ("));
   }
 
-  const std::string compiler = ChmCompiler();
-  if (compiler.empty()) GTEST_SKIP() << "needs chmcmd, the CHM compiler of the Debian package fp-utils";
+  if (ChmCompiler().empty()) GTEST_SKIP() << "needs chmcmd, the CHM compiler of the Debian package fp-utils";
   const fs::path project = m_dir.Path() / "help";
   for (const auto& [name, content] : kChmFiles) WriteFile(project / name, content);
-  const ProcessResult compiled = packtest::RunProcess(
-      "/bin/sh", {"-c", "cd \"$1\" && exec \"$2\" help.hhp", "sh", project.string(), compiler});
-  ASSERT_EQ(compiled.exitCode, 0) << compiled.out << compiled.err;
+  ASSERT_NO_FATAL_FAILURE(CompileChm(project, "help.hhp"));
   const std::string sound = ReadFile(project / "help.chm");
   std::mt19937 random(20);
   for (int round = 0; round < 150; ++round) {
