@@ -304,7 +304,7 @@ TEST_F(BuiltBookTest, DebiansLiveManualPagesAreHtmlInBothModes) {
     if (!fs::exists(epub)) GTEST_SKIP() << "needs the Debian package live-manual-epub";
     const std::string book = Build(epub);
     EXPECT_THAT(m_built.err, ::testing::ContainsRegex("live-manual\\." + std::string(language) +
-                                                      "\\.epub: took [0-9]+ pages and [0-9]+ other files"));
+                                                      "\\.epub: took [0-9]+ pages and [0-9]+ other files?"));
     EXPECT_THAT(m_built.err, Not(HasSubstr("the spine names")));
     ExpectChecked(book);
 
@@ -375,7 +375,7 @@ TEST_F(BuiltBookTest, AThousandPageChmImportsWhole) {
   ASSERT_NO_FATAL_FAILURE(CompileChm(project, "fp.hhp", "--no-html-scan"));
 
   const std::string book = Build((project / "fp.chm").string());
-  EXPECT_THAT(m_built.err, HasSubstr("fp.chm: took " + std::to_string(pages.size()) + " pages and 1 other files"));
+  EXPECT_THAT(m_built.err, HasSubstr("fp.chm: took " + std::to_string(pages.size()) + " pages and 1 other file"));
   const std::vector<std::string> names = packtest::SplitLines(Pack({"list", book}).out);
   const std::set<std::string> held(names.begin(), names.end());
   for (const std::string& page : pages) EXPECT_TRUE(held.count(packtest::UpperAscii(page))) << page;

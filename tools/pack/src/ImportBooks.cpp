@@ -26,11 +26,12 @@ std::vector<ImportedEntry> ImportedEntries(ImportKind kind, const BuildOptions& 
   }
 
   // Said always, so that an author sees at once whether the whole file came in.
-  const auto pages = std::count_if(book.files.begin(), book.files.end(), [](const ImportedFile& file) {
-    return IsHtmlName(archive::StoredName(file.name));
-  });
+  const auto pages = static_cast<std::size_t>(std::count_if(
+      book.files.begin(), book.files.end(),
+      [](const ImportedFile& file) { return IsHtmlName(archive::StoredName(file.name)); }));
+  const std::size_t others = book.files.size() - pages;
   warn(source + ": took " + std::to_string(pages) + (pages == 1 ? " page" : " pages") + " and " +
-       std::to_string(book.files.size() - static_cast<std::size_t>(pages)) + " other files");
+       std::to_string(others) + (others == 1 ? " other file" : " other files"));
 
   std::vector<ImportedEntry> entries;
   for (ImportedFile& file : book.files) {

@@ -84,7 +84,10 @@ bool ConfinedChild::Read(char* into, std::size_t count) {
 }
 
 std::string ConfinedChild::Finish() {
-  if (m_timedOut) return "it went " + std::to_string(m_limits.silentSeconds) + " seconds without progress";
+  if (m_timedOut) {
+    return "it went " + std::to_string(m_limits.silentSeconds) +
+           (m_limits.silentSeconds == 1 ? " second" : " seconds") + " without progress";
+  }
   if (m_fd >= 0) {
     close(m_fd);
     m_fd = -1;
