@@ -56,11 +56,13 @@ const std::map<std::string, std::string> kEpubFiles = {
      "<dc:title>Imported\n  Sky</dc:title><dc:creator>Ann Author</dc:creator></metadata><manifest>"
      "<item id=\"one\" href=\"Text/ch1.xhtml\" media-type=\"application/xhtml+xml\"/>"
      "<item id=\"two\" href=\"Text/ch2.xhtml\" media-type=\"application/xhtml+xml\"/>"
+     // A spine item pointing into a page is that page, listed once.
+     "<item id=\"two-sec\" href=\"Text/ch2.xhtml#sec\" media-type=\"application/xhtml+xml\"/>"
      "<item id=\"notes\" href=\"Text/notes.xhtml\" media-type=\"application/xhtml+xml\"/>"
      "<item id=\"css\" href=\"Styles/book.css\" media-type=\"text/css\"/>"
      "<item id=\"dot\" href=\"Images/dot.gif\" media-type=\"image/gif\"/>"
      "<item id=\"gone\" href=\"Text/gone.xhtml\" media-type=\"application/xhtml+xml\"/></manifest>"
-     "<spine><itemref idref=\"one\"/><itemref idref=\"notes\" linear=\"no\"/><itemref idref=\"two\"/>"
+     "<spine><itemref idref=\"one\"/><itemref idref=\"notes\" linear=\"no\"/><itemref idref=\"two\"/><itemref idref=\"two-sec\"/>"
      "<itemref idref=\"gone\"/></spine></package>"},
     {"OEBPS/Text/ch1.xhtml",
      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><!DOCTYPE html><html "
@@ -187,6 +189,7 @@ TEST_F(BuiltBookTest, EpubBecomesABookThatOpensAtTheFirstSpinePage) {
   const std::string book = Build(Epub());
   EXPECT_THAT(m_built.err,
               HasSubstr("book.epub: the spine names OEBPS/Text/gone.xhtml, which the EPUB does not hold"));
+  EXPECT_THAT(m_built.err, Not(HasSubstr("ch2.xhtml#sec")));
   EXPECT_EQ(
       packtest::SplitLines(Pack({"list", book}).out),
       (std::vector<std::string>{"META-INF/CONTAINER.XML", "MIMETYPE", "OEBPS/CONTENT.OPF",
