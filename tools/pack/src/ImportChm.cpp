@@ -1,5 +1,6 @@
 #include "pack/ImportChm.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -57,9 +58,7 @@ class AnswerReader {
             throw PackError(m_path + ": " + text + " makes the book larger than the 2 GiB a book may unpack to");
           }
           unpacked += length;
-          std::string content(static_cast<std::size_t>(length), '\0');
-          if (!m_child.Read(content.data(), content.size())) Failed();
-          answer.files.push_back({text, std::move(content)});
+          answer.files.push_back({text, Content(length)});
           m_current.clear();
           break;
         }
@@ -92,6 +91,21 @@ class AnswerReader {
     std::uint64_t value = 0;
     for (int i = bytes - 1; i >= 0; --i) value = (value << 8) | raw[i];
     return value;
+  }
+
+  // Memory is reserved for the stated length but filled only as the bytes
+  // come: a child that states much and dies early costs little.
+  std::string Content(std::uint64_t length) {
+    constexpr std::size_t kPiece = std::size_t{1} << 20;
+    std::string content;
+    content.reserve(static_cast<std::size_t>(length));
+    std::string piece;
+    while (content.size() < length) {
+      piece.resize(std::min<std::uint64_t>(kPiece, length - content.size()));
+      if (!m_child.Read(piece.data(), piece.size())) Failed();
+      content += piece;
+    }
+    return content;
   }
 
   std::string Text() {
