@@ -58,6 +58,20 @@ class Deflater {
   Deflater& operator=(const Deflater&) = delete;
 
   void Feed(std::string_view bytes, int flush) {
+    // In slices, so that the output grows with what is written rather than
+    // with a bound for the whole input: a large entry that compresses well
+    // is never held twice.
+    constexpr std::size_t kSlice = std::size_t{1} << 20;
+    do {
+      const std::string_view slice = bytes.substr(0, kSlice);
+      bytes.remove_prefix(slice.size());
+      FeedSlice(slice, bytes.empty() ? flush : Z_NO_FLUSH);
+    } while (!bytes.empty());
+  }
+  std::string Take() { return std::move(m_output); }
+
+ private:
+  void FeedSlice(std::string_view bytes, int flush) {
     m_stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
     m_stream.avail_in = static_cast<uInt>(bytes.size());
     for (;;) {
@@ -72,9 +86,7 @@ class Deflater {
       if (flush == Z_FINISH ? result == Z_STREAM_END : (m_stream.avail_in == 0 && m_stream.avail_out != 0)) break;
     }
   }
-  std::string Take() { return std::move(m_output); }
 
- private:
   z_stream m_stream{};
   std::string m_output;
 };
@@ -189,9 +201,10 @@ class BookStream {
     std::vector<std::uint64_t> held;
     for (const std::uint64_t size : sizes) held.push_back(2 * size);
     CompressionPool pool(held, threads, m_options.memoryBudget, [this](std::size_t index) {
-      const std::string content = m_entries[index].read();
-      if (m_options.inspect) m_options.inspect(index, content);
-      return CompressClean(index, 0, content);
+      return WithContent(index, [&](const std::string& content) {
+        if (m_options.inspect) m_options.inspect(index, content);
+        return CompressClean(index, 0, content);
+      });
     });
 
     WriteProgress progress;
@@ -202,7 +215,8 @@ class BookStream {
     std::size_t again = 0;
     for (std::size_t i = 0; i < m_entries.size();) {
       const CompressedEntry compressed =
-          i < again ? CompressClean(i, m_settings[i], m_entries[i].read()) : pool.Take(i);
+          i < again ? WithContent(i, [&](const std::string& content) { return CompressClean(i, m_settings[i], content); })
+                    : pool.Take(i);
       m_settings[i] = compressed.setting;
       Place(i, compressed.data);
       const std::optional<Fault> fault = FindFault(i);
@@ -230,6 +244,15 @@ class BookStream {
   }
 
  private:
+  // use(content) with the entry's held bytes, or with what its read gives.
+  template <typename Use>
+  CompressedEntry WithContent(std::size_t index, const Use& use) const {
+    const EntrySource& entry = m_entries[index];
+    if (entry.held) return use(*entry.held);
+    const std::string content = entry.read();
+    return use(content);
+  }
+
   std::size_t LongestName() const {
     std::size_t longest = 0;
     for (const std::string& name : m_names) longest = std::max(longest, name.size());

@@ -46,6 +46,10 @@ struct EntrySource {
   // The content's expected size, for the memory the writer lets itself hold.
   std::uint64_t sizeHint = 0;
   std::function<std::string()> read;
+  // Content the caller holds already and keeps alive until the book is
+  // written: used in place of read, never copied, so that a large entry is
+  // in memory once.
+  const std::string* held = nullptr;
 };
 
 // What the writer has done so far, passed to the progress callback.

@@ -11,12 +11,6 @@ namespace {
 
 constexpr std::size_t kFileHeaderSize = 14;
 
-// Sizes no picture of a book comes near. The decoder makes room for the
-// declared size before it reads a pixel, so a few bytes declaring more
-// would take gigabytes.
-constexpr std::int64_t kLargestSide = 16384;
-constexpr std::int64_t kMostPixels = std::int64_t{64} << 20;
-
 std::int64_t LittleEndian(const std::string& bytes, std::size_t at, int count) {
   std::uint64_t value = 0;
   for (int i = count - 1; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
@@ -46,7 +40,7 @@ void RefuseAbsurdSize(const std::string& bytes) {
   std::int64_t width = 0;
   std::int64_t height = 0;
   if (!DeclaredSize(bytes, width, height)) return;
-  if (width > kLargestSide || height > kLargestSide || width * height > kMostPixels) throw EInvalidGraphic();
+  if (!BitmapSizeAllowed(width, height)) throw EInvalidGraphic();
 }
 
 }  // namespace

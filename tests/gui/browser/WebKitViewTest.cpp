@@ -23,6 +23,8 @@
 #include <vector>
 
 #include "SpinUntil.h"
+#include "pack/CommandLine.h"
+#include "pack/ImportSource.h"
 #include "platform/browser/BrowserUrl.h"
 #include "platform/browser/webkit/WebKitView.h"
 #include "testsupport/TempDir.h"
@@ -355,6 +357,49 @@ TEST_F(WebKitViewTest, ABarePathLoadsTheLocalFile) {
   const std::string path = dir / "local page.html";
   ASSERT_TRUE(LoadAndWait([&] { view->Navigate(path); }, pb::UrlFromText(path)));
   EXPECT_TRUE(SpinUntil([this] { return Title() == "local"; }, 5)) << Title();
+}
+
+// Folder mode writes each page to a file, and WebKit takes a file's type
+// from its bytes as well as its name: Debian's live manual, kept as its EPUB
+// holds it, is parsed as XML and shows a parse error; imported, its pages
+// are HTML with their style sheet.
+TEST_F(WebKitViewTest, ImportedEpubPagesOpenFromTheirFilesAsHtml) {
+  const std::string epub = "/usr/share/doc/live-manual/epub/live-manual.en.epub";
+  if (!std::filesystem::exists(epub)) GTEST_SKIP() << "needs the Debian package live-manual-epub";
+  pack::BuildOptions options;
+  options.sourceDir = epub;
+  const auto entries = pack::ImportEntries(options, [](const std::string&) {});
+  ASSERT_TRUE(entries);
+  testsupport::TempDir dir;
+  for (const pack::ImportedEntry& entry : *entries) testsupport::WriteFile(dir.Path() / entry.name, entry.content);
+  // A page as EPUBs hold them, in XML syntax with a tag that XML's rules
+  // do not close, as in the manual's metadata page.
+  testsupport::WriteFile(dir.Path() / "OEBPS/kept.htm",
+                         "<?xml version='1.0' encoding='utf-8'?><html xmlns=\"http://www.w3.org/1999/xhtml\">"
+                         "<head><link rel=\"stylesheet\" href=\"css/xhtml.css\" type=\"text/css\" /></head>"
+                         "<body><p>Author: <debian-live></p></body></html>");
+  struct Case {
+    const char* what;
+    std::string page;
+    const char* type;
+    const char* parseErrors;
+  };
+  const std::vector<Case> cases = {
+      {"kept in XML syntax", "OEBPS/kept.htm", "application/xhtml+xml", "1"},
+      {"imported", "OEBPS/about-manual.htm", "text/html", "0"},
+      {"imported, first page", "OEBPS/index.htm", "text/html", "0"},
+      {"imported, not well-formed XML", "OEBPS/metadata.htm", "text/html", "0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = dir / c.page;
+    ASSERT_TRUE(LoadAndWait([&] { view->Navigate(path); }, pb::UrlFromText(path)));
+    EXPECT_EQ(EvaluateUntil("document.contentType", c.type), c.type);
+    EXPECT_EQ(Evaluate("String(document.getElementsByTagName('parsererror').length)"), c.parseErrors);
+    if (std::string(c.parseErrors) == "0") {
+      EXPECT_EQ(Evaluate("String(document.styleSheets.length)"), "1");
+    }
+  }
 }
 
 // The hook decides whether WebKit shows its menu for a right click.

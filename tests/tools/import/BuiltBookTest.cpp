@@ -6,7 +6,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <gio/gio.h>
+
 #include <filesystem>
+#include <random>
+#include <set>
 #include <map>
 #include <string>
 #include <vector>
@@ -28,6 +32,7 @@ using packtest::ReaderPath;
 using platform::system::WideToAnsi;
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using testsupport::ReadFile;
 using testsupport::WriteFile;
 
@@ -51,11 +56,13 @@ const std::map<std::string, std::string> kEpubFiles = {
      "<dc:title>Imported\n  Sky</dc:title><dc:creator>Ann Author</dc:creator></metadata><manifest>"
      "<item id=\"one\" href=\"Text/ch1.xhtml\" media-type=\"application/xhtml+xml\"/>"
      "<item id=\"two\" href=\"Text/ch2.xhtml\" media-type=\"application/xhtml+xml\"/>"
+     // A spine item pointing into a page is that page, listed once.
+     "<item id=\"two-sec\" href=\"Text/ch2.xhtml#sec\" media-type=\"application/xhtml+xml\"/>"
      "<item id=\"notes\" href=\"Text/notes.xhtml\" media-type=\"application/xhtml+xml\"/>"
      "<item id=\"css\" href=\"Styles/book.css\" media-type=\"text/css\"/>"
      "<item id=\"dot\" href=\"Images/dot.gif\" media-type=\"image/gif\"/>"
      "<item id=\"gone\" href=\"Text/gone.xhtml\" media-type=\"application/xhtml+xml\"/></manifest>"
-     "<spine><itemref idref=\"one\"/><itemref idref=\"notes\" linear=\"no\"/><itemref idref=\"two\"/>"
+     "<spine><itemref idref=\"one\"/><itemref idref=\"notes\" linear=\"no\"/><itemref idref=\"two\"/><itemref idref=\"two-sec\"/>"
      "<itemref idref=\"gone\"/></spine></package>"},
     {"OEBPS/Text/ch1.xhtml",
      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><!DOCTYPE html><html "
@@ -100,6 +107,14 @@ std::string ChmCompiler() {
     if (access(path.c_str(), X_OK) == 0) return path;
   }
   return "";
+}
+
+// Compiles the project file in its folder with chmcmd; the test fails when
+// that does.
+void CompileChm(const fs::path& folder, const std::string& project, const std::string& option = "") {
+  const ProcessResult compiled = packtest::RunProcess(
+      "/bin/sh", {"-c", "cd \"$1\" && exec \"$2\" $3 \"$4\"", "sh", folder.string(), ChmCompiler(), option, project});
+  ASSERT_EQ(compiled.exitCode, 0) << compiled.out << compiled.err;
 }
 
 const std::map<std::string, std::string> kChmFiles = {
@@ -174,6 +189,7 @@ TEST_F(BuiltBookTest, EpubBecomesABookThatOpensAtTheFirstSpinePage) {
   const std::string book = Build(Epub());
   EXPECT_THAT(m_built.err,
               HasSubstr("book.epub: the spine names OEBPS/Text/gone.xhtml, which the EPUB does not hold"));
+  EXPECT_THAT(m_built.err, Not(HasSubstr("ch2.xhtml#sec")));
   EXPECT_EQ(
       packtest::SplitLines(Pack({"list", book}).out),
       (std::vector<std::string>{"META-INF/CONTAINER.XML", "MIMETYPE", "OEBPS/CONTENT.OPF",
@@ -238,13 +254,10 @@ INSTANTIATE_TEST_SUITE_P(Modes, ImportedBookServing,
                          });
 
 TEST_F(BuiltBookTest, ChmBecomesABookInTheOrderOfItsContents) {
-  const std::string compiler = ChmCompiler();
-  if (compiler.empty()) GTEST_SKIP() << "needs chmcmd, the CHM compiler of the Debian package fp-utils";
+  if (ChmCompiler().empty()) GTEST_SKIP() << "needs chmcmd, the CHM compiler of the Debian package fp-utils";
   const fs::path project = m_dir.Path() / "help";
   for (const auto& [name, content] : kChmFiles) WriteFile(project / name, content);
-  const ProcessResult compiled = packtest::RunProcess(
-      "/bin/sh", {"-c", "cd \"$1\" && exec \"$2\" help.hhp", "sh", project.string(), compiler});
-  ASSERT_EQ(compiled.exitCode, 0) << compiled.out << compiled.err;
+  ASSERT_NO_FATAL_FAILURE(CompileChm(project, "help.hhp"));
 
   const std::string book = Build((project / "help.chm").string());
   const std::vector<std::string> names = packtest::SplitLines(Pack({"list", book}).out);
@@ -269,6 +282,139 @@ TEST_F(BuiltBookTest, ChmBecomesABookInTheOrderOfItsContents) {
   EXPECT_THAT(View().DocumentBody(), HasSubstr("the welcome page"));
   Next();
   EXPECT_THAT(View().DocumentBody(), HasSubstr("the about page"));
+}
+
+// The whole page as the folder-mode reader's file loader would sniff it.
+std::string SniffedType(const std::string& name, const std::string& bytes) {
+  gchar* type = g_content_type_guess(name.c_str(), reinterpret_cast<const guchar*>(bytes.data()), bytes.size(),
+                                     nullptr);
+  std::string sniffed = type ? type : "";
+  g_free(type);
+  gchar* mime = g_content_type_get_mime_type(sniffed.c_str());
+  if (mime) sniffed = mime;
+  g_free(mime);
+  return sniffed;
+}
+
+// Debian's live manual in two languages: every page is an XHTML file with
+// an XML declaration and the XHTML namespace, and the spine points into
+// pages with fragments. Imported, each page is plain HTML, so the page file
+// folder mode writes is sniffed as HTML, and the book opens in both modes.
+TEST_F(BuiltBookTest, DebiansLiveManualPagesAreHtmlInBothModes) {
+  for (const char* language : {"en", "ja"}) {
+    SCOPED_TRACE(language);
+    const std::string epub = std::string("/usr/share/doc/live-manual/epub/live-manual.") + language + ".epub";
+    if (!fs::exists(epub)) GTEST_SKIP() << "needs the Debian package live-manual-epub";
+    const std::string book = Build(epub);
+    EXPECT_THAT(m_built.err, ::testing::ContainsRegex("live-manual\\." + std::string(language) +
+                                                      "\\.epub: took [0-9]+ pages and [0-9]+ other files?"));
+    EXPECT_THAT(m_built.err, Not(HasSubstr("the spine names")));
+    ExpectChecked(book);
+
+    std::vector<std::string> pageList = packtest::SplitLines(Cat(book, "XSE2.MOXE"));
+    for (std::string& line : pageList)
+      if (line.ends_with('\r')) line.pop_back();
+    ASSERT_FALSE(pageList.empty());
+    EXPECT_EQ(std::set<std::string>(pageList.begin(), pageList.end()).size(), pageList.size())
+        << "a page pointed into by several spine items is listed once";
+    std::size_t pages = 0;
+    for (const std::string& name : packtest::SplitLines(Pack({"list", book}).out)) {
+      if (!name.ends_with(".HTM")) continue;
+      ++pages;
+      const std::string page = Cat(book, name);
+      EXPECT_EQ(packtest::UpperAscii(page.substr(0, 15)), "<!DOCTYPE HTML>") << name;
+      EXPECT_THAT(page, Not(HasSubstr("<?xml"))) << name;
+      EXPECT_THAT(page, Not(HasSubstr("http://www.w3.org/1999/xhtml"))) << name;
+      EXPECT_THAT(page, HasSubstr("href=\"css/xhtml.css\"")) << name << ": the same style sheet";
+      EXPECT_EQ(SniffedType(name, page), "text/html") << name;
+    }
+    EXPECT_GT(pages, 40u);
+
+    using platform::browser::headless::DocumentSource;
+    for (const auto& [features, source] : {std::pair{"11010100100000000001", DocumentSource::Handler},
+                                           std::pair{"11010100100000000101", DocumentSource::File}}) {
+      SCOPED_TRACE(features);
+      const std::string settings = m_dir / "settings.ini";
+      WriteFile(settings, std::string("[cSettings]\nDATA=") + features + "\n");
+      const std::string modeBook = Build(epub, {"--settings", settings});
+      Open(modeBook);
+      EXPECT_EQ(View().Source(), source);
+      EXPECT_THAT(packtest::UpperAscii(Location()), EndsWith("/OEBPS/INDEX.HTM"));
+      EXPECT_THAT(View().DocumentBody(), HasSubstr("<link rel=\"stylesheet\" href=\"css/xhtml.css\""));
+      Next();
+      EXPECT_THAT(packtest::UpperAscii(Location()), EndsWith("/" + packtest::UpperAscii(pageList.at(1))));
+      DestroyReader();
+    }
+  }
+}
+
+// The Free Pascal run-time library's SysUtils reference (Debian's fp-docs),
+// more than 1,500 pages, compiled with chmcmd: every page comes in, and the
+// builder says how many.
+TEST_F(BuiltBookTest, AThousandPageChmImportsWhole) {
+  const fs::path docs = "/usr/share/doc/fp-docs/3.2.2/rtl/sysutils";
+  if (ChmCompiler().empty() || !fs::exists(docs))
+    GTEST_SKIP() << "needs chmcmd (fp-utils) and the Free Pascal manual (fp-docs-3.2.2)";
+  const fs::path project = m_dir.Path() / "fp";
+  fs::create_directories(project);
+  fs::copy(docs, project / "sysutils", fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+  std::vector<std::string> pages;
+  for (const fs::directory_entry& file : fs::directory_iterator(project / "sysutils")) {
+    // Debian links pages shared with other units; those units are not here.
+    if (file.is_symlink()) {
+      fs::remove(file.path());
+      continue;
+    }
+    pages.push_back("sysutils/" + file.path().filename().string());
+  }
+  ASSERT_GT(pages.size(), 1000u);
+  std::string hhp = "[OPTIONS]\r\nCompiled file=fp.chm\r\nContents file=toc.hhc\r\n"
+                    "Default topic=sysutils/index.html\r\nTitle=SysUtils\r\n\r\n[FILES]\r\n";
+  for (const std::string& page : pages) hhp += page + "\r\n";
+  WriteFile(project / "fp.hhp", hhp);
+  WriteFile(project / "toc.hhc",
+            "<html><body><ul><li><object type=\"text/sitemap\"><param name=\"Name\" value=\"SysUtils\">"
+            "<param name=\"Local\" value=\"sysutils/index.html\"></object></ul></body></html>");
+  ASSERT_NO_FATAL_FAILURE(CompileChm(project, "fp.hhp", "--no-html-scan"));
+
+  const std::string book = Build((project / "fp.chm").string());
+  EXPECT_THAT(m_built.err, HasSubstr("fp.chm: took " + std::to_string(pages.size()) + " pages and 1 other file"));
+  const std::vector<std::string> names = packtest::SplitLines(Pack({"list", book}).out);
+  const std::set<std::string> held(names.begin(), names.end());
+  for (const std::string& page : pages) EXPECT_TRUE(held.count(packtest::UpperAscii(page))) << page;
+}
+
+// Damaged help files once crashed chmlib inside the builder (the small
+// files kept here), and so may any mutation of a sound one: the decoding is
+// confined, and the builder answers with a refusal naming the file.
+TEST_F(BuiltBookTest, DamagedChmsNeverTakeTheBuilderDown) {
+  for (const char* kept : {"damaged-1.chm", "damaged-2.chm", "damaged-3.chm"}) {
+    SCOPED_TRACE(kept);
+    const std::string source = m_dir / kept;
+    fs::copy_file(fs::path(QUILLBOOK_IMPORT_DATA) / kept, source);
+    const ProcessResult result = Pack({"build", source, "-o", m_dir / "refused", "--reader", ReaderPath()});
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_THAT(result.err, HasSubstr(source + ": not a valid CHM file ("));
+  }
+
+  if (ChmCompiler().empty()) GTEST_SKIP() << "needs chmcmd, the CHM compiler of the Debian package fp-utils";
+  const fs::path project = m_dir.Path() / "help";
+  for (const auto& [name, content] : kChmFiles) WriteFile(project / name, content);
+  ASSERT_NO_FATAL_FAILURE(CompileChm(project, "help.hhp"));
+  const std::string sound = ReadFile(project / "help.chm");
+  std::mt19937 random(20);
+  for (int round = 0; round < 150; ++round) {
+    std::string damaged = sound;
+    for (int change = 1 + static_cast<int>(random() % 4); change > 0; --change)
+      damaged[random() % damaged.size()] = static_cast<char>(random() % 256);
+    const std::string source = m_dir / "help.chm";
+    WriteFile(source, damaged);
+    const ProcessResult result = Pack({"build", source, "-o", m_dir / "mutated", "--reader", ReaderPath()});
+    ASSERT_TRUE(result.exitCode == 0 || result.exitCode == 1) << "round " << round << ": " << result.err;
+    if (result.exitCode == 1) {
+      EXPECT_THAT(result.err, HasSubstr(source + ": ")) << "round " << round;
+    }
+  }
 }
 
 TEST_F(BuiltBookTest, SourcesThatCannotBeImportedAreRefused) {

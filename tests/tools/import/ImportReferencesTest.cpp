@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "pack/ImportCss.h"
+#include "pack/ImportMarkup.h"
 #include "pack/ImportPaths.h"
 #include "pack/ImportRenaming.h"
+#include "pack/PackError.h"
 
 namespace {
 
@@ -127,6 +129,49 @@ TEST_F(XhtmlRenaming, PagesAreWrittenAsHtmlAndTheRestKeepTheirBytes) {
   EXPECT_THAT(m_files["T/plain.htm"], Not(HasSubstr("DOCTYPE")));
   EXPECT_EQ(m_files["T/untouched.htm"], "<HTML><body><p>odd <b>markup</p><a href=\"ch2.htm\">x</a>");
   EXPECT_EQ(m_files["P/dot.png"], "\x89PNG");
+}
+
+// XML syntax that would have a page file sniffed as XHTML goes; what HTML
+// keeps the same meaning stays.
+TEST(XhtmlToHtml, PagesLoseWhatMakesThemXmlAndKeepTheRest) {
+  const std::string xhtml = "<html xmlns=\"http://www.w3.org/1999/xhtml\"";
+  struct Case {
+    const char* what;
+    std::string page;
+    std::vector<std::string> present;
+    std::vector<std::string> absent;
+  };
+  const std::vector<Case> cases = {
+      {"the XHTML namespace", "<?xml version=\"1.0\"?>" + xhtml + "><body>x</body></html>",
+       {"<!DOCTYPE html>", "<html><body>x</body></html>"}, {"<?xml", "xmlns"}},
+      {"other namespaces", xhtml + " xmlns:epub=\"http://www.idpf.org/2007/ops\"><body epub:type=\"part\">x</body></html>",
+       {"xmlns:epub=\"http://www.idpf.org/2007/ops\"", "epub:type=\"part\""}, {"xmlns=\""}},
+      {"an entity of the page's own", "<!DOCTYPE html [<!ENTITY who \"Ann\">]>" + xhtml + "><body>by &who;</body></html>",
+       {"by Ann"}, {"&who;"}},
+      {"a page XML cannot read", "<?xml version='1.0'?>" + xhtml + "><body><p>a <debian-live></p></body></html>",
+       {"<!DOCTYPE html>", "<p>a <debian-live>"}, {"<?xml", "http://www.w3.org/1999/xhtml"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_TRUE(pack::IsXmlSyntaxPage(c.page));
+    const std::string html = pack::XhtmlPageToHtml(c.page, [](const std::string&) { return std::nullopt; });
+    for (const std::string& text : c.present) EXPECT_THAT(html, HasSubstr(text));
+    for (const std::string& text : c.absent) EXPECT_THAT(html, Not(HasSubstr(text)));
+  }
+  EXPECT_FALSE(pack::IsXmlSyntaxPage("<!DOCTYPE html><html><body>x</body></html>"));
+}
+
+TEST(XhtmlToHtml, EntitiesStandingForTooMuchTextAreRefused) {
+  std::string uses;
+  for (int i = 0; i < 20000; ++i) uses += "&e;";
+  const std::string bomb = "<!DOCTYPE html [<!ENTITY e \"" + std::string(1000, 'x') +
+                           "\">]><html xmlns=\"http://www.w3.org/1999/xhtml\"><body>" + uses + "</body></html>";
+  try {
+    pack::XhtmlPageToHtml(bomb, [](const std::string&) { return std::nullopt; });
+    ADD_FAILURE() << "no refusal";
+  } catch (const pack::PackError& error) {
+    EXPECT_THAT(error.what(), HasSubstr("its entities stand for more than 16 MiB of text"));
+  }
 }
 
 }  // namespace

@@ -147,9 +147,23 @@ TEST(PictureConversion, RefusesWhatIsNoPictureItCanRead) {
       {"a PNG cut short", png.substr(0, png.size() / 2),
        "x.pic is not a Windows bitmap file, and it does not decode as a PNG picture"},
       {"a bitmap shorter than its header", "BM1234", "x.pic is not a Windows bitmap file (it is shorter"},
-      {"a bitmap with damaged headers", "BM" + std::string(60, '\x7f'),
+      {"a bitmap with damaged headers",
+       "BM" + std::string(12, '\x7f') + std::string("\x28\0\0\0\x02\0\0\0\x02\0\0\0", 12) + std::string(40, '\x7f'),
        "x.pic is a damaged Windows bitmap file"},
       {"a GIF header alone", "GIF89a", "does not decode as a GIF picture"},
+      // Sizes the reader refuses, read from the header before any decoder
+      // sets aside room for the pixels.
+      {"a bitmap declaring 16385 pixels a side", "BM" + std::string(12, '\0') +
+                                                     std::string("\x28\0\0\0\x01\x40\0\0\x01\0\0\0", 12),
+       "x.pic: Bitmap image is not valid. It declares 16385 x 1 pixels"},
+      {"a PNG declaring 16000 by 16000 pixels", png.substr(0, 16) + std::string("\0\0\x3e\x80\0\0\x3e\x80", 8) + png.substr(24),
+       "x.pic: Bitmap image is not valid. It declares 16000 x 16000 pixels; the reader takes at most 16384 pixels a "
+       "side and 64 M pixels in all"},
+      {"a JPEG declaring 9000 by 8000 pixels",
+       std::string("\xFF\xD8\xFF\xE0\x00\x04\x00\x00\xFF\xC0\x00\x11\x08\x1f\x40\x23\x28\x03", 18) + std::string(20, '\0'),
+       "x.pic: Bitmap image is not valid. It declares 9000 x 8000 pixels"},
+      {"a GIF declaring 65535 by 65535 pixels", std::string("GIF89a\xff\xff\xff\xff\0\0\0", 13),
+       "x.pic: Bitmap image is not valid. It declares 65535 x 65535 pixels"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

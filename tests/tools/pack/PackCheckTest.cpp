@@ -1,5 +1,6 @@
 // quillbook-pack check for authors: small books with one fault each, made
 // from one sound book, and what check and build say about them.
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -44,6 +45,24 @@ Entries SoundBook() {
        "[cTool]\r\nbgColor=clBtnFace\r\ntxColor=$00FF0000\r\n"},
       {"XSE2.MOXE", "index.htm\r\na.htm\r\n sub/c.htm \r\nwith%20space.htm"},
   };
+}
+
+// The headers of a 24-bit bitmap file declaring the size, without pixels.
+std::string BitmapDeclaring(std::uint32_t width, std::uint32_t height) {
+  std::string bytes = "BM";
+  const auto put = [&bytes](std::uint32_t value, int count) {
+    for (int i = 0; i < count; ++i) bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
+  };
+  put(54, 4);
+  put(0, 4);
+  put(54, 4);
+  put(40, 4);
+  put(width, 4);
+  put(height, 4);
+  put(1, 2);
+  put(24, 2);
+  put(0, 24);
+  return bytes;
 }
 
 class PackCheckTest : public ::testing::Test {
@@ -130,6 +149,13 @@ TEST_F(PackCheckTest, EachFaultIsReportedWithItsEntry) {
       {"section never read: a warning", set("XSE1.MOXE", "[cSettings]\r\nDATA=1\r\nhome=index.htm\r\n[cToolbar]\r\nBL1=x"),
        {}, 0, "XSE1.MOXE: warning: section [cToolbar] is not read by the reader"},
       {"no settings: a warning", [](Entries& e) { e.erase("XSE1.MOXE"); }, {}, 0, "warning: no settings (XSE1.MOXE)"},
+      // The reader's own picture limits: refused before a pixel is decoded.
+      {"logo wider than the reader takes", set("LOGO.MOXE", BitmapDeclaring(16385, 1)), {}, 1,
+       "LOGO.MOXE: the reader refuses this picture with \"Bitmap image is not valid.\""},
+      {"splash of more pixels than the reader takes", set("XSE0.MOXE", BitmapDeclaring(16384, 4097)), {}, 1,
+       "XSE0.MOXE: the reader refuses this picture with \"Bitmap image is not valid.\""},
+      {"glyph that is no bitmap", set("B3.MOXE", "GIF89a and more bytes after it"), {}, 1,
+       "B3.MOXE: the reader refuses this picture with \"Bitmap image is not valid.\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -151,7 +151,7 @@ std::vector<archive::EntrySource> Sources(const std::vector<PlannedEntry>& plann
   for (const PlannedEntry& entry : planned) {
     archive::EntrySource source{entry.name, entry.size, {}};
     if (entry.content) {
-      source.read = [&entry] { return *entry.content; };
+      source.held = &*entry.content;
     } else {
       source.read = [&entry] { return ReadFileBytes(entry.path); };
     }

@@ -9,6 +9,7 @@
 #include "pack/PackError.h"
 #include "pack/PageReferences.h"
 #include "platform/system/Text.h"
+#include "platform/ui/Bitmap.h"
 #include "toolcommon/PrintableText.h"
 
 namespace pack {
@@ -46,6 +47,27 @@ std::optional<std::string> InternalEntry(const std::vector<std::string>& names, 
     if (present == name) return ReadableEntry(name);
   }
   return std::nullopt;
+}
+
+// The splash, the logo and the toolbar glyphs.
+bool IsPictureEntry(const std::string& name) {
+  if (name == "XSE0.MOXE" || name == "LOGO.MOXE") return true;
+  return name.size() == 7 && name[0] == 'B' && name[1] >= '0' && name[1] <= '9' && name.compare(2, 5, ".MOXE") == 0;
+}
+
+// Each picture loaded as the reader loads it, with the reader's own limits
+// and message.
+void CheckPictures(const std::vector<std::string>& names, std::vector<Finding>& findings) {
+  for (const std::string& name : names) {
+    if (!IsPictureEntry(name)) continue;
+    const std::optional<std::string> content = ReadableEntry(name);
+    if (!content) continue;
+    try {
+      platform::ui::TBitmap().LoadFromBytes(*content);
+    } catch (const std::exception& error) {
+      findings.push_back({name, std::string("the reader refuses this picture with \"") + error.what() + ".\""});
+    }
+  }
 }
 
 }  // namespace
@@ -121,6 +143,7 @@ CheckSummary CheckBookFile(const std::string& bookPath, std::ostream& out) {
     }
   }
   for (Finding& finding : CheckForAuthors(facts)) findings.push_back(std::move(finding));
+  CheckPictures(names, findings);
 
   summary.entries = names.size();
   for (const Finding& finding : findings) ++(finding.fault ? summary.faults : summary.warnings);

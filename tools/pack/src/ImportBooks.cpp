@@ -1,5 +1,6 @@
 #include "ImportBooks.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "archive/ArchiveWriter.h"
@@ -9,6 +10,7 @@
 #include "pack/ImportRenaming.h"
 #include "pack/ImportSettings.h"
 #include "pack/PackError.h"
+#include "pack/PageReferences.h"
 #include "platform/system/Paths.h"
 
 namespace pack {
@@ -17,7 +19,19 @@ std::vector<ImportedEntry> ImportedEntries(ImportKind kind, const BuildOptions& 
                                            const std::function<void(const std::string&)>& warn) {
   const std::string& source = options.sourceDir;
   ImportedBook book = kind == ImportKind::Epub ? ReadEpub(source, warn) : ReadChm(source, warn);
-  StoreXhtmlPagesAsHtml(book);
+  try {
+    StoreXhtmlPagesAsHtml(book);
+  } catch (const PackError& error) {
+    throw PackError(source + ": " + error.what());
+  }
+
+  // Said always, so that an author sees at once whether the whole file came in.
+  const auto pages = static_cast<std::size_t>(std::count_if(
+      book.files.begin(), book.files.end(),
+      [](const ImportedFile& file) { return IsHtmlName(archive::StoredName(file.name)); }));
+  const std::size_t others = book.files.size() - pages;
+  warn(source + ": took " + std::to_string(pages) + (pages == 1 ? " page" : " pages") + " and " +
+       std::to_string(others) + (others == 1 ? " other file" : " other files"));
 
   std::vector<ImportedEntry> entries;
   for (ImportedFile& file : book.files) {

@@ -1,7 +1,6 @@
 #include "pack/ImportChm.h"
 
-#include <chm_lib.h>
-
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -9,6 +8,8 @@
 #include <optional>
 #include <set>
 
+#include "ChmWalk.h"
+#include "ConfinedChild.h"
 #include "ImportXml.h"
 #include "pack/ImportMarkup.h"
 #include "pack/ImportPaths.h"
@@ -22,15 +23,8 @@ using namespace importxml;
 
 constexpr std::uint64_t kMaxUnpackedBytes = std::uint64_t{1} << 31;
 
-// Record codes of the help file's #SYSTEM description.
-constexpr unsigned kContentsFileCode = 0;
-constexpr unsigned kDefaultTopicCode = 2;
-constexpr unsigned kTitleCode = 3;
-
-struct ChmClose {
-  void operator()(chmFile* file) const { chm_close(file); }
-};
-using ChmPtr = std::unique_ptr<chmFile, ChmClose>;
+// A longer name or #SYSTEM text is no answer of the walk.
+constexpr std::uint32_t kLongestText = 1u << 16;
 
 struct SystemRecords {
   std::string contentsFile;
@@ -38,104 +32,114 @@ struct SystemRecords {
   std::string title;
 };
 
-class ChmArchive {
+// What the walk in the confined child answered.
+struct WalkAnswer {
+  std::vector<ImportedFile> files;
+  SystemRecords system;
+};
+
+// Reads the walk's records as the child writes them.
+class AnswerReader {
  public:
-  explicit ChmArchive(const std::string& path) : m_path(path), m_chm(chm_open(path.c_str())) {
-    if (!m_chm) throw PackError(path + ": cannot be read as a compiled HTML help file");
-  }
+  AnswerReader(ConfinedChild& child, const std::string& path) : m_child(child), m_path(path) {}
 
-  // Every ordinary file, names without their leading "/".
-  std::vector<ImportedFile> Files() {
-    struct Walk {
-      ChmArchive* self;
-      std::vector<ImportedFile> files;
-      std::optional<PackError> error;
-    } walk{this, {}, std::nullopt};
-    const auto visit = [](chmFile*, chmUnitInfo* unit, void* context) -> int {
-      auto& state = *static_cast<Walk*>(context);
-      try {
-        std::string name = unit->path;
-        if (!name.empty() && name.front() == '/') name.erase(0, 1);
-        state.files.push_back({name, state.self->Read(*unit)});
-        return CHM_ENUMERATOR_CONTINUE;
-      } catch (const PackError& error) {
-        state.error = error;
-        return CHM_ENUMERATOR_FAILURE;
+  WalkAnswer Read() {
+    WalkAnswer answer;
+    std::uint64_t unpacked = 0;
+    char kind = 0;
+    while (m_child.Read(&kind, 1)) {
+      const std::string text = Text();
+      switch (kind) {
+        case chm::kFileRecord: {
+          m_current = text;
+          const std::uint64_t length = Number(8);
+          if (length > chm::kLargestFile) Invalid("its decoder gave a malformed answer");
+          if (length > kMaxUnpackedBytes - unpacked) {
+            throw PackError(m_path + ": " + text + " makes the book larger than the 2 GiB a book may unpack to");
+          }
+          unpacked += length;
+          answer.files.push_back({text, Content(length)});
+          m_current.clear();
+          break;
+        }
+        case chm::kTitleRecord:
+          answer.system.title = text;
+          break;
+        case chm::kContentsRecord:
+          answer.system.contentsFile = text;
+          break;
+        case chm::kDefaultTopicRecord:
+          answer.system.defaultTopic = text;
+          break;
+        case chm::kRefusalRecord:
+          throw PackError(m_path + ": " + text);
+        case chm::kFaultRecord:
+          Invalid(text);
+        default:
+          Invalid("its decoder gave a malformed answer");
       }
-    };
-    chm_enumerate(m_chm.get(), CHM_ENUMERATE_NORMAL | CHM_ENUMERATE_FILES, visit, &walk);
-    if (walk.error) throw *walk.error;
-    return std::move(walk.files);
-  }
-
-  // The records of /#SYSTEM: a 4-byte version, then code, length, data.
-  SystemRecords System() {
-    SystemRecords records;
-    chmUnitInfo unit;
-    if (chm_resolve_object(m_chm.get(), "/#SYSTEM", &unit) != CHM_RESOLVE_SUCCESS) return records;
-    const std::string bytes = Read(unit);
-    const auto word = [&bytes](std::size_t at) {
-      return static_cast<unsigned>(static_cast<unsigned char>(bytes[at])) |
-             (static_cast<unsigned>(static_cast<unsigned char>(bytes[at + 1])) << 8);
-    };
-    for (std::size_t at = 4; at + 4 <= bytes.size();) {
-      const unsigned code = word(at);
-      const std::size_t length = word(at + 2);
-      if (at + 4 + length > bytes.size()) break;
-      std::string text = bytes.substr(at + 4, length);
-      text = text.substr(0, text.find('\0'));
-      if (code == kContentsFileCode) records.contentsFile = text;
-      if (code == kDefaultTopicCode) records.defaultTopic = text;
-      if (code == kTitleCode) records.title = text;
-      at += 4 + length;
     }
-    return records;
+    const std::string ending = m_child.Finish();
+    if (!ending.empty()) Invalid(ending);
+    return answer;
   }
 
  private:
-  std::string Read(chmUnitInfo& unit) {
-    if (unit.length > kMaxUnpackedBytes - m_unpacked) {
-      throw PackError(m_path + ": " + unit.path +
-                      " makes the book larger than the 2 GiB a book may unpack to");
-    }
-    m_unpacked += unit.length;
-    std::string bytes(static_cast<std::size_t>(unit.length), '\0');
-    if (unit.length > 0 &&
-        chm_retrieve_object(m_chm.get(), &unit, reinterpret_cast<unsigned char*>(bytes.data()), 0,
-                            static_cast<LONGINT64>(unit.length)) != static_cast<LONGINT64>(unit.length)) {
-      throw PackError(m_path + ": " + unit.path + " cannot be unpacked");
-    }
-    return bytes;
+  std::uint64_t Number(int bytes) {
+    unsigned char raw[8] = {};
+    if (!m_child.Read(reinterpret_cast<char*>(raw), static_cast<std::size_t>(bytes))) Failed();
+    std::uint64_t value = 0;
+    for (int i = bytes - 1; i >= 0; --i) value = (value << 8) | raw[i];
+    return value;
   }
 
+  // Memory is reserved for the stated length but filled only as the bytes
+  // come: a child that states much and dies early costs little.
+  std::string Content(std::uint64_t length) {
+    constexpr std::size_t kPiece = std::size_t{1} << 20;
+    std::string content;
+    content.reserve(static_cast<std::size_t>(length));
+    std::string piece;
+    while (content.size() < length) {
+      piece.resize(std::min<std::uint64_t>(kPiece, length - content.size()));
+      if (!m_child.Read(piece.data(), piece.size())) Failed();
+      content += piece;
+    }
+    return content;
+  }
+
+  std::string Text() {
+    const std::uint64_t length = Number(4);
+    if (length > kLongestText) Invalid("its decoder gave a malformed answer");
+    std::string text(static_cast<std::size_t>(length), '\0');
+    if (!m_child.Read(text.data(), text.size())) Failed();
+    return text;
+  }
+
+  // The answer ended early: the child's end says why.
+  [[noreturn]] void Failed() {
+    std::string ending = m_child.Finish();
+    if (ending == "the decoding ended with code " + std::to_string(chm::kUnpackFailedCode))
+      ending = m_current + " cannot be unpacked";
+    if (ending == "the decoding ended with code " + std::to_string(chm::kOutOfMemoryCode))
+      ending = "decoding it needs more memory than it may use";
+    Invalid(ending.empty() ? "its decoder's answer ends early" : ending);
+  }
+
+  [[noreturn]] void Invalid(const std::string& reason) {
+    throw PackError(m_path + ": not a valid CHM file (" + reason + ")");
+  }
+
+  ConfinedChild& m_child;
   std::string m_path;
-  ChmPtr m_chm;
-  std::uint64_t m_unpacked = 0;
+  std::string m_current;
 };
 
-// The entry a contents file's "Local" value names: a "help.chm::/page.htm"
-// form loses its file part, the anchor goes.
-std::optional<std::string> LocalEntry(const std::string& contentsName, std::string local) {
-  for (char& c : local)
-    if (c == '\\') c = '/';
-  const std::size_t files = local.find("::");
-  if (files != std::string::npos) local = std::string(1, '/').append(local, files + 2);
-  local = local.substr(0, local.find('#'));
-  if (local.empty() || IsExternalReference(local)) return std::nullopt;
-  return ResolveEntryPath(contentsName, PercentDecode(local));
-}
-
-// The pages the contents file lists, in its order, each once.
-std::vector<std::string> ContentsOrder(const std::string& contentsName, const std::string& contents) {
-  std::vector<std::string> pages;
-  const DocPtr doc = ParseHtml(contents);
-  if (!doc) return pages;
-  ForEachElement(xmlDocGetRootElement(doc.get()), [&](xmlNode* element) {
-    if (!SameName(Name(element->name), "param") || !SameName(Attribute(element, "name"), "local")) return;
-    if (const std::optional<std::string> entry = LocalEntry(contentsName, Attribute(element, "value")))
-      pages.push_back(*entry);
-  });
-  return pages;
+// chmlib reads the file in a confined child: damaged files have crashed
+// it and sent it into endless loops.
+WalkAnswer WalkConfined(const std::string& path) {
+  ConfinedChild child([&path](int fd) { return chm::WalkChm(path, fd); }, ConfinedLimits{});
+  return AnswerReader(child, path).Read();
 }
 
 // The contents file: the one #SYSTEM names, else the first .hhc file.
@@ -150,31 +154,6 @@ const ImportedFile* FindContents(const std::vector<ImportedFile>& files, const s
   return nullptr;
 }
 
-std::string LowerAscii(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
-}
-
-// The part of a "ms-its:help.chm::/a.htm" or "mk:@MSITStore:help.chm::/a.htm"
-// reference after "::" when it names the help file helpFile, else nothing.
-std::optional<std::string> SameFileTarget(const std::string& reference, const std::string& helpFile) {
-  const std::string lower = LowerAscii(reference);
-  std::size_t start = 0;
-  for (const char* scheme : {"ms-its:", "mk:@msitstore:", "its:"}) {
-    if (lower.rfind(scheme, 0) == 0) {
-      start = std::string(scheme).size();
-      break;
-    }
-  }
-  const std::size_t separator = lower.find("::", start);
-  if (start == 0 || separator == std::string::npos) return std::nullopt;
-  const std::string file = lower.substr(start, separator - start);
-  const std::size_t folder = file.find_last_of("/\\");
-  if (file.substr(folder == std::string::npos ? 0 : folder + 1) != LowerAscii(helpFile)) return std::nullopt;
-  return reference.substr(separator + 2);
-}
-
 // Pages of a help file may link to each other through the help file's own
 // name; in the book such links become relative paths, which work in both
 // serving modes.
@@ -183,7 +162,7 @@ void RewriteSameFileLinks(ImportedBook& book, const std::string& helpFile) {
     const std::string upper = AsciiUpper(page.name);
     if (!(upper.ends_with(".HTM") || upper.ends_with(".HTML"))) continue;
     const ReferenceRewriter rewrite = [&](const std::string& reference) -> std::optional<std::string> {
-      const std::optional<std::string> target = SameFileTarget(reference, helpFile);
+      const std::optional<std::string> target = chm::SameFileTarget(reference, helpFile);
       if (!target) return std::nullopt;
       const std::size_t suffix = target->find_first_of("?#");
       const std::optional<std::string> entry = ResolveEntryPath("", target->substr(0, suffix));
@@ -198,11 +177,11 @@ void RewriteSameFileLinks(ImportedBook& book, const std::string& helpFile) {
 }  // namespace
 
 ImportedBook ReadChm(const std::string& path, const std::function<void(const std::string&)>& skipped) {
-  ChmArchive archive(path);
-  const SystemRecords system = archive.System();
+  WalkAnswer answer = WalkConfined(path);
+  const SystemRecords& system = answer.system;
   ImportedBook book;
   book.title = CollapseSpaces(system.title);
-  for (ImportedFile& file : archive.Files()) {
+  for (ImportedFile& file : answer.files) {
     const std::optional<std::string> name = SafeEntryName(file.name);
     if (!name) {
       skipped(path + ": skipping " + file.name + ", a path that leads out of the book's folder");
@@ -221,9 +200,9 @@ ImportedBook ReadChm(const std::string& path, const std::function<void(const std
     book.pageList.insert(first ? book.pageList.begin() : book.pageList.end(), file->second);
   };
   if (const ImportedFile* contents = FindContents(book.files, system.contentsFile)) {
-    for (const std::string& page : ContentsOrder(contents->name, contents->content)) addPage(page, false);
+    for (const std::string& page : chm::ContentsOrder(contents->name, contents->content)) addPage(page, false);
   }
-  if (const std::optional<std::string> topic = LocalEntry("", system.defaultTopic)) addPage(*topic, true);
+  if (const std::optional<std::string> topic = chm::LocalEntry("", system.defaultTopic)) addPage(*topic, true);
   if (book.pageList.empty())
     throw PackError(path + ": neither its contents file nor its default topic names a page");
   RewriteSameFileLinks(book, std::filesystem::path(path).filename().string());

@@ -6,8 +6,10 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <string>
 
 #include "ImportXml.h"
+#include "pack/ImportMarkup.h"
 #include "pack/ImportPaths.h"
 #include "pack/PackError.h"
 
@@ -20,6 +22,9 @@ using namespace importxml;
 // The whole book is held in memory; an archive that unpacks to more than
 // this is refused rather than let run the machine out of memory.
 constexpr zip_uint64_t kMaxUnpackedBytes = zip_uint64_t{1} << 31;
+// The reader refuses an entry larger than this, so no larger file is
+// taken: its stated size is checked before any memory is set aside for it.
+constexpr zip_uint64_t kLargestEntry = zip_uint64_t{1} << 30;
 
 struct ZipDiscard {
   void operator()(zip_t* archive) const { zip_discard(archive); }
@@ -60,6 +65,10 @@ class EpubArchive {
   std::string Read(zip_uint64_t index, const std::string& name) {
     zip_stat_t stat;
     if (zip_stat_index(m_zip.get(), index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE)) Fail(name);
+    if (stat.size > kLargestEntry) {
+      throw PackError(m_path + ": " + name + " unpacks to " + std::to_string(stat.size) +
+                      " bytes, more than the 1 GiB the reader takes for one entry");
+    }
     if (stat.size > kMaxUnpackedBytes - m_unpacked) {
       throw PackError(m_path + ": " + name + " makes the book larger than the 2 GiB a book may unpack to");
     }
@@ -89,6 +98,20 @@ class EpubArchive {
   zip_uint64_t m_unpacked = 0;
 };
 
+// The document parsed, or a refusal naming the EPUB and the document.
+DocPtr ParseDocument(const std::string& text, const std::string& epub, const std::string& name) {
+  try {
+    return ParseXml(text);
+  } catch (const PackError& error) {
+    throw PackError(epub + ": " + name + ": " + error.what());
+  }
+}
+
+bool IsHtmlPage(const std::string& name) {
+  const std::string upper = AsciiUpper(name);
+  return upper.ends_with(".HTM") || upper.ends_with(".HTML");
+}
+
 const ImportedFile* FindFile(const std::vector<ImportedFile>& files, const std::string& name) {
   for (const ImportedFile& file : files)
     if (file.name == name) return &file;
@@ -99,7 +122,7 @@ const ImportedFile* FindFile(const std::vector<ImportedFile>& files, const std::
 std::string PackagePath(const std::vector<ImportedFile>& files, const std::string& epub) {
   const ImportedFile* container = FindFile(files, "META-INF/container.xml");
   if (!container) throw PackError(epub + ": not an EPUB: META-INF/container.xml is missing");
-  const DocPtr doc = ParseXml(container->content);
+  const DocPtr doc = ParseDocument(container->content, epub, container->name);
   if (!doc) throw PackError(epub + ": META-INF/container.xml is not well-formed XML");
   std::string path;
   ForEachElement(xmlDocGetRootElement(doc.get()), [&](xmlNode* element) {
@@ -111,7 +134,7 @@ std::string PackagePath(const std::vector<ImportedFile>& files, const std::strin
 
 void ReadPackage(const std::string& packageName, const std::string& text, const std::string& epub,
                  ImportedBook& book) {
-  const DocPtr doc = ParseXml(text);
+  const DocPtr doc = ParseDocument(text, epub, packageName);
   if (!doc) throw PackError(epub + ": " + packageName + " is not well-formed XML");
   std::map<std::string, std::string> manifest;  // item id to entry name
   std::vector<std::string> spine;               // item ids
@@ -124,17 +147,23 @@ void ReadPackage(const std::string& packageName, const std::string& text, const 
       const std::string creator = CollapseSpaces(NodeText(element));
       if (!creator.empty()) creators.push_back(creator);
     } else if (SameName(name, "item")) {
+      // An item may point into its file ("notes.xhtml#n1"): the page is the file.
+      const std::string href = Attribute(element, "href");
       const std::optional<std::string> entry =
-          ResolveEntryPath(packageName, PercentDecode(Attribute(element, "href")));
+          ResolveEntryPath(packageName, PercentDecode(href.substr(0, href.find_first_of("?#"))));
       if (entry) manifest.emplace(Attribute(element, "id"), *entry);
     } else if (SameName(name, "itemref") && Attribute(element, "linear") != "no") {
       spine.push_back(Attribute(element, "idref"));
     }
   });
   for (const std::string& creator : creators) book.author += (book.author.empty() ? "" : ", ") + creator;
+  // A file that several spine items point into is one page, in the place
+  // of its first item.
+  std::set<std::string> listed;
   for (const std::string& id : spine) {
     const auto item = manifest.find(id);
-    if (item != manifest.end()) book.pageList.push_back(item->second);
+    if (item != manifest.end() && listed.insert(AsciiUpper(item->second)).second)
+      book.pageList.push_back(item->second);
   }
   if (book.pageList.empty()) throw PackError(epub + ": the spine of " + packageName + " names no page");
 }
@@ -154,6 +183,15 @@ ImportedBook ReadEpub(const std::string& path, const std::function<void(const st
     if (!name) {
       skipped(path + ": skipping " + file.name + ", a path that leads out of the book's folder");
       continue;
+    }
+    // An HTML page in XML syntax is written out as HTML, as its entry is
+    // served; left as it is, folder mode would show it with XML's rules.
+    if (IsHtmlPage(*name) && IsXmlSyntaxPage(file.content)) {
+      try {
+        file.content = XhtmlPageToHtml(file.content, [](const std::string&) { return std::nullopt; });
+      } catch (const PackError& error) {
+        throw PackError(path + ": " + *name + ": " + error.what());
+      }
     }
     book.files.push_back({*name, std::move(file.content)});
   }

@@ -172,8 +172,12 @@ class HtmlWriter {
     if (DeclaresCharset(node)) return;
     const std::string name = QualifiedName(node->ns, node->name);
     m_out.append("<").append(name);
-    for (xmlNs* ns = node->nsDef; ns; ns = ns->next)
+    for (xmlNs* ns = node->nsDef; ns; ns = ns->next) {
+      // The XHTML namespace is what an HTML page is in anyway; declared, it
+      // has a page file sniffed as XHTML and parsed as XML.
+      if (!ns->prefix && Name(ns->href) == kXhtmlNamespace) continue;
       WriteAttribute(ns->prefix ? "xmlns:" + std::string(Name(ns->prefix)) : "xmlns", Name(ns->href));
+    }
     for (xmlAttr* attr = node->properties; attr; attr = attr->next)
       WriteAttribute(QualifiedName(attr->ns, attr->name), NodeText(reinterpret_cast<xmlNode*>(attr)));
     const bool html = IsHtmlElement(node);
@@ -196,6 +200,26 @@ class HtmlWriter {
   std::string m_out;
 };
 
+// What the HTML parser keeps of a page in XML syntax that it could not read
+// as XML: the XML declaration and the XHTML namespace go, as they would have
+// the page file sniffed as XHTML; a page without a document type gets the
+// HTML one, so that it is laid out in standards mode as XHTML pages are.
+void DropXmlSyntax(xmlDoc* doc) {
+  for (xmlNode* node = doc->children; node;) {
+    xmlNode* next = node->next;
+    if (node->type == XML_PI_NODE && SameName(Name(node->name), "xml")) {
+      xmlUnlinkNode(node);
+      xmlFreeNode(node);
+    }
+    node = next;
+  }
+  if (xmlNode* root = xmlDocGetRootElement(doc)) {
+    xmlAttr* xmlns = xmlHasProp(root, reinterpret_cast<const xmlChar*>("xmlns"));
+    if (xmlns && NodeText(reinterpret_cast<xmlNode*>(xmlns)) == kXhtmlNamespace) xmlRemoveProp(xmlns);
+  }
+  if (!xmlGetIntSubset(doc)) xmlCreateIntSubset(doc, reinterpret_cast<const xmlChar*>("html"), nullptr, nullptr);
+}
+
 }  // namespace
 
 std::optional<std::string> RewriteHtmlPage(const std::string& page, const ReferenceRewriter& rewrite) {
@@ -204,12 +228,23 @@ std::optional<std::string> RewriteHtmlPage(const std::string& page, const Refere
   return DumpHtml(doc.get());
 }
 
+bool IsXmlSyntaxPage(const std::string& page) {
+  std::size_t at = page.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
+  while (at < page.size() && static_cast<unsigned char>(page[at]) <= ' ') ++at;
+  if (page.compare(at, 5, "<?xml") == 0) return true;
+  // Only the start of the page is looked at: the root element's namespace
+  // is declared in its first tag.
+  const std::string_view head = std::string_view(page).substr(0, 4096);
+  return head.find(kXhtmlNamespace) != std::string_view::npos;
+}
+
 std::string XhtmlPageToHtml(const std::string& page, const ReferenceRewriter& rewrite) {
   const DocPtr xml = ParseXml(page);
   if (!xml) {
     const DocPtr html = ParseHtml(page);
     if (!html) return page;
     RewriteTree(xmlDocGetRootElement(html.get()), rewrite);
+    DropXmlSyntax(html.get());
     return DumpHtml(html.get());
   }
   RewriteTree(xmlDocGetRootElement(xml.get()), rewrite);

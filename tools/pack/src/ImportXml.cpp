@@ -1,10 +1,16 @@
 #include "ImportXml.h"
 
 #include <libxml/HTMLparser.h>
+#include <libxml/entities.h>
 #include <libxml/parser.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <map>
+#include <string>
+
+#include "pack/PackError.h"
 
 namespace pack::importxml {
 
@@ -18,11 +24,70 @@ constexpr int kHtmlOptions =
 // reach anything outside itself.
 constexpr int kXmlOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
 
+// Counts the text that entity references stand for, each entity's share
+// worked out once; stops counting once past the limit.
+class EntityText {
+ public:
+  explicit EntityText(xmlDoc* doc) : m_doc(doc) {}
+
+  bool Exceeds(std::size_t limit) {
+    m_limit = limit;
+    return Count(xmlDocGetRootElement(m_doc), false) > limit;
+  }
+
+ private:
+  // The text below the nodes from node on; with countText false only what
+  // entity references add.
+  std::size_t Count(xmlNode* node, bool countText) {
+    std::size_t total = 0;
+    for (xmlNode* child = node; child && total <= m_limit; child = child->next) {
+      switch (child->type) {
+        case XML_TEXT_NODE:
+        case XML_CDATA_SECTION_NODE:
+          if (countText && child->content) total += std::strlen(reinterpret_cast<const char*>(child->content));
+          break;
+        case XML_ENTITY_REF_NODE:
+          total += EntitySize(xmlGetDocEntity(m_doc, child->name));
+          break;
+        case XML_ELEMENT_NODE:
+          for (xmlAttr* attr = child->properties; attr; attr = attr->next) total += Count(attr->children, countText);
+          total += Count(child->children, countText);
+          break;
+        default:
+          break;
+      }
+    }
+    return total;
+  }
+
+  std::size_t EntitySize(xmlEntity* entity) {
+    if (!entity) return 0;
+    const auto known = m_sizes.find(entity);
+    if (known != m_sizes.end()) return known->second;
+    // Taken as over the limit while it is counted: a reference to itself
+    // cannot recurse for ever.
+    m_sizes[entity] = m_limit + 1;
+    const std::size_t size =
+        entity->children ? Count(entity->children, true) : static_cast<std::size_t>(entity->length);
+    // Capped, so that sums of nested shares cannot overflow.
+    m_sizes[entity] = std::min(size, m_limit + 1);
+    return m_sizes[entity];
+  }
+
+  xmlDoc* m_doc;
+  std::size_t m_limit = 0;
+  std::map<xmlEntity*, std::size_t> m_sizes;
+};
+
 }  // namespace
 
 DocPtr ParseXml(const std::string& text) {
   DocPtr doc(xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr, kXmlOptions));
   if (doc && !xmlDocGetRootElement(doc.get())) doc.reset();
+  if (doc && doc->intSubset && EntityText(doc.get()).Exceeds(kMostEntityText)) {
+    throw PackError("its entities stand for more than " + std::to_string(kMostEntityText >> 20) +
+                    " MiB of text, more than an imported document may expand to");
+  }
   return doc;
 }
 

@@ -2,6 +2,7 @@
 
 #include <libxml/tree.h>
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -15,8 +16,14 @@ struct DocFree {
 };
 using DocPtr = std::unique_ptr<xmlDoc, DocFree>;
 
+// The most text a document's entity references may stand for. Entities are
+// not expanded in the tree, but reading a node's text expands them, and a
+// few kilobytes of declarations can stand for gigabytes.
+constexpr std::size_t kMostEntityText = std::size_t{16} << 20;
+
 // A well-formed XML document read without network, DTD or entity
-// expansion; null when it does not parse.
+// expansion; null when it does not parse. Raises PackError (naming no file)
+// for one whose entity references stand for more than kMostEntityText bytes.
 DocPtr ParseXml(const std::string& text);
 // An HTML document read with the HTML parser; null for one it makes nothing of.
 DocPtr ParseHtml(const std::string& text);

@@ -5,6 +5,7 @@
 
 #include "pack/FileIo.h"
 #include "pack/PackError.h"
+#include "platform/ui/Bitmap.h"
 
 namespace pack {
 
@@ -140,9 +141,26 @@ std::string EncodeBitmapFile(const RgbaPicture& picture) {
   return out;
 }
 
+namespace {
+
+// The reader's own limits, applied to the declared size before a decoder
+// sets aside room for it; the message is the one the reader would show.
+void RefuseOversizedPicture(const std::string& bytes, PictureFormat format, const std::string& origin) {
+  const std::optional<DeclaredSize> size = DeclaredPictureSize(bytes, format);
+  if (!size || platform::ui::BitmapSizeAllowed(size->width, size->height)) return;
+  throw PackError(origin + ": " + platform::ui::EInvalidGraphic().what() + ". It declares " +
+                  std::to_string(size->width) + " x " + std::to_string(size->height) +
+                  " pixels; the reader takes at most " + std::to_string(platform::ui::kLargestBitmapSide) +
+                  " pixels a side and " + std::to_string(platform::ui::kMostBitmapPixels >> 20) +
+                  " M pixels in all");
+}
+
+}  // namespace
+
 std::string PictureToBitmap(const std::string& bytes, const std::string& origin, PictureRole role) {
   const std::optional<PictureFormat> format = DetectPictureFormat(bytes);
   if (!format) throw PackError(origin + " is not a Windows bitmap file, nor a PNG, JPEG or GIF picture");
+  RefuseOversizedPicture(bytes, *format, origin);
   if (*format == PictureFormat::Bitmap) {
     if (bytes.size() < kFileHeaderSize) {
       throw PackError(origin + " is not a Windows bitmap file (it is shorter than the 14-byte file header)");

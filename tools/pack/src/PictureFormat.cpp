@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <cstring>
 
 #include "pack/PictureDecoding.h"
@@ -10,7 +11,81 @@ bool StartsWith(const std::string& bytes, const char* prefix, std::size_t length
   return bytes.size() >= length && std::memcmp(bytes.data(), prefix, length) == 0;
 }
 
+std::int64_t Number(const std::string& bytes, std::size_t at, int count, bool bigEndian) {
+  std::uint64_t value = 0;
+  for (int i = 0; i < count; ++i) {
+    const std::size_t index = bigEndian ? at + i : at + count - 1 - i;
+    value = (value << 8) | static_cast<unsigned char>(bytes[index]);
+  }
+  return static_cast<std::int64_t>(value);
+}
+
+// As the reader reads it: the oldest header (12 bytes) has 16-bit sizes,
+// the others signed 32-bit ones; the height's sign only says which row
+// comes first.
+std::optional<DeclaredSize> BitmapSize(const std::string& bytes) {
+  constexpr std::size_t kInfo = 14;
+  if (bytes.size() < kInfo + 4) return std::nullopt;
+  const bool core = Number(bytes, kInfo, 4, false) == 12;
+  const int field = core ? 2 : 4;
+  if (bytes.size() < kInfo + 4 + 2 * static_cast<std::size_t>(field)) return std::nullopt;
+  DeclaredSize size{Number(bytes, kInfo + 4, field, false), Number(bytes, kInfo + 4 + field, field, false)};
+  if (!core) {
+    size.width = static_cast<std::int32_t>(size.width);
+    size.height = static_cast<std::int32_t>(size.height);
+  }
+  if (size.height < 0) size.height = -size.height;
+  return size;
+}
+
+// The IHDR chunk comes first: length, "IHDR", width, height.
+std::optional<DeclaredSize> PngSize(const std::string& bytes) {
+  if (bytes.size() < 24 || bytes.compare(12, 4, "IHDR") != 0) return std::nullopt;
+  return DeclaredSize{Number(bytes, 16, 4, true), Number(bytes, 20, 4, true)};
+}
+
+// Markers are walked to the first start-of-frame: FFC0 to FFCF but for
+// FFC4 (Huffman tables), FFC8 (reserved) and FFCC (arithmetic coding).
+std::optional<DeclaredSize> JpegSize(const std::string& bytes) {
+  std::size_t at = 2;
+  while (at + 4 <= bytes.size()) {
+    if (static_cast<unsigned char>(bytes[at]) != 0xFF) return std::nullopt;
+    const unsigned marker = static_cast<unsigned char>(bytes[at + 1]);
+    if (marker == 0xFF) {
+      ++at;  // fill byte
+      continue;
+    }
+    const std::size_t length = static_cast<std::size_t>(Number(bytes, at + 2, 2, true));
+    if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+      if (at + 9 > bytes.size()) return std::nullopt;
+      return DeclaredSize{Number(bytes, at + 7, 2, true), Number(bytes, at + 5, 2, true)};
+    }
+    if (length < 2) return std::nullopt;
+    at += 2 + length;
+  }
+  return std::nullopt;
+}
+
+std::optional<DeclaredSize> GifSize(const std::string& bytes) {
+  if (bytes.size() < 10) return std::nullopt;
+  return DeclaredSize{Number(bytes, 6, 2, false), Number(bytes, 8, 2, false)};
+}
+
 }  // namespace
+
+std::optional<DeclaredSize> DeclaredPictureSize(const std::string& bytes, PictureFormat format) {
+  switch (format) {
+    case PictureFormat::Bitmap:
+      return BitmapSize(bytes);
+    case PictureFormat::Png:
+      return PngSize(bytes);
+    case PictureFormat::Jpeg:
+      return JpegSize(bytes);
+    case PictureFormat::Gif:
+      return GifSize(bytes);
+  }
+  return std::nullopt;
+}
 
 std::optional<PictureFormat> DetectPictureFormat(const std::string& bytes) {
   if (StartsWith(bytes, "BM", 2)) return PictureFormat::Bitmap;

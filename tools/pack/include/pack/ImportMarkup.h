@@ -21,4 +21,9 @@ std::optional<std::string> RewriteHtmlPage(const std::string& page, const Refere
 // not well-formed XML is read with the HTML parser instead.
 std::string XhtmlPageToHtml(const std::string& page, const ReferenceRewriter& rewrite);
 
+// Whether a page is written in XML syntax: an XML declaration first, or the
+// XHTML namespace declared near its start. Such a page, kept as it is, is
+// sniffed in folder mode as XHTML and shown with XML's rules.
+bool IsXmlSyntaxPage(const std::string& page);
+
 }  // namespace pack

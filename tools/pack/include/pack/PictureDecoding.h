@@ -20,6 +20,16 @@ enum class PictureFormat { Bitmap, Png, Jpeg, Gif };
 // The format the bytes announce by their first bytes; nothing for others.
 std::optional<PictureFormat> DetectPictureFormat(const std::string& bytes);
 
+// The width and height a picture's header declares, read without decoding
+// it: a Windows bitmap's information header, a PNG's IHDR chunk, a JPEG's
+// first frame header, a GIF's logical screen. Nothing when the header is
+// too short or damaged to say.
+struct DeclaredSize {
+  std::int64_t width = 0;
+  std::int64_t height = 0;
+};
+std::optional<DeclaredSize> DeclaredPictureSize(const std::string& bytes, PictureFormat format);
+
 // A short name for messages: "Windows bitmap", "PNG", "JPEG", "GIF".
 const char* PictureFormatName(PictureFormat format);
 

@@ -16,6 +16,16 @@ class EInvalidGraphic : public platform::system::Exception {
   const char* ClassName() const noexcept override { return "EInvalidGraphic"; }
 };
 
+// Sizes no picture of a book comes near. The decoder makes room for the
+// declared size before it reads a pixel, so a few bytes declaring more
+// would take gigabytes: a bitmap declaring more is refused with
+// EInvalidGraphic before it is decoded.
+constexpr std::int64_t kLargestBitmapSide = 16384;
+constexpr std::int64_t kMostBitmapPixels = std::int64_t{64} << 20;
+inline bool BitmapSizeAllowed(std::int64_t width, std::int64_t height) {
+  return width <= kLargestBitmapSide && height <= kLargestBitmapSide && width * height <= kMostBitmapPixels;
+}
+
 // A picture held as 8-bit RGBA rows, top row first. An empty bitmap is 0 by 0.
 class TBitmap {
  public:
