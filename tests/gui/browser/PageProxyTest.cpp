@@ -36,22 +36,28 @@ using testsupport::LoopbackHttpServer;
 
 constexpr double kWaitSeconds = 20;
 
-// A proxy of the test's own whose header time and connection count are small enough to try.
-PageProxy& ProxyWithin(double headerSeconds, int maxConnections) {
+// A proxy of the test's own whose limits are small enough to try.
+PageProxy& ProxyWithin(double headerSeconds, double idleSeconds, int maxConnections) {
   ProxyLimits limits;
   limits.headerSeconds = headerSeconds;
+  limits.idleSeconds = idleSeconds;
   limits.maxConnections = maxConnections;
   limits.lingerSeconds = 0.5;
   return *new PageProxy(limits);
 }
 
 PageProxy& QuickProxy() {
-  static PageProxy& proxy = ProxyWithin(1, 64);
+  static PageProxy& proxy = ProxyWithin(1, 60, 64);
   return proxy;
 }
 
 PageProxy& NarrowProxy() {
-  static PageProxy& proxy = ProxyWithin(60, 4);
+  static PageProxy& proxy = ProxyWithin(60, 60, 4);
+  return proxy;
+}
+
+PageProxy& ImpatientProxy() {
+  static PageProxy& proxy = ProxyWithin(60, 1, 64);
   return proxy;
 }
 
@@ -205,6 +211,31 @@ TEST(PageProxyTest, AForwardedAnswerComesAsItArrives) {
   }
 }
 
+TEST(PageProxyTest, AForwardedAnswerBrokenOffIsNotPassedOnAsWhole) {
+  const struct {
+    const char* what;
+    std::string answer;
+  } kCases[] = {
+      // Within a chunk (the session at hand takes a cut between two chunks for the end).
+      {"chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + LoopbackHttpServer::Chunk("first part;") +
+                      "20\r\nsecond"},
+      {"with a length", "HTTP/1.1 200 OK\r\nContent-Length: 20\r\n\r\nfirst part;"},
+  };
+  PageProxy& proxy = QuickProxy();
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    // The second server closes the connection before the answer's end.
+    LoopbackHttpServer upstream([&](int fd, const std::string&) { LoopbackHttpServer::SendAll(fd, c.answer); });
+    ProxyClient client(proxy.Port());
+    ASSERT_TRUE(client.Send(Get(upstream, "/cut", Credentials(proxy))));
+    client.ReadToEnd();
+    EXPECT_TRUE(client.Closed());
+    EXPECT_EQ(BodySoFar(client.Received()).rfind("first part;", 0), 0u) << client.Received();
+    EXPECT_EQ(client.Received().find("\r\n0\r\n\r\n"), std::string::npos) << client.Received();
+    EXPECT_LT(BodySoFar(client.Received()).size(), 20u);
+  }
+}
+
 TEST(PageProxyTest, TheRequestTargetGoesOnAsThePageSpelledIt) {
   const char* const kTargets[] = {
       "/f?a%2Fb%7Cc&d=%20e",         // escapes in the query are not escaped again
@@ -303,6 +334,23 @@ TEST(PageProxyTest, AConnectionSilentPastTheHeaderTimeIsClosed) {
     EXPECT_TRUE(client.Closed());
     EXPECT_EQ(client.Received().rfind("HTTP/1.1 408 ", 0), 0u) << client.Received();
   }
+}
+
+TEST(PageProxyTest, AnAnswerThatStopsMovingPastTheIdleTimeIsCutOff) {
+  Holdback rest;
+  LoopbackHttpServer upstream([&](int fd, const std::string&) {
+    LoopbackHttpServer::SendAll(fd, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" +
+                                        LoopbackHttpServer::Chunk("first part;"));
+    rest.Wait(upstream);
+  });
+  PageProxy& proxy = ImpatientProxy();
+  ProxyClient client(proxy.Port());
+  ASSERT_TRUE(client.Send(Get(upstream, "/stalls", Credentials(proxy))));
+  client.ReadToEnd();
+  // Closed without the last chunk: the engine does not take the part for the whole.
+  EXPECT_TRUE(client.Closed());
+  EXPECT_EQ(BodySoFar(client.Received()), "first part;");
+  EXPECT_EQ(client.Received().find("\r\n0\r\n\r\n"), std::string::npos);
 }
 
 TEST(PageProxyTest, AConnectionBeyondTheLimitIsRefusedAtOnce) {

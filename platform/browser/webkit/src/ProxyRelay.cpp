@@ -161,28 +161,32 @@ class Relay {
 
   void Take(GBytes* slice) {
     const gsize size = slice ? g_bytes_get_size(slice) : 0;
-    const bool complete = slice && size == 0 && (m_expected < 0 || m_received == m_expected);
-    if (!slice || (size == 0 && !complete)) {
-      // Broken off after the headers went: the engine must not take the
-      // part for the whole, so its connection ends.
+    // The session reports an answer cut off as an error; a length short of
+    // the one announced is one too.
+    if (!slice || (size == 0 && m_expected >= 0 && m_received != m_expected)) {
       if (slice) g_bytes_unref(slice);
-      m_ended = true;
-      m_abort();
+      Break();
       return;
     }
     SoupMessageBody* body = soup_server_message_get_response_body(m_message);
-    if (complete) {
-      g_bytes_unref(slice);
+    if (size == 0) {
       m_ended = true;
       soup_message_body_complete(body);
     } else {
       m_received += static_cast<goffset>(size);
       m_queued += size;
       soup_message_body_append_bytes(body, slice);
-      g_bytes_unref(slice);
     }
+    g_bytes_unref(slice);
     soup_server_message_unpause(m_message);
     ReadMore();
+  }
+
+  // Broken off after the headers went: the engine must not take the part
+  // for the whole, so its connection ends.
+  void Break() {
+    m_ended = true;
+    m_abort();
   }
 
   static void OnWroteBodyData(SoupServerMessage*, guint size, gpointer self) {
