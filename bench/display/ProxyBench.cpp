@@ -17,6 +17,11 @@
 // POSTs a 300 MB body as fast as the proxy takes it. Printed: the time to
 // the 407, how much of the body the client got to send before the proxy
 // closed the connection, and the resident growth at its highest.
+//
+// Half-open connections: 3,000 connections to the proxy at once, none of
+// them saying anything. Printed: how many were refused at once (beyond the
+// proxy's limit of open connections), how long until the proxy had closed
+// every one (its header time), and the resident growth at its highest.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -36,6 +41,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/browser/RequestRouter.h"
 #include "platform/browser/webkit/WebKitView.h"
@@ -198,6 +204,52 @@ void RefusedUpload(int proxyPort) {
               static_cast<double>(sent) / (1024.0 * 1024.0), kBody / (1024 * 1024), highest - before);
 }
 
+void HalfOpenConnections(int proxyPort) {
+  constexpr int kConnections = 3000;
+  const double before = ResidentMb();
+  double highest = before;
+  std::vector<pollfd> open;
+  const auto start = Clock::now();
+  for (int i = 0; i < kConnections; ++i) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(proxyPort));
+    if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+      if (fd >= 0) close(fd);
+      continue;
+    }
+    open.push_back({fd, POLLIN, 0});
+  }
+  const std::size_t connected = open.size();
+  std::size_t refused = 0;
+  std::size_t closed = 0;
+  double refusedBy = 0;
+  while (closed < connected && Seconds(start) < 60) {
+    poll(open.data(), open.size(), 50);
+    for (pollfd& entry : open) {
+      if (entry.fd < 0 || !(entry.revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      char buffer[512];
+      const ssize_t got = recv(entry.fd, buffer, sizeof buffer, MSG_DONTWAIT);
+      if (got > 0 && std::string(buffer, static_cast<std::size_t>(got)).rfind("HTTP/1.1 503 ", 0) == 0) {
+        ++refused;
+        refusedBy = Seconds(start);
+      }
+      if (got > 0) continue;
+      close(entry.fd);
+      entry.fd = -1;
+      ++closed;
+    }
+    highest = std::max(highest, ResidentMb());
+  }
+  for (const pollfd& entry : open)
+    if (entry.fd >= 0) close(entry.fd);
+  std::printf("half-open connections: %zu of %zu refused at once (the last after %.0f ms), every one closed after %.1f s\n",
+              refused, connected, refusedBy * 1e3, Seconds(start));
+  std::printf("half-open connections: resident growth at its highest %.1f MB\n", highest - before);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -212,6 +264,7 @@ int main(int argc, char** argv) {
   gtk_window_set_default_size(GTK_WINDOW(window), 640, 480);
   EndlessAnswer(window, seconds > 0 ? seconds : 6);
   RefusedUpload(pb::webkit::WebKitView::PageProxyPort());
+  HalfOpenConnections(pb::webkit::WebKitView::PageProxyPort());
   gtk_widget_destroy(window);
   return 0;
 }

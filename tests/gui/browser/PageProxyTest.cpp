@@ -318,9 +318,10 @@ TEST(PageProxyTest, AConnectionSilentPastTheHeaderTimeIsClosed) {
   const struct {
     const char* what;
     std::string sent;
+    std::string answer;
   } kCases[] = {
-      {"nothing at all", ""},
-      {"a head that never ends", "GET http://127.0.0.1:9/ HTTP/1.1\r\nHost: 127.0.0.1:9\r\n"},
+      {"nothing at all", "", ""},
+      {"a head that never ends", "GET http://127.0.0.1:9/ HTTP/1.1\r\nHost: 127.0.0.1:9\r\n", "HTTP/1.1 408 "},
   };
   PageProxy& proxy = QuickProxy();
   for (const auto& c : kCases) {
@@ -332,7 +333,11 @@ TEST(PageProxyTest, AConnectionSilentPastTheHeaderTimeIsClosed) {
     }
     client.ReadToEnd();
     EXPECT_TRUE(client.Closed());
-    EXPECT_EQ(client.Received().rfind("HTTP/1.1 408 ", 0), 0u) << client.Received();
+    if (c.answer.empty()) {
+      EXPECT_EQ(client.Received(), "");
+    } else {
+      EXPECT_EQ(client.Received().rfind(c.answer, 0), 0u) << client.Received();
+    }
   }
 }
 

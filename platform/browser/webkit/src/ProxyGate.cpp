@@ -332,7 +332,10 @@ gboolean ProxyGate::OnSweep(gpointer self) {
   for (Connection* connection : connections) {
     switch (connection->state) {
       case Connection::State::ReadingHead:
-        if (now >= connection->deadline) gate->Refuse(*connection, Answer(408, "Request Timeout", false));
+        // A connection that never began a request is closed without a word,
+        // as an idle one is: a client that opened it ahead retries on another.
+        if (now >= connection->deadline && connection->peeked == 0) gate->Drop(*connection);
+        else if (now >= connection->deadline) gate->Refuse(*connection, Answer(408, "Request Timeout", false));
         break;
       case Connection::State::Lingering:
         if (now >= connection->deadline) gate->Drop(*connection);
