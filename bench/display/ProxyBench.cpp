@@ -53,7 +53,9 @@ namespace pb = platform::browser;
 using Clock = std::chrono::steady_clock;
 using testsupport::LoopbackHttpServer;
 
-double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+double Seconds(Clock::time_point since) {
+  return std::chrono::duration<double>(Clock::now() - since).count();
+}
 
 double ResidentMb() {
   std::ifstream status("/proc/self/status");
@@ -105,8 +107,9 @@ void EndlessAnswer(GtkWidget* window, double seconds) {
       return;
     }
     const std::string chunk = LoopbackHttpServer::Chunk(std::string(64 * 1024, 'e'));
-    if (!LoopbackHttpServer::SendAll(
-            fd, "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nTransfer-Encoding: chunked\r\n\r\n"))
+    if (!LoopbackHttpServer::SendAll(fd,
+                                     "HTTP/1.1 200 OK\r\nContent-Type: "
+                                     "application/octet-stream\r\nTransfer-Encoding: chunked\r\n\r\n"))
       return;
     while (LoopbackHttpServer::SendAll(fd, chunk)) streamed += 64 * 1024;
   });
@@ -144,8 +147,10 @@ void EndlessAnswer(GtkWidget* window, double seconds) {
   std::printf("endless answer: first piece in the page %s ms after fetch(), %.1f ms after the navigation\n",
               inPage.c_str(), toFirst * 1e3);
   std::printf("endless answer: %.0f MB streamed in %.1f s (%.0f MB/s), the page still reading: %s\n", mb,
-              Seconds(streaming), mb / Seconds(streaming), title().rfind("first ", 0) == 0 ? "yes" : title().c_str());
-  std::printf("endless answer: resident growth at its highest %.1f MB (%.1f MB before)\n", highest - before, before);
+              Seconds(streaming), mb / Seconds(streaming),
+              title().rfind("first ", 0) == 0 ? "yes" : title().c_str());
+  std::printf("endless answer: resident growth at its highest %.1f MB (%.1f MB before)\n", highest - before,
+              before);
   view.Navigate("about:blank");
   SpinUntil([] { return false; }, 0.5);
   gtk_container_remove(GTK_CONTAINER(window), view.Widget());
@@ -166,9 +171,10 @@ void RefusedUpload(int proxyPort) {
   const double before = ResidentMb();
   double highest = before;
   const auto start = Clock::now();
-  LoopbackHttpServer::SendAll(fd, "POST http://127.0.0.1:9/upload HTTP/1.1\r\nHost: 127.0.0.1:9\r\n"
-                                  "Content-Type: application/octet-stream\r\nContent-Length: " +
-                                      std::to_string(kBody) + "\r\n\r\n");
+  LoopbackHttpServer::SendAll(fd,
+                              "POST http://127.0.0.1:9/upload HTTP/1.1\r\nHost: 127.0.0.1:9\r\n"
+                              "Content-Type: application/octet-stream\r\nContent-Length: " +
+                                  std::to_string(kBody) + "\r\n\r\n");
   const std::string slice(1024 * 1024, 'u');
   std::size_t sent = 0;
   std::string answer;
@@ -179,9 +185,12 @@ void RefusedUpload(int proxyPort) {
     pollfd wait{fd, static_cast<short>(POLLIN | (sending ? POLLOUT : 0)), 0};
     poll(&wait, 1, 10);
     if (sending && (wait.revents & POLLOUT)) {
-      const ssize_t got = send(fd, slice.data(), std::min(slice.size(), kBody - sent), MSG_DONTWAIT | MSG_NOSIGNAL);
-      if (got > 0) sent += static_cast<std::size_t>(got);
-      else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) sending = false;
+      const ssize_t got =
+          send(fd, slice.data(), std::min(slice.size(), kBody - sent), MSG_DONTWAIT | MSG_NOSIGNAL);
+      if (got > 0)
+        sent += static_cast<std::size_t>(got);
+      else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+        sending = false;
       if (sent >= kBody) sending = false;
     }
     if (wait.revents & (POLLIN | POLLHUP | POLLERR)) {
@@ -200,8 +209,10 @@ void RefusedUpload(int proxyPort) {
   std::printf("refused upload: \"%s\" after %.1f ms, connection closed: %s after %.1f ms\n",
               answer.substr(0, answer.find("\r\n")).c_str(), toAnswer * 1e3, closed ? "yes" : "no",
               Seconds(start) * 1e3);
-  std::printf("refused upload: %.1f of %zu MB of the body sent before the close; resident growth at its highest %.1f MB\n",
-              static_cast<double>(sent) / (1024.0 * 1024.0), kBody / (1024 * 1024), highest - before);
+  std::printf(
+      "refused upload: %.1f of %zu MB of the body sent before the close; resident growth at its highest %.1f "
+      "MB\n",
+      static_cast<double>(sent) / (1024.0 * 1024.0), kBody / (1024 * 1024), highest - before);
 }
 
 void HalfOpenConnections(int proxyPort) {
@@ -245,8 +256,10 @@ void HalfOpenConnections(int proxyPort) {
   }
   for (const pollfd& entry : open)
     if (entry.fd >= 0) close(entry.fd);
-  std::printf("half-open connections: %zu of %zu refused at once (the last after %.0f ms), every one closed after %.1f s\n",
-              refused, connected, refusedBy * 1e3, Seconds(start));
+  std::printf(
+      "half-open connections: %zu of %zu refused at once (the last after %.0f ms), every one closed after "
+      "%.1f s\n",
+      refused, connected, refusedBy * 1e3, Seconds(start));
   std::printf("half-open connections: resident growth at its highest %.1f MB\n", highest - before);
 }
 

@@ -153,7 +153,8 @@ std::string BodySoFar(const std::string& response) {
   return body;
 }
 
-std::string Get(const LoopbackHttpServer& upstream, const std::string& target, const std::string& credentials) {
+std::string Get(const LoopbackHttpServer& upstream, const std::string& target,
+                const std::string& credentials) {
   const std::string host = "127.0.0.1:" + std::to_string(upstream.Port());
   return "GET http://" + host + target + " HTTP/1.1\r\nHost: " + host + "\r\n" + credentials + "\r\n";
 }
@@ -184,8 +185,8 @@ TEST(PageProxyTest, AForwardedAnswerComesAsItArrives) {
       {"chunked", "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nTransfer-Encoding: chunked\r\n\r\n",
        LoopbackHttpServer::Chunk("first part;"), LoopbackHttpServer::Chunk("last part") + "0\r\n\r\n",
        "Transfer-Encoding: chunked"},
-      {"with a length", "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 20\r\n\r\n", "first part;",
-       "last part", "Content-Length: 20"},
+      {"with a length", "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 20\r\n\r\n",
+       "first part;", "last part", "Content-Length: 20"},
   };
   PageProxy& proxy = QuickProxy();
   for (const auto& c : kCases) {
@@ -217,15 +218,16 @@ TEST(PageProxyTest, AForwardedAnswerBrokenOffIsNotPassedOnAsWhole) {
     std::string answer;
   } kCases[] = {
       // Within a chunk (the session at hand takes a cut between two chunks for the end).
-      {"chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + LoopbackHttpServer::Chunk("first part;") +
-                      "20\r\nsecond"},
+      {"chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" +
+                      LoopbackHttpServer::Chunk("first part;") + "20\r\nsecond"},
       {"with a length", "HTTP/1.1 200 OK\r\nContent-Length: 20\r\n\r\nfirst part;"},
   };
   PageProxy& proxy = QuickProxy();
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
     // The second server closes the connection before the answer's end.
-    LoopbackHttpServer upstream([&](int fd, const std::string&) { LoopbackHttpServer::SendAll(fd, c.answer); });
+    LoopbackHttpServer upstream(
+        [&](int fd, const std::string&) { LoopbackHttpServer::SendAll(fd, c.answer); });
     ProxyClient client(proxy.Port());
     ASSERT_TRUE(client.Send(Get(upstream, "/cut", Credentials(proxy))));
     client.ReadToEnd();
@@ -288,8 +290,8 @@ TEST(PageProxyTest, WithoutItsCredentialsARequestIsRefusedBeforeItsBody) {
     SCOPED_TRACE(c.what);
     ProxyClient client(proxy.Port());
     const std::string host = "127.0.0.1:" + std::to_string(upstream.Port());
-    ASSERT_TRUE(client.Send("POST http://" + host + "/upload HTTP/1.1\r\nHost: " + host + "\r\n" + c.credentials +
-                            "Content-Type: application/octet-stream\r\nContent-Length: " +
+    ASSERT_TRUE(client.Send("POST http://" + host + "/upload HTTP/1.1\r\nHost: " + host + "\r\n" +
+                            c.credentials + "Content-Type: application/octet-stream\r\nContent-Length: " +
                             std::to_string(kBodySize) + "\r\n\r\n"));
     // The body is sent as fast as the proxy takes it, the answer read as it comes.
     const std::string slice(1024 * 1024, 'x');
@@ -299,8 +301,10 @@ TEST(PageProxyTest, WithoutItsCredentialsARequestIsRefusedBeforeItsBody) {
         [&] {
           if (sending && sent < kBodySize) {
             const ssize_t got = send(client.Fd(), slice.data(), slice.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
-            if (got > 0) sent += static_cast<std::size_t>(got);
-            else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) sending = false;
+            if (got > 0)
+              sent += static_cast<std::size_t>(got);
+            else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+              sending = false;
           }
           client.ReadWhatCame();
           return client.Closed();
@@ -321,7 +325,8 @@ TEST(PageProxyTest, AConnectionSilentPastTheHeaderTimeIsClosed) {
     std::string answer;
   } kCases[] = {
       {"nothing at all", "", ""},
-      {"a head that never ends", "GET http://127.0.0.1:9/ HTTP/1.1\r\nHost: 127.0.0.1:9\r\n", "HTTP/1.1 408 "},
+      {"a head that never ends", "GET http://127.0.0.1:9/ HTTP/1.1\r\nHost: 127.0.0.1:9\r\n",
+       "HTTP/1.1 408 "},
   };
   PageProxy& proxy = QuickProxy();
   for (const auto& c : kCases) {
@@ -448,8 +453,9 @@ TEST_F(PageProxyEngineTest, APageReadsTheFirstPieceOfAStreamedAnswerBeforeItEnds
       LoopbackHttpServer::SendAll(fd, "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
                                           std::to_string(page.size()) + "\r\n\r\n" + page);
     } else if (head.rfind("GET /stream ", 0) == 0) {
-      LoopbackHttpServer::SendAll(fd, "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nTransfer-Encoding: chunked\r\n\r\n" +
-                                          LoopbackHttpServer::Chunk("first part;"));
+      LoopbackHttpServer::SendAll(
+          fd, "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nTransfer-Encoding: chunked\r\n\r\n" +
+                  LoopbackHttpServer::Chunk("first part;"));
       rest.Wait(upstream);
       LoopbackHttpServer::SendAll(fd, LoopbackHttpServer::Chunk("last part") + "0\r\n\r\n");
     } else {
@@ -458,10 +464,12 @@ TEST_F(PageProxyEngineTest, APageReadsTheFirstPieceOfAStreamedAnswerBeforeItEnds
   });
   view->Navigate("http://127.0.0.1:" + std::to_string(upstream.Port()) + "/page.htm");
   // The second server holds the rest back until the page has shown the first piece.
-  EXPECT_TRUE(guitest::SpinUntil([this] { return Title().rfind("first: ", 0) == 0; }, kWaitSeconds)) << Title();
+  EXPECT_TRUE(guitest::SpinUntil([this] { return Title().rfind("first: ", 0) == 0; }, kWaitSeconds))
+      << Title();
   EXPECT_EQ(Title(), "first: first part;");
   rest.Open();
-  EXPECT_TRUE(guitest::SpinUntil([this] { return Title().rfind("whole: ", 0) == 0; }, kWaitSeconds)) << Title();
+  EXPECT_TRUE(guitest::SpinUntil([this] { return Title().rfind("whole: ", 0) == 0; }, kWaitSeconds))
+      << Title();
   EXPECT_EQ(Title(), "whole: first part;last part");
 }
 

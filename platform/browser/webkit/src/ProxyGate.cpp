@@ -1,13 +1,13 @@
 #include "ProxyGate.h"
 
-#include "ProxyPages.h"
-
 #include <sys/socket.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <string_view>
 #include <vector>
+
+#include "ProxyPages.h"
 
 namespace platform::browser::webkit {
 
@@ -63,10 +63,12 @@ bool ParseHead(std::string_view text, RequestHead& head) {
   while (lineEnd != std::string_view::npos && lineEnd + 2 < text.size()) {
     const std::size_t start = lineEnd + 2;
     lineEnd = text.find("\r\n", start);
-    const std::string_view line = text.substr(start, lineEnd == std::string_view::npos ? lineEnd : lineEnd - start);
+    const std::string_view line =
+        text.substr(start, lineEnd == std::string_view::npos ? lineEnd : lineEnd - start);
     const std::size_t colon = line.find(':');
     // A folded or nameless line is not a header the server would read the same way.
-    if (colon == std::string_view::npos || colon == 0 || line.front() == ' ' || line.front() == '\t') return false;
+    if (colon == std::string_view::npos || colon == 0 || line.front() == ' ' || line.front() == '\t')
+      return false;
     if (EqualsIgnoringCase(line.substr(0, colon), "Proxy-Authorization"))
       head.proxyAuthorization.push_back(Trimmed(line.substr(colon + 1)));
   }
@@ -233,7 +235,8 @@ gboolean ProxyGate::OnHeadReadable(GSocket*, GIOCondition, gpointer data) {
 void ProxyGate::ReadHead(Connection& connection) {
   // The head stays on the socket for the server; the door only looks at it.
   static thread_local std::vector<char> buffer(kMaxHead);
-  const ssize_t got = recv(g_socket_get_fd(connection.socket), buffer.data(), buffer.size(), MSG_PEEK | MSG_DONTWAIT);
+  const ssize_t got =
+      recv(g_socket_get_fd(connection.socket), buffer.data(), buffer.size(), MSG_PEEK | MSG_DONTWAIT);
   if (got < 0 && WouldBlock()) return;
   // Woken with nothing new: the client has stopped sending before its head ended.
   if (got <= 0 || static_cast<std::size_t>(got) <= connection.peeked) {
@@ -328,14 +331,17 @@ gboolean ProxyGate::OnSweep(gpointer self) {
   const Clock::time_point now = Clock::now();
   std::vector<Connection*> connections;
   for (const auto& entry : gate->m_connections) connections.push_back(entry.first);
-  const auto idle = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(gate->m_limits.idleSeconds));
+  const auto idle =
+      std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(gate->m_limits.idleSeconds));
   for (Connection* connection : connections) {
     switch (connection->state) {
       case Connection::State::ReadingHead:
         // A connection that never began a request is closed without a word,
         // as an idle one is: a client that opened it ahead retries on another.
-        if (now >= connection->deadline && connection->peeked == 0) gate->Drop(*connection);
-        else if (now >= connection->deadline) gate->Refuse(*connection, Answer(408, "Request Timeout", false));
+        if (now >= connection->deadline && connection->peeked == 0)
+          gate->Drop(*connection);
+        else if (now >= connection->deadline)
+          gate->Refuse(*connection, Answer(408, "Request Timeout", false));
         break;
       case Connection::State::Lingering:
         if (now >= connection->deadline) gate->Drop(*connection);

@@ -17,8 +17,8 @@ constexpr gsize kMaxQueued = 4 * kSlice;
 
 // Headers that belong to one connection and are not passed on.
 bool IsHopByHop(const char* name) {
-  for (const char* hop : {"Connection", "Keep-Alive", "Proxy-Authenticate", "Proxy-Authorization", "Proxy-Connection",
-                          "TE", "Trailer", "Transfer-Encoding", "Upgrade"})
+  for (const char* hop : {"Connection", "Keep-Alive", "Proxy-Authenticate", "Proxy-Authorization",
+                          "Proxy-Connection", "TE", "Trailer", "Transfer-Encoding", "Upgrade"})
     if (g_ascii_strcasecmp(name, hop) == 0) return true;
   return false;
 }
@@ -32,7 +32,8 @@ void CopyRequestHeaders(SoupServerMessage* from, SoupMessage* to) {
   while (soup_message_headers_iter_next(&iter, &name, &value)) {
     // The session names the host from the address and negotiates its own
     // encoding, which it decodes.
-    if (IsHopByHop(name) || g_ascii_strcasecmp(name, "Host") == 0 || g_ascii_strcasecmp(name, "Accept-Encoding") == 0)
+    if (IsHopByHop(name) || g_ascii_strcasecmp(name, "Host") == 0 ||
+        g_ascii_strcasecmp(name, "Accept-Encoding") == 0)
       continue;
     soup_message_headers_append(headers, name, value);
   }
@@ -40,7 +41,8 @@ void CopyRequestHeaders(SoupServerMessage* from, SoupMessage* to) {
   if (body && body->length > 0) {
     GBytes* bytes = soup_message_body_flatten(body);
     soup_message_set_request_body_from_bytes(
-        to, soup_message_headers_get_content_type(soup_server_message_get_request_headers(from), nullptr), bytes);
+        to, soup_message_headers_get_content_type(soup_server_message_get_request_headers(from), nullptr),
+        bytes);
     g_bytes_unref(bytes);
   }
 }
@@ -89,8 +91,8 @@ class Relay {
     if (!relay->m_body) {
       const std::string page = StatusPage("Bad Gateway");
       soup_server_message_set_status(relay->m_message, SOUP_STATUS_BAD_GATEWAY, nullptr);
-      soup_server_message_set_response(relay->m_message, "text/html; charset=utf-8", SOUP_MEMORY_COPY, page.data(),
-                                       page.size());
+      soup_server_message_set_response(relay->m_message, "text/html; charset=utf-8", SOUP_MEMORY_COPY,
+                                       page.data(), page.size());
       relay->m_ended = true;
       soup_server_message_unpause(relay->m_message);
       return;
