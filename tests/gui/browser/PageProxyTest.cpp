@@ -212,6 +212,34 @@ TEST(PageProxyTest, AForwardedAnswerComesAsItArrives) {
   }
 }
 
+TEST(PageProxyTest, AClientLeavingAnEndlessAnswerLetsItsNetworkConnectionGo) {
+  std::atomic<bool> upstreamDone{false};
+  LoopbackHttpServer upstream([&](int fd, const std::string& head) {
+    if (head.rfind("GET /endless ", 0) == 0) {
+      const std::string chunk = LoopbackHttpServer::Chunk(std::string(16384, 'e'));
+      LoopbackHttpServer::SendAll(fd, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n");
+      while (LoopbackHttpServer::SendAll(fd, chunk)) {
+      }
+      upstreamDone = true;
+    } else {
+      LoopbackHttpServer::SendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nafter");
+    }
+  });
+  PageProxy& proxy = QuickProxy();
+  {
+    ProxyClient client(proxy.Port());
+    ASSERT_TRUE(client.Send(Get(upstream, "/endless", Credentials(proxy))));
+    client.ReadUntil([](const std::string& got) { return BodySoFar(got).size() >= 16384; });
+    ASSERT_GE(BodySoFar(client.Received()).size(), 16384u);
+  }
+  // The proxy closes its side towards the network, and goes on answering.
+  EXPECT_TRUE(guitest::SpinUntil([&] { return upstreamDone.load(); }, kWaitSeconds));
+  ProxyClient next(proxy.Port());
+  ASSERT_TRUE(next.Send(Get(upstream, "/next", Credentials(proxy))));
+  next.ReadToEnd();
+  EXPECT_EQ(BodySoFar(next.Received()), "after");
+}
+
 TEST(PageProxyTest, AForwardedAnswerBrokenOffIsNotPassedOnAsWhole) {
   const struct {
     const char* what;

@@ -66,7 +66,10 @@ class Relay {
     g_signal_handler_disconnect(m_message, m_finishedHandler);
     g_signal_handler_disconnect(m_message, m_wroteHandler);
     if (m_body) {
-      g_input_stream_close(m_body, nullptr, nullptr);
+      // Closed at once: a stream not read to its end would otherwise be
+      // read to it first, and an endless one never ends.
+      g_cancellable_cancel(m_cancellable);
+      g_input_stream_close(m_body, m_cancellable, nullptr);
       g_object_unref(m_body);
     }
     g_object_unref(m_cancellable);
