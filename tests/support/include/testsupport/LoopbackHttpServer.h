@@ -2,7 +2,7 @@
 
 // A second http server on a real loopback socket, for tests and benchmarks
 // of what goes through the page proxy: it reads each request head as it
-// came, keeps its request line, and lets a handler write whatever answer it
+// came, keeps it, and lets a handler write whatever answer it
 // likes straight to the socket (in pieces, slowly, for ever). One request
 // per connection; each connection has a thread of its own. Header only.
 #include <netinet/in.h>
@@ -59,9 +59,15 @@ class LoopbackHttpServer {
   int Port() const { return m_port; }
   bool Stopping() const { return m_stopping; }
 
-  std::vector<std::string> RequestLines() const {
+  // The heads of the requests so far, up to their blank lines.
+  std::vector<std::string> Heads() const {
     std::lock_guard<std::mutex> lock(m_lock);
-    return m_requestLines;
+    return m_heads;
+  }
+  std::vector<std::string> RequestLines() const {
+    std::vector<std::string> lines;
+    for (const std::string& head : Heads()) lines.push_back(head.substr(0, head.find("\r\n")));
+    return lines;
   }
 
   static bool SendAll(int fd, const std::string& bytes) {
@@ -109,7 +115,7 @@ class LoopbackHttpServer {
       head.resize(end + 4);
       {
         std::lock_guard<std::mutex> lock(m_lock);
-        m_requestLines.push_back(head.substr(0, head.find("\r\n")));
+        m_heads.push_back(head);
       }
       m_handler(fd, head);
     }
@@ -130,7 +136,7 @@ class LoopbackHttpServer {
   mutable std::mutex m_lock;
   std::vector<int> m_open;
   std::vector<std::thread> m_threads;
-  std::vector<std::string> m_requestLines;
+  std::vector<std::string> m_heads;
 };
 
 }  // namespace testsupport
