@@ -23,20 +23,27 @@ bool IsHopByHop(const char* name) {
   return false;
 }
 
-void CopyRequestHeaders(SoupServerMessage* from, SoupMessage* to) {
-  SoupMessageHeaders* headers = soup_message_get_request_headers(to);
+// Passes on the headers of one side to the other: those that belong to the
+// connection stay, and so do the two named, which the other side sets itself.
+void CopyHeaders(SoupMessageHeaders* from, SoupMessageHeaders* to, const char* ownFirst,
+                 const char* ownSecond) {
   SoupMessageHeadersIter iter;
   const char* name = nullptr;
   const char* value = nullptr;
-  soup_message_headers_iter_init(&iter, soup_server_message_get_request_headers(from));
+  soup_message_headers_iter_init(&iter, from);
   while (soup_message_headers_iter_next(&iter, &name, &value)) {
-    // The session names the host from the address and negotiates its own
-    // encoding, which it decodes.
-    if (IsHopByHop(name) || g_ascii_strcasecmp(name, "Host") == 0 ||
-        g_ascii_strcasecmp(name, "Accept-Encoding") == 0)
+    if (IsHopByHop(name) || g_ascii_strcasecmp(name, ownFirst) == 0 ||
+        g_ascii_strcasecmp(name, ownSecond) == 0)
       continue;
-    soup_message_headers_append(headers, name, value);
+    soup_message_headers_append(to, name, value);
   }
+}
+
+void CopyRequest(SoupServerMessage* from, SoupMessage* to) {
+  // The session names the host from the address and negotiates its own
+  // encoding, which it decodes.
+  CopyHeaders(soup_server_message_get_request_headers(from), soup_message_get_request_headers(to), "Host",
+              "Accept-Encoding");
   SoupMessageBody* body = soup_server_message_get_request_body(from);
   if (body && body->length > 0) {
     GBytes* bytes = soup_message_body_flatten(body);
@@ -108,16 +115,8 @@ class Relay {
     soup_server_message_set_status(m_message, status, soup_message_get_reason_phrase(m_outgoing));
     SoupMessageHeaders* from = soup_message_get_response_headers(m_outgoing);
     SoupMessageHeaders* to = soup_server_message_get_response_headers(m_message);
-    SoupMessageHeadersIter iter;
-    const char* name = nullptr;
-    const char* value = nullptr;
-    soup_message_headers_iter_init(&iter, from);
-    while (soup_message_headers_iter_next(&iter, &name, &value)) {
-      if (IsHopByHop(name) || g_ascii_strcasecmp(name, "Content-Length") == 0 ||
-          g_ascii_strcasecmp(name, "Content-Encoding") == 0)
-        continue;
-      soup_message_headers_append(to, name, value);
-    }
+    // The body goes on decoded, and its length is set below.
+    CopyHeaders(from, to, "Content-Length", "Content-Encoding");
     SoupMessageBody* body = soup_server_message_get_response_body(m_message);
     // What the engine's connection has taken is not kept.
     soup_message_body_set_accumulate(body, FALSE);
@@ -242,7 +241,7 @@ void RelayToNetwork(SoupSession* session, SoupServerMessage* message, GUri* targ
   SoupMessage* outgoing = soup_message_new_from_uri(soup_server_message_get_method(message), target);
   // The network's answer comes back as it is: no redirect is followed here.
   soup_message_add_flags(outgoing, SOUP_MESSAGE_NO_REDIRECT);
-  CopyRequestHeaders(message, outgoing);
+  CopyRequest(message, outgoing);
   (new Relay(session, message, outgoing, std::move(abortConnection)))->Start();
 }
 
