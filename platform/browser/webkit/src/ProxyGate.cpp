@@ -97,6 +97,18 @@ void SetReadThreshold(GSocket* socket, int bytes) {
 
 bool WouldBlock() { return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR; }
 
+// The server hands back the address it was given; should it ever hand back
+// a copy, the copy names the same connection.
+bool SameAddress(GSocketAddress* a, GSocketAddress* b) {
+  if (a == b) return true;
+  if (!G_IS_INET_SOCKET_ADDRESS(a) || !G_IS_INET_SOCKET_ADDRESS(b)) return false;
+  GInetSocketAddress* first = G_INET_SOCKET_ADDRESS(a);
+  GInetSocketAddress* second = G_INET_SOCKET_ADDRESS(b);
+  return g_inet_socket_address_get_port(first) == g_inet_socket_address_get_port(second) &&
+         g_inet_address_equal(g_inet_socket_address_get_address(first),
+                              g_inet_socket_address_get_address(second));
+}
+
 }  // namespace
 
 struct ProxyGate::Connection {
@@ -362,6 +374,8 @@ gboolean ProxyGate::OnSweep(gpointer self) {
 ProxyGate::Connection* ProxyGate::Find(GSocketAddress* remote) const {
   for (const auto& entry : m_connections)
     if (entry.second->remote == remote) return entry.second.get();
+  for (const auto& entry : m_connections)
+    if (remote && SameAddress(entry.second->remote, remote)) return entry.second.get();
   return nullptr;
 }
 
