@@ -346,6 +346,43 @@ TEST(PageProxyTest, WithoutItsCredentialsARequestIsRefusedBeforeItsBody) {
   EXPECT_TRUE(upstream.RequestLines().empty());
 }
 
+TEST(PageProxyTest, AHeadTheDoorCannotReadIsRefused) {
+  LoopbackHttpServer upstream([](int fd, const std::string&) {
+    LoopbackHttpServer::SendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
+  });
+  PageProxy& proxy = QuickProxy();
+  const std::string host = "127.0.0.1:" + std::to_string(upstream.Port());
+  const std::string credentials = Credentials(proxy);
+  const struct {
+    const char* what;
+    std::string head;
+    const char* answer;
+  } kCases[] = {
+      {"a request line of four parts",
+       "GET http://" + host + "/ x HTTP/1.1\r\nHost: " + host + "\r\n" + credentials, "HTTP/1.1 400 "},
+      {"no version", "GET http://" + host + "/\r\nHost: " + host + "\r\n" + credentials, "HTTP/1.1 400 "},
+      {"a folded header",
+       "GET http://" + host + "/ HTTP/1.1\r\nHost: " + host + "\r\n" + credentials + " more\r\n",
+       "HTTP/1.1 400 "},
+      {"the credentials twice",
+       "GET http://" + host + "/ HTTP/1.1\r\nHost: " + host + "\r\n" + credentials + credentials,
+       "HTTP/1.1 407 "},
+      {"a head beyond 64 KB",
+       "GET http://" + host + "/ HTTP/1.1\r\nHost: " + host + "\r\n" + credentials +
+           "X-Long: " + std::string(70000, 'a') + "\r\n",
+       "HTTP/1.1 431 "},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    ProxyClient client(proxy.Port());
+    ASSERT_TRUE(client.Send(c.head + "\r\n"));
+    client.ReadToEnd();
+    EXPECT_TRUE(client.Closed());
+    EXPECT_EQ(client.Received().rfind(c.answer, 0), 0u) << client.Received().substr(0, 200);
+  }
+  EXPECT_TRUE(upstream.RequestLines().empty());
+}
+
 TEST(PageProxyTest, AConnectionSilentPastTheHeaderTimeIsClosed) {
   const struct {
     const char* what;
