@@ -150,13 +150,18 @@ bool IsOwnAddress(GUri* uri, int port) {
 
 // The URL offered to the page handler: the server's path decoded and
 // escaped again with characters beyond ASCII as they are, so that it reads
-// as the page wrote it ("caf\u00e9.htm", "a%20b.htm"); an escaped "/" comes
+// as the page wrote it ("café.htm", "a%20b.htm"); an escaped "/" comes
 // back as a plain one. The query as it came. Empty when the path does not
-// decode (an escaped NUL): the handler has no such page.
+// decode (an escaped NUL) or climbs once decoded ("..%2F"): the handler
+// has no such page.
 std::string RouterUrl(GUri* uri) {
   const char* path = g_uri_get_path(uri);
   gchar* decoded = g_uri_unescape_string(path && *path ? path : "/", nullptr);
   if (!decoded) return {};
+  if (std::strstr(decoded, "/../") || g_str_has_suffix(decoded, "/..")) {
+    g_free(decoded);
+    return {};
+  }
   std::string url = "http://";
   url += g_uri_get_host(uri);
   if (const int port = g_uri_get_port(uri); port > 0 && port != 80) {
