@@ -41,8 +41,6 @@ class ProxyGate {
   // Ends that connection at once: an answer that cannot be finished.
   void Abort(GSocketAddress* remote);
 
-  int OpenConnections() const { return static_cast<int>(m_connections.size()); }
-
  private:
   struct Connection;
   using Clock = std::chrono::steady_clock;
