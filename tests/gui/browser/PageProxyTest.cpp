@@ -132,23 +132,24 @@ bool HasHeader(const std::string& response, const std::string& line) {
   return Head(response).find("\r\n" + line + "\r\n") != std::string::npos;
 }
 
-// The body of an answer so far, its chunks joined when it is chunked.
+// The body of an answer so far, its chunks joined when it is chunked (the
+// last one as far as it has come).
 std::string BodySoFar(const std::string& response) {
   const std::size_t end = response.find("\r\n\r\n");
   if (end == std::string::npos) return {};
-  std::string rest = response.substr(end + 4);
+  const std::string rest = response.substr(end + 4);
   if (!HasHeader(response, "Transfer-Encoding: chunked")) return rest;
   std::string body;
-  while (true) {
-    const std::size_t line = rest.find("\r\n");
+  std::size_t at = 0;
+  for (;;) {
+    const std::size_t line = rest.find("\r\n", at);
     if (line == std::string::npos) break;
-    const std::size_t size = std::stoul(rest.substr(0, line), nullptr, 16);
-    if (size == 0 || rest.size() < line + 2 + size) {
-      body += rest.substr(line + 2, size);
-      break;
-    }
-    body += rest.substr(line + 2, size);
-    rest = rest.substr(line + 2 + size + 2);
+    const std::size_t size = std::stoul(rest.substr(at, line - at), nullptr, 16);
+    const std::size_t data = line + 2;
+    if (size == 0 || data >= rest.size()) break;
+    body += rest.substr(data, size);
+    at = data + size + 2;
+    if (at > rest.size()) break;
   }
   return body;
 }
