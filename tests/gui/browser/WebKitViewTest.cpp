@@ -5,21 +5,13 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "SpinUntil.h"
@@ -27,6 +19,7 @@
 #include "pack/ImportSource.h"
 #include "platform/browser/BrowserUrl.h"
 #include "platform/browser/webkit/WebKitView.h"
+#include "testsupport/LoopbackHttpServer.h"
 #include "testsupport/TempDir.h"
 
 namespace pb = platform::browser;
@@ -75,55 +68,21 @@ class LoopbackServer {
  public:
   explicit LoopbackServer(
       std::string body = "<html><head><title>from the network</title></head><body>net</body></html>")
-      : m_body(std::move(body)) {
-    m_socket = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length);
-    m_port = ntohs(address.sin_port);
-    listen(m_socket, 8);
-    m_thread = std::thread([this] { Serve(); });
-  }
-  ~LoopbackServer() {
-    m_stop = true;
-    shutdown(m_socket, SHUT_RDWR);
-    close(m_socket);
-    m_thread.join();
-  }
-  std::string Url() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/net.html"; }
-  std::string Requests() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_requests;
+      : m_body(std::move(body)), m_server([this](int fd, const std::string&) {
+          testsupport::LoopbackHttpServer::SendAll(
+              fd, "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: " +
+                      std::to_string(m_body.size()) + "\r\n\r\n" + m_body);
+        }) {}
+  std::string Url() const { return "http://127.0.0.1:" + std::to_string(m_server.Port()) + "/net.html"; }
+  std::string Requests() const {
+    std::string requests;
+    for (const std::string& head : m_server.Heads()) requests += head;
+    return requests;
   }
 
  private:
-  void Serve() {
-    while (!m_stop) {
-      const int client = accept(m_socket, nullptr, nullptr);
-      if (client < 0) return;
-      char buffer[4096];
-      const ssize_t got = recv(client, buffer, sizeof buffer, 0);
-      if (got > 0) {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_requests.append(buffer, static_cast<size_t>(got));
-      }
-      const std::string& body = m_body;
-      const std::string reply = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: " +
-                                std::to_string(body.size()) + "\r\n\r\n" + body;
-      send(client, reply.data(), reply.size(), 0);
-      close(client);
-    }
-  }
-  std::string m_body;
-  int m_socket = -1;
-  int m_port = 0;
-  std::atomic<bool> m_stop{false};
-  std::mutex m_mutex;
-  std::string m_requests;
-  std::thread m_thread;
+  const std::string m_body;
+  testsupport::LoopbackHttpServer m_server;
 };
 
 class WebKitViewTest : public testing::Test {

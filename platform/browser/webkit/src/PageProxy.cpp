@@ -8,22 +8,18 @@
 #include <cstring>
 #include <future>
 #include <memory>
+#include <string_view>
 #include <thread>
 
+#include "ProxyGate.h"
+#include "ProxyPages.h"
+#include "ProxyRelay.h"
 
 namespace platform::browser::webkit {
 
 namespace {
 
 constexpr const char* kRealm = "Quillbook";
-
-// Headers that belong to one connection and are not passed on.
-bool IsHopByHop(const char* name) {
-  for (const char* hop : {"Connection", "Keep-Alive", "Proxy-Authenticate", "Proxy-Authorization", "Proxy-Connection",
-                          "TE", "Trailer", "Transfer-Encoding", "Upgrade"})
-    if (g_ascii_strcasecmp(name, hop) == 0) return true;
-  return false;
-}
 
 // A secret of 32 hexadecimal digits from the kernel's random source.
 std::string RandomSecret() {
@@ -83,8 +79,7 @@ void AppendBody(SoupServerMessage* message, GBytes* body) {
 
 void AnswerPage(SoupServerMessage* message, guint status, const char* text) {
   soup_server_message_set_status(message, status, nullptr);
-  const std::string page = std::string("<html><head><title>") + text + "</title></head><body><p>" + text +
-                           "</p></body></html>";
+  const std::string page = StatusPage(text);
   soup_server_message_set_response(message, "text/html; charset=utf-8", SOUP_MEMORY_COPY, page.data(), page.size());
 }
 
@@ -94,6 +89,7 @@ struct ProxyServer {
   GMainContext* context = nullptr;
   SoupServer* server = nullptr;
   SoupSession* session = nullptr;
+  std::unique_ptr<ProxyGate> gate;
   int port = 0;
 };
 
@@ -152,102 +148,81 @@ bool IsOwnAddress(GUri* uri, int port) {
          g_ascii_strcasecmp(host, "0.0.0.0") == 0;
 }
 
-// The server hands the path and the query over decoded. Escaped again,
-// characters beyond ASCII stay as they are: the URL reads as the page wrote
-// it ("café.htm", "a%20b.htm"). An escaped "/" comes back as a plain one.
-std::string RequestUrl(GUri* uri) {
+// The URL offered to the page handler: the server's path decoded and
+// escaped again with characters beyond ASCII as they are, so that it reads
+// as the page wrote it ("café.htm", "a%20b.htm"); an escaped "/" comes
+// back as a plain one. The query as it came. Empty when the path does not
+// decode (an escaped NUL) or climbs once decoded ("..%2F"): the handler
+// has no such page.
+std::string RouterUrl(GUri* uri) {
+  const char* path = g_uri_get_path(uri);
+  gchar* decoded = g_uri_unescape_string(path && *path ? path : "/", nullptr);
+  if (!decoded) return {};
+  if (std::strstr(decoded, "/../") || g_str_has_suffix(decoded, "/..")) {
+    g_free(decoded);
+    return {};
+  }
   std::string url = "http://";
   url += g_uri_get_host(uri);
   if (const int port = g_uri_get_port(uri); port > 0 && port != 80) {
     url += ':';
     url += std::to_string(port);
   }
-  const char* path = g_uri_get_path(uri);
-  gchar* escaped = g_uri_escape_string(path && *path ? path : "/", "!$&'()*+,;=:@/~", TRUE);
+  gchar* escaped = g_uri_escape_string(decoded, "!$&'()*+,;=:@/~", TRUE);
   url += escaped;
   g_free(escaped);
+  g_free(decoded);
   if (const char* query = g_uri_get_query(uri)) {
-    escaped = g_uri_escape_string(query, "!$&'()*+,;=:@/?~", TRUE);
-    url += "?";
-    url += escaped;
-    g_free(escaped);
+    url += '?';
+    url += query;
   }
   return url;
 }
 
-void Forward(std::unique_ptr<PendingRequest> pending, const std::string& url) {
-  SoupServerMessage* message = pending->message;
-  SoupMessage* outgoing = soup_message_new(soup_server_message_get_method(message), url.c_str());
-  if (!outgoing) {
-    AnswerPage(message, SOUP_STATUS_BAD_GATEWAY, "Bad Gateway");
-    pending->Resume();
-    return;
+// Where a declined request goes: the host and port the server read, with
+// the path and query exactly as the request head spelled them (the
+// server's own copy of the address has its escapes normalised).
+GUri* ForwardAddress(GUri* uri, const std::string* target) {
+  std::string pathAndQuery;
+  if (target) {
+    std::string_view rest = *target;
+    if (rest.empty() || rest.front() != '/') {
+      // The absolute form: what follows the scheme and the authority.
+      const std::size_t authority = rest.find("://");
+      const std::size_t start =
+          authority == std::string_view::npos ? std::string_view::npos : rest.find_first_of("/?#", authority + 3);
+      rest = start == std::string_view::npos ? std::string_view() : rest.substr(start);
+    }
+    pathAndQuery = std::string(rest.substr(0, rest.find('#')));
+  } else {
+    pathAndQuery = g_uri_get_path(uri);
+    if (const char* query = g_uri_get_query(uri)) pathAndQuery += std::string("?") + query;
   }
-  // The network's answer comes back as it is: no redirect is followed here.
-  soup_message_add_flags(outgoing, SOUP_MESSAGE_NO_REDIRECT);
-  SoupMessageHeaders* to = soup_message_get_request_headers(outgoing);
-  SoupMessageHeadersIter iter;
-  const char* name = nullptr;
-  const char* value = nullptr;
-  soup_message_headers_iter_init(&iter, soup_server_message_get_request_headers(message));
-  while (soup_message_headers_iter_next(&iter, &name, &value)) {
-    // The session negotiates its own encoding and decodes the answer.
-    if (IsHopByHop(name) || g_ascii_strcasecmp(name, "Host") == 0 || g_ascii_strcasecmp(name, "Accept-Encoding") == 0)
-      continue;
-    soup_message_headers_append(to, name, value);
-  }
-  SoupMessageBody* requestBody = soup_server_message_get_request_body(message);
-  if (requestBody && requestBody->length > 0) {
-    GBytes* bytes = soup_message_body_flatten(requestBody);
-    soup_message_set_request_body_from_bytes(
-        outgoing, soup_message_headers_get_content_type(soup_server_message_get_request_headers(message), nullptr),
-        bytes);
-    g_bytes_unref(bytes);
-  }
-  struct Call {
-    std::unique_ptr<PendingRequest> pending;
-    SoupMessage* outgoing;
-  };
-  auto* call = new Call{std::move(pending), outgoing};
-  soup_session_send_and_read_async(
-      call->pending->owner->session, outgoing, G_PRIORITY_DEFAULT, nullptr,
-      [](GObject* source, GAsyncResult* result, gpointer data) {
-        std::unique_ptr<Call> call(static_cast<Call*>(data));
-        GError* error = nullptr;
-        GBytes* body = soup_session_send_and_read_finish(SOUP_SESSION(source), result, &error);
-        SoupServerMessage* message = call->pending->message;
-        if (!body) {
-          g_clear_error(&error);
-          AnswerPage(message, SOUP_STATUS_BAD_GATEWAY, "Bad Gateway");
-        } else {
-          soup_server_message_set_status(message, soup_message_get_status(call->outgoing),
-                                         soup_message_get_reason_phrase(call->outgoing));
-          SoupMessageHeaders* to = soup_server_message_get_response_headers(message);
-          SoupMessageHeadersIter iter;
-          const char* name = nullptr;
-          const char* value = nullptr;
-          soup_message_headers_iter_init(&iter, soup_message_get_response_headers(call->outgoing));
-          while (soup_message_headers_iter_next(&iter, &name, &value)) {
-            if (IsHopByHop(name) || g_ascii_strcasecmp(name, "Content-Length") == 0 ||
-                g_ascii_strcasecmp(name, "Content-Encoding") == 0)
-              continue;
-            soup_message_headers_append(to, name, value);
-          }
-          AppendBody(message, body);
-          g_bytes_unref(body);
-        }
-        g_object_unref(call->outgoing);
-        call->pending->Resume();
-      },
-      call);
+  if (pathAndQuery.empty() || pathAndQuery.front() != '/') pathAndQuery.insert(0, 1, '/');
+  const std::size_t mark = pathAndQuery.find('?');
+  const std::string path = pathAndQuery.substr(0, mark);
+  const std::string query = mark == std::string::npos ? std::string() : pathAndQuery.substr(mark + 1);
+  return g_uri_build(G_URI_FLAGS_ENCODED, "http", nullptr, g_uri_get_host(uri), g_uri_get_port(uri), path.c_str(),
+                     mark == std::string::npos ? nullptr : query.c_str(), nullptr);
 }
 
-void Answer(std::unique_ptr<PendingRequest> pending, RoutedResponse response, const std::string& url) {
+using AddressRef = std::shared_ptr<GSocketAddress>;
+
+AddressRef HoldAddress(GSocketAddress* address) {
+  return AddressRef(address ? G_SOCKET_ADDRESS(g_object_ref(address)) : nullptr,
+                    [](GSocketAddress* held) { if (held) g_object_unref(held); });
+}
+
+void Answer(std::unique_ptr<PendingRequest> pending, RoutedResponse response, GUri* forwardTo, AddressRef remote) {
   SoupServerMessage* message = pending->message;
   if (!response.served) {
-    Forward(std::move(pending), url);
+    ProxyServer* server = pending->owner;
+    RelayToNetwork(server->session, message, forwardTo,
+                   [gate = server->gate.get(), remote] { gate->Abort(remote.get()); });
+    g_uri_unref(forwardTo);
     return;
   }
+  g_uri_unref(forwardTo);
   if (response.failed) {
     AnswerPage(message, SOUP_STATUS_INTERNAL_SERVER_ERROR, "The page handler failed");
     pending->Resume();
@@ -279,70 +254,90 @@ void OnRequest(SoupServer*, SoupServerMessage* message, const char*, GHashTable*
     AnswerPage(message, SOUP_STATUS_FORBIDDEN, "Forbidden");
     return;
   }
-  const std::string url = RequestUrl(uri);
+  GSocketAddress* remote = soup_server_message_get_remote_address(message);
+  const std::string url = RouterUrl(uri);
+  GUri* forwardTo = ForwardAddress(uri, server->gate->RequestTarget(remote));
+  AddressRef heldRemote = HoldAddress(remote);
   soup_server_message_pause(message);
   auto* pending = new PendingRequest(server, message, url);
   // The handler runs on the window's thread, one request at a time, as the
   // page handlers expect; the answer comes back here.
-  RunOn(g_main_context_default(), [server, pending, url] {
+  RunOn(g_main_context_default(), [server, pending, url, forwardTo, heldRemote] {
     HttpRequestRouter* router = server->proxy->CurrentRouter();
     RoutedResponse response;
-    if (router) response = router->Route(url);
+    if (router && !url.empty()) response = router->Route(url);
     auto shared = std::make_shared<RoutedResponse>(std::move(response));
-    RunOn(server->context, [pending, shared, url] {
-      Answer(std::unique_ptr<PendingRequest>(pending), std::move(*shared), url);
+    RunOn(server->context, [pending, shared, forwardTo, heldRemote] {
+      Answer(std::unique_ptr<PendingRequest>(pending), std::move(*shared), forwardTo, heldRemote);
     });
   });
+}
+
+// Every connection carries one request (the door reads each head), and
+// anything moving on it keeps it from being closed as idle.
+void OnRequestStarted(SoupServer*, SoupServerMessage* message, gpointer data) {
+  auto* server = static_cast<ProxyServer*>(data);
+  soup_message_headers_replace(soup_server_message_get_response_headers(message), "Connection", "close");
+  auto noteActivity = G_CALLBACK(+[](SoupServerMessage* busy, gpointer gate) {
+    static_cast<ProxyGate*>(gate)->NoteActivity(soup_server_message_get_remote_address(busy));
+  });
+  for (const char* signal : {"got-headers", "wrote-headers", "wrote-chunk"})
+    g_signal_connect(message, signal, noteActivity, server->gate.get());
+  g_signal_connect(message, "got-chunk", G_CALLBACK(+[](SoupServerMessage* busy, GBytes*, gpointer gate) {
+                     static_cast<ProxyGate*>(gate)->NoteActivity(soup_server_message_get_remote_address(busy));
+                   }),
+                   server->gate.get());
 }
 
 }  // namespace
 
 PageProxy& PageProxy::Instance() {
   // Never destroyed: web processes may still talk to it while the program ends.
-  static PageProxy* proxy = new PageProxy;
+  static PageProxy* proxy = new PageProxy(ProxyLimits{});
   return *proxy;
 }
 
-PageProxy::PageProxy() : m_user(RandomSecret()), m_password(RandomSecret()) {
+PageProxy::PageProxy(ProxyLimits limits) : m_user(RandomSecret()), m_password(RandomSecret()) {
   std::promise<int> started;
   std::future<int> port = started.get_future();
-  std::thread([this, &started] {
+  std::thread([this, &started, limits] {
     auto* state = new ProxyServer;
     state->proxy = this;
     state->context = g_main_context_new();
     g_main_context_push_thread_default(state->context);
-    state->server = soup_server_new(nullptr, nullptr);
+    // The paths stay as the server read them; the handler's URL is decoded here.
+    state->server = soup_server_new("raw-paths", TRUE, nullptr);
     SoupAuthDomain* domain = soup_auth_domain_basic_new("realm", kRealm, "proxy", TRUE, nullptr);
     soup_auth_domain_basic_set_auth_callback(
         domain,
         [](SoupAuthDomain*, SoupServerMessage*, const char* user, const char* password, gpointer self) -> gboolean {
-          auto* proxy = static_cast<PageProxy*>(self);
-          // Both are compared, each in time that does not depend on where they differ.
-          const bool userMatches = SameSecret(proxy->User(), user);
-          const bool passwordMatches = SameSecret(proxy->Password(), password);
-          return userMatches && passwordMatches;
+          return static_cast<PageProxy*>(self)->Accepts(user, password);
         },
         this, nullptr);
+    // The door has checked the credentials already; the server checks them again.
     soup_auth_domain_add_path(domain, "");
     soup_server_add_auth_domain(state->server, domain);
     g_object_unref(domain);
     soup_server_add_handler(state->server, nullptr, OnRequest, state, nullptr);
-    state->session = soup_session_new();
-    GError* error = nullptr;
-    int port = 0;
-    if (soup_server_listen_local(state->server, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &error)) {
-      GSList* uris = soup_server_get_uris(state->server);
-      if (uris) port = g_uri_get_port(static_cast<GUri*>(uris->data));
-      g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
-    } else {
-      g_clear_error(&error);
-    }
-    state->port = port;
-    started.set_value(port);
+    // A network that stops answering for a minute has failed the request.
+    state->session = soup_session_new_with_options("timeout", 60u, nullptr);
+    state->gate = std::make_unique<ProxyGate>(
+        state->server, state->context, limits,
+        [this](const std::string& user, const std::string& password) { return Accepts(user.c_str(), password.c_str()); });
+    g_signal_connect(state->server, "request-started", G_CALLBACK(OnRequestStarted), state);
+    state->port = state->gate->Listen();
+    started.set_value(state->port);
     GMainLoop* loop = g_main_loop_new(state->context, FALSE);
     g_main_loop_run(loop);
   }).detach();
   m_port = port.get();
+}
+
+bool PageProxy::Accepts(const char* user, const char* password) const {
+  // Both are compared, each in time that does not depend on where they differ.
+  const bool userMatches = SameSecret(m_user, user);
+  const bool passwordMatches = SameSecret(m_password, password);
+  return userMatches && passwordMatches;
 }
 
 std::string PageProxy::Uri() const { return "http://127.0.0.1:" + std::to_string(m_port); }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ProxyLimits.h"
 #include "platform/browser/RequestRouter.h"
 
 namespace platform::browser::webkit {
@@ -15,17 +16,22 @@ namespace platform::browser::webkit {
 // router of the newest live view on the window's thread (the one the event
 // loop runs on), a served answer goes back with its content type,
 // Content-Length and "no-store", and a declined request goes on to the
-// network. The server runs on a thread of its own with its own main
-// context, so a busy window does not stall the network's answers.
+// network, its answer streamed back as it comes (ProxyRelay). The server
+// runs on a thread of its own with its own main context, so a busy window
+// does not stall the network's answers.
 //
 // Only our own views may use it: every request must carry the proxy
 // credentials of this run (a random user and password made at start, asked
 // for by a 407 challenge that the views answer in their authenticate
-// signal). Requests aimed at the proxy itself and CONNECT are refused.
+// signal). The door (ProxyGate) checks them on the request head before the
+// server reads anything, and holds the connections to their limits.
+// Requests aimed at the proxy itself and CONNECT are refused.
 class PageProxy {
  public:
   // The process's proxy, started on first use; it lives as long as the process.
   static PageProxy& Instance();
+  // A proxy of its own, within other limits (for tests); never destroyed either.
+  explicit PageProxy(ProxyLimits limits);
 
   // "http://127.0.0.1:PORT".
   std::string Uri() const;
@@ -55,8 +61,8 @@ class PageProxy {
   PageProxy& operator=(const PageProxy&) = delete;
 
  private:
-  PageProxy();
-  void Run();
+  // Whether `user` and `password` are this run's credentials; any thread.
+  bool Accepts(const char* user, const char* password) const;
 
   int m_port = 0;
   std::string m_user;
