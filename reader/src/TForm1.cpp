@@ -28,6 +28,10 @@ namespace ui = platform::ui;
 
 namespace {
 
+// How long one turn of the wait for the first page may sleep before the
+// view's state is looked at again; the view's own events wake it sooner.
+constexpr unsigned kFirstPageWaitTurnMs = 100;
+
 ui::TColor ToUiColor(const std::string& text) { return static_cast<ui::TColor>(settings::ColorFromString(text)); }
 
 }  // namespace
@@ -311,11 +315,11 @@ void TForm1::FolderModeStart() {
   m_browser->SetCaseInsensitiveRoot(WideToPath(state.pageUrlPrefix));
   m_browser->Navigate2(BookmarkInThisRunsFolder(WideToPath(StartUrl()), WideToPath(state.pageUrlPrefix)), 0, 0, 0, 0);
 
-  // The page is read from the loop; a quit request ends the wait too, since
-  // after it the loop handles nothing more and the page would never finish.
-  do {
-    app.ProcessMessages();
-  } while (m_browser->Busy() && !app.Terminated());
+  // The page is read from the loop, which sleeps until the view reports
+  // something; a quit request ends the wait too, since after it the loop
+  // handles nothing more and the page would never finish.
+  app.ProcessMessages();
+  while (m_browser->Busy() && !app.Terminated()) app.WaitMessages(kFirstPageWaitTurnMs);
 
   const std::string location = WideToAnsi(m_browser->LocationURL());
   state.locationPrefix = AnsiToWide(RemoveAll(location, state.bookSettings.home));

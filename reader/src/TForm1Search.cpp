@@ -92,6 +92,7 @@ void TForm1::Button1Click(ui::TObject*) {
   state.searchHits.clear();
   Button1->SetEnabled(false);
   ListBox1->Clear();
+  m_widestHit = 0;
   ui::TApplication& app = ui::Application();
   app.SetCursor(ui::TCursor::crHourGlass);
   Label3->SetCaption("Searching...");
@@ -115,8 +116,7 @@ void TForm1::Button1Click(ui::TObject*) {
           const std::string content = SimExe::GetEntry(name);
           const std::string lowered = LowerCaseAscii(content);
           if (lowered.find(query) == std::string::npos) return;
-          ListBox1->Add(HitTitle(name, content, lowered));
-          ReaderState().searchHits.push_back(name);
+          AddHit(name, HitTitle(name, content, lowered));
         },
         [&app, &firstStep, &lastPump] {
           const std::uint32_t now = platform::system::GetTickCount();
@@ -138,11 +138,15 @@ void TForm1::Button1Click(ui::TObject*) {
   if (failure) std::rethrow_exception(failure);
 }
 
-void TForm1::SetScrollbar() {
-  int widest = 0;
-  for (const std::string& line : ListBox1->Items()) widest = std::max(widest, ListBox1->TextWidth(line + "x"));
-  ListBox1->SetScrollWidth(widest);
+// Each line is measured once, as it comes, so that a list of thousands of
+// hits is not measured again line by line when the search ends.
+void TForm1::AddHit(const std::string& name, const std::string& title) {
+  ListBox1->Add(title);
+  ReaderState().searchHits.push_back(name);
+  m_widestHit = std::max(m_widestHit, ListBox1->TextWidth(title + "x"));
 }
+
+void TForm1::SetScrollbar() { ListBox1->SetScrollWidth(m_widestHit); }
 
 void TForm1::ListBox1Click(ui::TObject*) {
   const int index = ListBox1->ItemIndex();

@@ -11,6 +11,15 @@ GdkPixbuf* PixbufFromBitmap(const TBitmap& bitmap) {
   return pixbuf;
 }
 
+std::string DisplayText(const std::string& text) {
+  if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return text;
+  gchar* utf8 = g_convert(text.data(), static_cast<gssize>(text.size()), "UTF-8", "ISO-8859-1", nullptr, nullptr,
+                          nullptr);
+  std::string converted = utf8 ? utf8 : "";
+  g_free(utf8);
+  return converted;
+}
+
 gboolean DrawBackground(GtkWidget* widget, cairo_t* cr, gpointer) {
   gtk_render_background(gtk_widget_get_style_context(widget), cr, 0, 0, gtk_widget_get_allocated_width(widget),
                         gtk_widget_get_allocated_height(widget));

@@ -2,6 +2,8 @@
 
 #include <gtk/gtk.h>
 
+#include <string>
+
 #include "platform/ui/Bitmap.h"
 
 namespace platform::ui::gtk {
@@ -12,6 +14,10 @@ inline constexpr const char* kCompact = " padding: 0; min-height: 0; min-width: 
 
 // A new pixbuf holding the bitmap's pixels, or null for an empty bitmap.
 GdkPixbuf* PixbufFromBitmap(const TBitmap& bitmap);
+
+// The UTF-8 form GTK shows of a model text: texts are 8-bit, and bytes that
+// are not UTF-8 are taken as Latin-1.
+std::string DisplayText(const std::string& text);
 
 // Fills a windowed control with its model colour before its children draw.
 gboolean DrawBackground(GtkWidget* widget, cairo_t* cr, gpointer);
