@@ -14,6 +14,7 @@
 #include "reader/DesignPictures.h"
 #include "reader/ReaderState.h"
 #include "FolderBookmark.h"
+#include "PageSearch.h"
 #include "ReaderText.h"
 #include "settings/Color.h"
 #include "settings/EntryToLines.h"
@@ -36,7 +37,7 @@ ui::TColor ToUiColor(const std::string& text) { return static_cast<ui::TColor>(s
 
 }  // namespace
 
-TForm1::TForm1(WebViewFactory makeWebView) {
+TForm1::TForm1(WebViewFactory makeWebView) : SearchHelpers(DefaultSearchHelpers()) {
   SetName("Form1");
   SetCaption("eBook");
   SetColor(ui::clBtnFace);

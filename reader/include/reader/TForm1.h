@@ -112,6 +112,10 @@ class TForm1 : public platform::ui::TForm {
 
   platform::ui::TTimer* Timer1;
 
+  // Threads that search pages ahead of the all-pages search's walk; 0: the
+  // walk does all on its own thread.
+  unsigned SearchHelpers;
+
  private:
   void BuildToolbar();
   void BuildSearchPanel();
