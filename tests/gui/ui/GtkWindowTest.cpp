@@ -393,6 +393,27 @@ TEST_F(GtkWindow, TimerFiresInTheRealLoopAndClosingEndsRun) {
   EXPECT_GE(g_get_monotonic_time() - start, 3 * 40 * 1000 - 5000);
 }
 
+// A wait for messages sleeps in GLib's loop until something comes: waiting
+// for a timer takes a few turns, one per event the window gets, where a
+// wait that polls would turn thousands of times.
+TEST_F(GtkWindow, WaitForMessagesSleepsUntilATimerFallsDue) {
+  Backend& backend = app->GetBackend();
+  int ticks = 0;
+  form->timer->SetInterval(200);
+  form->timer->OnTimer = [&](TObject*) { ++ticks; };
+  form->timer->SetEnabled(true);
+  int turns = 0;
+  while (ticks == 0 && turns < 100000) {
+    backend.ProcessOneWithin(60000);
+    ++turns;
+  }
+  form->timer->SetEnabled(false);
+  EXPECT_EQ(ticks, 1);
+  EXPECT_LT(turns, 100) << "the wait polls";
+  // A deadline before anything comes ends the wait all the same.
+  for (int i = 0; i < 5; ++i) backend.ProcessOneWithin(1);
+}
+
 TEST_F(GtkWindow, TimerFiresWhileAMessageBoxIsUp) {
   int ticks = 0;
   form->timer->SetInterval(30);
