@@ -34,6 +34,7 @@
 #include "platform/com/ClassTable.h"
 #include "platform/com/ComServer.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/ListBox.h"
 #include "platform/browser/webkit/WebKitViewFactory.h"
 #include "platform/ui/gtk/GtkBackend.h"
 #include "platform/ui/gtk/GtkPeer.h"
@@ -223,6 +224,24 @@ void RunLoopFor(int ms) {
   }
 }
 
+// What one more line of the shown result list costs, near its start and
+// after ten thousand lines, with the window drawing between batches.
+void PrintAppendCost(platform::ui::TListBox& list) {
+  constexpr int kLines = 10000;
+  constexpr int kBatch = 100;
+  list.Clear();
+  std::vector<double> perLineUs;
+  for (int at = 0; at < kLines; at += kBatch) {
+    const Clock::time_point start = Clock::now();
+    for (int i = at; i < at + kBatch; ++i) list.Add("PAGES/P" + std::to_string(i) + ".HTM, a title of a page");
+    perLineUs.push_back(MsSince(start) * 1000.0 / kBatch);
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+  }
+  std::printf("appending to the GTK list: %.1f us a line at lines 1-100, %.1f us at lines 9,901-10,000\n",
+              perLineUs.front(), perLineUs.back());
+}
+
 // The searches in the real window: the search panel open, the button
 // pressed from the loop as a click would, timed until its handler returns
 // with the hourglass gone.
@@ -270,6 +289,7 @@ int RunInWindow(const std::string& bookPath, int runs, double reference) {
     }
     PrintRow(std::string("GTK window, ") + query.label, best.ms, best.hits, best.longestGapMs, reference);
   }
+  PrintAppendCost(*form->ListBox1);
   app->DestroyForms();
   return 0;
 }

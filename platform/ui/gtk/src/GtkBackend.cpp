@@ -54,10 +54,7 @@ struct GtkBackend::TextMeasure {
 
   void UseFont(const TFont& wanted) {
     if (hasFont && wanted.Name == font.Name && wanted.Height == font.Height && wanted.Bold == font.Bold) return;
-    PangoFontDescription* description = pango_font_description_new();
-    pango_font_description_set_family(description, (wanted.Name + ",DejaVu Sans,sans-serif").c_str());
-    pango_font_description_set_absolute_size(description, wanted.Height * PANGO_SCALE);
-    pango_font_description_set_weight(description, wanted.Bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    PangoFontDescription* description = FontDescription(wanted);
     pango_layout_set_font_description(layout.Get(), description);
     pango_font_description_free(description);
     font = wanted;

@@ -136,11 +136,7 @@ class ListBoxPeer : public GtkWidgetPeer {
   // higher: the cell is drawn in the model's font with no padding above or
   // below, and fixed-height mode takes one line's height for all.
   void ApplyLineStyle(const TListBox& list) {
-    const TFont& font = list.Font();
-    PangoFontDescription* description = pango_font_description_new();
-    pango_font_description_set_family(description, (font.Name + ",DejaVu Sans,sans-serif").c_str());
-    pango_font_description_set_absolute_size(description, font.Height * PANGO_SCALE);
-    pango_font_description_set_weight(description, font.Bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    PangoFontDescription* description = FontDescription(list.Font());
     g_object_set(m_cell, "font-desc", description, nullptr);
     PangoLayout* probe = gtk_widget_create_pango_layout(m_view, "Ag");
     pango_layout_set_font_description(probe, description);

@@ -20,6 +20,14 @@ std::string DisplayText(const std::string& text) {
   return converted;
 }
 
+PangoFontDescription* FontDescription(const TFont& font) {
+  PangoFontDescription* description = pango_font_description_new();
+  pango_font_description_set_family(description, (font.Name + ",DejaVu Sans,sans-serif").c_str());
+  pango_font_description_set_absolute_size(description, font.Height * PANGO_SCALE);
+  pango_font_description_set_weight(description, font.Bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+  return description;
+}
+
 gboolean DrawBackground(GtkWidget* widget, cairo_t* cr, gpointer) {
   gtk_render_background(gtk_widget_get_style_context(widget), cr, 0, 0, gtk_widget_get_allocated_width(widget),
                         gtk_widget_get_allocated_height(widget));

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/ui/Bitmap.h"
+#include "platform/ui/Font.h"
 
 namespace platform::ui::gtk {
 
@@ -18,6 +19,11 @@ GdkPixbuf* PixbufFromBitmap(const TBitmap& bitmap);
 // The UTF-8 form GTK shows of a model text: texts are 8-bit, and bytes that
 // are not UTF-8 are taken as Latin-1.
 std::string DisplayText(const std::string& text);
+
+// A new Pango description of a model font (free it with
+// pango_font_description_free): the family with the usual fallbacks, the
+// height in pixels, bold or not.
+PangoFontDescription* FontDescription(const TFont& font);
 
 // Fills a windowed control with its model colour before its children draw.
 gboolean DrawBackground(GtkWidget* widget, cairo_t* cr, gpointer);
