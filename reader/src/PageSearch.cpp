@@ -88,6 +88,10 @@ void TPagesAhead::Scan() {
           std::unique_lock<std::mutex> lock(m_lock);
           m_changed.wait(lock, [this] { return m_stop || m_jobs.size() < kPagesAhead; });
           if (m_stop) return;
+          if (m_walkedAhead > 0) {
+            --m_walkedAhead;
+            return;
+          }
           m_jobs.emplace_back();
           m_jobs.back().name = name;
           lock.unlock();
@@ -132,13 +136,33 @@ void TPagesAhead::Work() {
 
 TPageFind TPagesAhead::Take(const std::string& name) {
   std::unique_lock<std::mutex> lock(m_lock);
-  m_changed.wait(lock, [this] { return (!m_jobs.empty() && m_jobs.front().done) || (m_jobs.empty() && m_scanned); });
-  if (m_jobs.empty() || m_jobs.front().name != name) {
-    // Nothing searched ahead for this page: the walk's own thread does it.
+  if (m_jobs.empty()) {
+    // The scan has not listed the page yet (its thread is slow to get a
+    // core): the walk does it itself, and the scan will pass over it.
+    if (!m_scanned) ++m_walkedAhead;
     lock.unlock();
     return SearchPage(name, m_query);
   }
-  Job job = std::move(m_jobs.front());
+  Job& next = m_jobs.front();
+  if (next.name != name) {
+    // Never so while both walk the same image; the walk's own answer holds.
+    lock.unlock();
+    return SearchPage(name, m_query);
+  }
+  if (!next.done && m_started == 0) {
+    // No helper has begun the page: the walk does not wait for one.
+    ++m_started;
+    lock.unlock();
+    try {
+      next.found = SearchPage(next.name, m_query);
+    } catch (...) {
+      next.error = std::current_exception();
+    }
+    lock.lock();
+    next.done = true;
+  }
+  m_changed.wait(lock, [&next] { return next.done; });
+  Job job = std::move(next);
   m_jobs.pop_front();
   --m_started;
   lock.unlock();

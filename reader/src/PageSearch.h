@@ -44,8 +44,10 @@ class TPagesAhead {
   TPagesAhead(const TPagesAhead&) = delete;
   TPagesAhead& operator=(const TPagesAhead&) = delete;
 
-  // The outcome for the page the walk reached (the next searched page);
-  // waits for a helper to finish it. Raises what SearchPage raised.
+  // The outcome for the page the walk reached (the next searched page):
+  // searched already, or being searched by a helper, whose end it waits
+  // for; a page nobody has begun the walk searches itself. Raises what
+  // SearchPage raised.
   TPageFind Take(const std::string& name);
 
  private:
@@ -64,7 +66,9 @@ class TPagesAhead {
   // Jobs from the one the walk takes next; a deque keeps them in place
   // while helpers work on them.
   std::deque<Job> m_jobs;
-  std::size_t m_started = 0;  // jobs of m_jobs a helper has begun
+  std::size_t m_started = 0;  // jobs of m_jobs a helper (or the walk) has begun
+  // Pages the walk searched itself before the scan listed them.
+  std::size_t m_walkedAhead = 0;
   bool m_scanned = false;
   bool m_stop = false;
   std::vector<std::thread> m_threads;
