@@ -6,6 +6,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <system_error>
 
 #include "PageSearch.h"
 #include "ReaderText.h"
@@ -92,7 +93,13 @@ void TForm1::Button1Click(ui::TObject*) {
     // walk takes their outcomes in its own order, so hits, titles, errors
     // and what a nested search sees are as when it does all on its own.
     std::unique_ptr<TPagesAhead> ahead;
-    if (SearchHelpers > 0) ahead = std::make_unique<TPagesAhead>(query, SearchHelpers);
+    if (SearchHelpers > 0) {
+      try {
+        ahead = std::make_unique<TPagesAhead>(query, SearchHelpers);
+      } catch (const std::system_error&) {
+        // No threads to be had: the walk does all on its own.
+      }
+    }
     SimExe::ScanEntryNames(
         [&](const std::string& name) {
           if (!IsSearchedPage(name)) return;
