@@ -192,6 +192,27 @@ TEST_F(GtkWindow, SidePanelShowsAndHidesWithItsList) {
   EXPECT_EQ(Allocation(*form->memo), (TRect{0, 50, 700, 420}));
 }
 
+// Texts are measured with one kept layout: each font in turn must give its
+// own widths, whatever was measured before.
+TEST_F(GtkWindow, TextWidthFollowsTheFontOfEachMeasurement) {
+  Backend& backend = app->GetBackend();
+  const std::string text = "Chapter two, a longer title";
+  TFont normal;
+  TFont bold = normal;
+  bold.Bold = true;
+  TFont large = normal;
+  large.Height = normal.Height * 2;
+  const int first = backend.TextWidth(normal, text);
+  const int boldWidth = backend.TextWidth(bold, text);
+  const int largeWidth = backend.TextWidth(large, text);
+  EXPECT_GT(boldWidth, first);
+  EXPECT_GT(largeWidth, first + first / 2);
+  EXPECT_EQ(backend.TextWidth(normal, text), first);
+  EXPECT_LT(backend.TextWidth(normal, "Chapter"), first);
+  // Bytes that are not UTF-8 are measured as Latin-1, not dropped.
+  EXPECT_GT(backend.TextWidth(normal, "caf\xE9"), backend.TextWidth(normal, "caf"));
+}
+
 // The tree view inside the list's scrolled window.
 GtkTreeView* InnerList(TListBox& list) { return GTK_TREE_VIEW(gtk_bin_get_child(GTK_BIN(ControlWidget(list)))); }
 
