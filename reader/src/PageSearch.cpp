@@ -121,17 +121,20 @@ void TPagesAhead::Work() {
       if (m_scanned) return;
       continue;
     }
-    Job& job = m_jobs[m_started++];
-    lock.unlock();
-    try {
-      job.found = SearchPage(job.name, m_query);
-    } catch (...) {
-      job.error = std::current_exception();
-    }
-    lock.lock();
-    job.done = true;
+    Do(m_jobs[m_started++], lock);
     m_changed.notify_all();
   }
+}
+
+void TPagesAhead::Do(Job& job, std::unique_lock<std::mutex>& lock) {
+  lock.unlock();
+  try {
+    job.found = SearchPage(job.name, m_query);
+  } catch (...) {
+    job.error = std::current_exception();
+  }
+  lock.lock();
+  job.done = true;
 }
 
 TPageFind TPagesAhead::Take(const std::string& name) {
@@ -152,14 +155,7 @@ TPageFind TPagesAhead::Take(const std::string& name) {
   if (!next.done && m_started == 0) {
     // No helper has begun the page: the walk does not wait for one.
     ++m_started;
-    lock.unlock();
-    try {
-      next.found = SearchPage(next.name, m_query);
-    } catch (...) {
-      next.error = std::current_exception();
-    }
-    lock.lock();
-    next.done = true;
+    Do(next, lock);
   }
   m_changed.wait(lock, [&next] { return next.done; });
   Job job = std::move(next);

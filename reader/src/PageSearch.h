@@ -59,6 +59,9 @@ class TPagesAhead {
   };
   void Scan();
   void Work();
+  // Searches the job's page with the lock let go meanwhile, then marks it
+  // done (the lock held again).
+  void Do(Job& job, std::unique_lock<std::mutex>& lock);
 
   const std::string m_query;
   std::mutex m_lock;
