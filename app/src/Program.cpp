@@ -162,7 +162,7 @@ int RunProgram(const std::vector<std::string>& arguments, const TProgramParts& p
                        SimExe::TStartupHooks guards;
                        guards.programFile = programFile;
                        guards.firstArgument = arguments.empty() ? std::string() : arguments.front();
-                       guards.processMessages = [&application] { application->ProcessMessages(); };
+                       guards.waitMessages = [&application](std::uint32_t ms) { application->WaitMessages(ms); };
                        guards.postQuit = [&application] { application->PostQuitMessage(); };
                        guards.loadSelfImage = loadSelfImage;
                        if (parts.adjustStartupGuards) parts.adjustStartupGuards(guards);

@@ -1,6 +1,8 @@
 #include "archive/StartupGuards.h"
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "archive/CloseRequest.h"
 #include "archive/SimExe.h"
@@ -25,7 +27,6 @@ constexpr std::uint32_t kRetryPauseMs = 10;
 TStartupHooks Resolved(const TStartupHooks& given) {
   TStartupHooks hooks = given;
   if (hooks.programFile.empty()) hooks.programFile = sys::ProgramFilePath();
-  if (!hooks.processMessages) hooks.processMessages = [] {};
   if (!hooks.postQuit) hooks.postQuit = [] {};
   if (!hooks.loadSelfImage) hooks.loadSelfImage = [path = hooks.programFile] { LoadSelfImageFrom(path); };
   if (!hooks.loadedImageByte) hooks.loadedImageByte = sys::LoadedImageByte;
@@ -86,7 +87,7 @@ void DeleteWhenReleased(const std::string& path, const TStartupHooks& hooks) {
   while (sys::FileExists(path) && !CloseRequested() && !hooks.deleteFile(path)) {
     if (static_cast<std::uint32_t>(hooks.tickCount() - start) >= hooks.retryLimitMs) return;
     if (HasReadOnlyAttribute(path)) hooks.fileSetAttr(path, sys::FileGetAttr(path) & ~sys::faReadOnly);
-    PauseMs(kRetryPauseMs, hooks.processMessages, hooks.tickCount);
+    PauseMs(kRetryPauseMs, hooks.waitMessages, hooks.tickCount);
   }
 }
 
@@ -152,12 +153,18 @@ void HandOff(const TStartupHooks& hooks) {
 
 }  // namespace
 
-void PauseMs(std::uint32_t ms, const std::function<void()>& processMessages,
+void PauseMs(std::uint32_t ms, const std::function<void(std::uint32_t ms)>& waitMessages,
              const std::function<std::uint32_t()>& tickCount) {
   const auto now = [&tickCount] { return tickCount ? tickCount() : sys::GetTickCount(); };
   const std::uint32_t start = now();
-  while (static_cast<std::uint32_t>(now() - start) < ms) {
-    if (processMessages) processMessages();
+  for (;;) {
+    const std::uint32_t passed = static_cast<std::uint32_t>(now() - start);
+    if (passed >= ms) return;
+    if (waitMessages) {
+      waitMessages(ms - passed);
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(ms - passed));
+    }
   }
 }
 

@@ -14,6 +14,7 @@
 #include "reader/DesignPictures.h"
 #include "reader/ReaderState.h"
 #include "FolderBookmark.h"
+#include "PageSearch.h"
 #include "ReaderText.h"
 #include "settings/Color.h"
 #include "settings/EntryToLines.h"
@@ -28,11 +29,15 @@ namespace ui = platform::ui;
 
 namespace {
 
+// How long one turn of the wait for the first page may sleep before the
+// view's state is looked at again; the view's own events wake it sooner.
+constexpr unsigned kFirstPageWaitTurnMs = 100;
+
 ui::TColor ToUiColor(const std::string& text) { return static_cast<ui::TColor>(settings::ColorFromString(text)); }
 
 }  // namespace
 
-TForm1::TForm1(WebViewFactory makeWebView) {
+TForm1::TForm1(WebViewFactory makeWebView) : SearchHelpers(DefaultSearchHelpers()) {
   SetName("Form1");
   SetCaption("eBook");
   SetColor(ui::clBtnFace);
@@ -317,11 +322,11 @@ void TForm1::FolderModeStart() {
   }
   m_browser->Navigate2(BookmarkInThisRunsFolder(WideToPath(StartUrl()), WideToPath(state.pageUrlPrefix)), 0, 0, 0, 0);
 
-  // The page is read from the loop; a quit request ends the wait too, since
-  // after it the loop handles nothing more and the page would never finish.
-  do {
-    app.ProcessMessages();
-  } while (m_browser->Busy() && !app.Terminated());
+  // The page is read from the loop, which sleeps until the view reports
+  // something; a quit request ends the wait too, since after it the loop
+  // handles nothing more and the page would never finish.
+  app.ProcessMessages();
+  while (m_browser->Busy() && !app.Terminated()) app.WaitMessages(kFirstPageWaitTurnMs);
 
   const std::string location = WideToAnsi(m_browser->LocationURL());
   state.locationPrefix = AnsiToWide(RemoveAll(location, state.bookSettings.home));

@@ -4,8 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <string>
+#include <system_error>
 
+#include "PageSearch.h"
 #include "ReaderText.h"
 #include "archive/SimExe.h"
 #include "platform/system/TickCount.h"
@@ -26,30 +29,6 @@ namespace {
 constexpr std::uint32_t kSearchMessagePumpMs = 15;
 
 constexpr char kEnter = 13;
-
-// Only pages that read as text are searched; the extension is compared
-// exactly, so ".htm" in small letters does not qualify.
-bool IsSearchedPage(const std::string& name) {
-  const std::size_t dot = name.rfind('.');
-  if (dot == std::string::npos || name.find_first_of("\\:", dot) != std::string::npos) return false;
-  const std::string extension = name.substr(dot);
-  return extension == ".HTM" || extension == ".HTML" || extension == ".TXT";
-}
-
-// The page's own title when it has a "</title>", else its entry name.
-std::string HitTitle(const std::string& name, const std::string& content, const std::string& lowered) {
-  const std::size_t open = lowered.find("<title>");
-  const std::size_t close = lowered.find("</title>");
-  if (close == std::string::npos) return name;
-  // Positions from 1, 0 for an absent "<title>", as the rule counts them.
-  const long p1 = open == std::string::npos ? 0 : static_cast<long>(open) + 1;
-  const long p2 = static_cast<long>(close) + 1;
-  const long start = p1 + 7;
-  const long length = p2 - start;
-  if (length <= 0) return "";
-  return std::string(settings::Trim(std::string_view(content).substr(static_cast<std::size_t>(start - 1),
-                                                                    static_cast<std::size_t>(length))));
-}
 
 }  // namespace
 
@@ -92,6 +71,7 @@ void TForm1::Button1Click(ui::TObject*) {
   state.searchHits.clear();
   Button1->SetEnabled(false);
   ListBox1->Clear();
+  m_widestHit = 0;
   ui::TApplication& app = ui::Application();
   app.SetCursor(ui::TCursor::crHourGlass);
   Label3->SetCaption("Searching...");
@@ -109,14 +89,22 @@ void TForm1::Button1Click(ui::TObject*) {
     // there ends the walk at once.
     bool firstStep = true;
     std::uint32_t lastPump = 0;
+    // Pages are inflated and searched on other cores ahead of the walk; the
+    // walk takes their outcomes in its own order, so hits, titles, errors
+    // and what a nested search sees are as when it does all on its own.
+    std::unique_ptr<TPagesAhead> ahead;
+    if (SearchHelpers > 0) {
+      try {
+        ahead = std::make_unique<TPagesAhead>(query, SearchHelpers);
+      } catch (const std::system_error&) {
+        // No threads to be had: the walk does all on its own.
+      }
+    }
     SimExe::ScanEntryNames(
         [&](const std::string& name) {
           if (!IsSearchedPage(name)) return;
-          const std::string content = SimExe::GetEntry(name);
-          const std::string lowered = LowerCaseAscii(content);
-          if (lowered.find(query) == std::string::npos) return;
-          ListBox1->Add(HitTitle(name, content, lowered));
-          ReaderState().searchHits.push_back(name);
+          const TPageFind found = ahead ? ahead->Take(name) : SearchPage(name, query);
+          if (found.hit) AddHit(name, found.title);
         },
         [&app, &firstStep, &lastPump] {
           const std::uint32_t now = platform::system::GetTickCount();
@@ -138,11 +126,15 @@ void TForm1::Button1Click(ui::TObject*) {
   if (failure) std::rethrow_exception(failure);
 }
 
-void TForm1::SetScrollbar() {
-  int widest = 0;
-  for (const std::string& line : ListBox1->Items()) widest = std::max(widest, ListBox1->TextWidth(line + "x"));
-  ListBox1->SetScrollWidth(widest);
+// Each line is measured once, as it comes, so that a list of thousands of
+// hits is not measured again line by line when the search ends.
+void TForm1::AddHit(const std::string& name, const std::string& title) {
+  ListBox1->Add(title);
+  ReaderState().searchHits.push_back(name);
+  m_widestHit = std::max(m_widestHit, ListBox1->TextWidth(title + "x"));
 }
+
+void TForm1::SetScrollbar() { ListBox1->SetScrollWidth(m_widestHit); }
 
 void TForm1::ListBox1Click(ui::TObject*) {
   const int index = ListBox1->ItemIndex();

@@ -10,6 +10,7 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <thread>
@@ -99,7 +100,7 @@ class StartupGuardsTest : public ::testing::Test {
     hooks.programFile = programFile;
     hooks.driveRoot = DriveRoot();
     hooks.firstArgument = firstArgument;
-    hooks.processMessages = [this] {
+    hooks.waitMessages = [this](std::uint32_t) {
       ++m_processed;
       ++m_clock;
       if (m_processed > 1000000) throw std::logic_error("the wait does not end");
@@ -323,7 +324,7 @@ TEST_F(StartupGuardsTest, ACloseRequestEndsTheWaitAtOnce) {
   testsupport::WriteFile(target, "a reader that keeps running");
   TStartupHooks hooks = Hooks(program, target);
   hooks.deleteFile = [](const std::string&) { return false; };
-  hooks.processMessages = [this] {
+  hooks.waitMessages = [this](std::uint32_t) {
     if (++m_processed == 5) SimExe::RequestClose();
     ++m_clock;
   };
@@ -481,9 +482,9 @@ TEST_F(StartupGuardsTest, HandOffWaitsForARunningProgramWithTheSystemsOwnAnswers
   TStartupHooks hooks = Hooks(program, target);
   hooks.deleteFile = {};
   hooks.tickCount = {};
-  hooks.processMessages = [this] {
+  hooks.waitMessages = [this](std::uint32_t ms) {
     ++m_processed;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::min<std::uint32_t>(ms, 1)));
   };
   SimExe::RunStartupGuards(hooks);
   EXPECT_TRUE(reader.WaitForEnd(0)) << "replaced while it still ran";
@@ -522,31 +523,46 @@ struct PauseCase {
   const char* name;
   std::uint32_t start;
   std::uint32_t ms;
+  // How far the clock moves in one wait for messages: a message that ends
+  // the wait early, or none (0: the wait sleeps all it is given).
+  std::uint32_t messageEvery;
+  std::uint32_t waits;
 };
 
 void PrintTo(const PauseCase& c, std::ostream* out) { *out << c.name; }
 
 class PauseTest : public ::testing::TestWithParam<PauseCase> {};
 
-TEST_P(PauseTest, ProcessesMessagesUntilTheTimeHasPassed) {
+// The time left goes to the wait for messages, which sleeps until a message
+// comes: a pause without messages is one wait, never a loop of turns.
+TEST_P(PauseTest, HandsTheTimeLeftToTheWaitUntilItHasPassed) {
   const PauseCase& c = GetParam();
   std::uint32_t clock = c.start;
-  std::uint32_t rounds = 0;
-  // Each round of message processing takes a millisecond.
+  std::vector<std::uint32_t> given;
   SimExe::PauseMs(
       c.ms,
-      [&] {
-        ++clock;
-        if (++rounds > 1000000) throw std::logic_error("the pause does not end");
+      [&](std::uint32_t ms) {
+        given.push_back(ms);
+        clock += c.messageEvery == 0 ? ms : std::min(ms, c.messageEvery);
+        if (given.size() > 1000000) throw std::logic_error("the pause does not end");
       },
       [&] { return clock; });
-  EXPECT_EQ(rounds, c.ms);
+  EXPECT_EQ(static_cast<std::uint32_t>(clock - c.start), c.ms);
+  EXPECT_EQ(given.size(), c.waits);
+  // Each wait is given exactly what is left of the pause.
+  std::uint32_t left = c.ms;
+  for (const std::uint32_t ms : given) {
+    EXPECT_EQ(ms, left);
+    left -= c.messageEvery == 0 ? ms : std::min(ms, c.messageEvery);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Guards, PauseTest,
-                         ::testing::Values(PauseCase{"Zero", 5000, 0}, PauseCase{"TenMilliseconds", 5000, 10},
-                                           PauseCase{"AcrossTheCountersWrap", 0xFFFFFFFAu, 10},
-                                           PauseCase{"FromTheTopValue", 0xFFFFFFFFu, 3}),
+                         ::testing::Values(PauseCase{"Zero", 5000, 0, 0, 0}, PauseCase{"NoMessages", 5000, 30000, 0, 1},
+                                           PauseCase{"AMessageEveryMillisecond", 5000, 10, 1, 10},
+                                           PauseCase{"MessagesNowAndThen", 5000, 10, 4, 3},
+                                           PauseCase{"AcrossTheCountersWrap", 0xFFFFFFFAu, 10, 1, 10},
+                                           PauseCase{"FromTheTopValue", 0xFFFFFFFFu, 3, 1, 3}),
                          [](const auto& info) { return info.param.name; });
 
 }  // namespace

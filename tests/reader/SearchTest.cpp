@@ -397,10 +397,14 @@ ReferenceResult ReferenceSearch(std::string_view image, const std::string& query
   return result;
 }
 
+// The walk on its own thread, and with pages searched ahead on helper
+// threads: both must give what the literal search gives.
+class SearchHelpersTest : public ReaderTest, public ::testing::WithParamInterface<unsigned> {};
+
 // Seeded random books with every oddity the walk and the lookups know: the
 // window lists the same titles and hits in the same order and stops at the
 // same entry that does not decode as the literal search does.
-TEST_F(ReaderTest, AllPagesSearchAgreesWithTheLiteralSearchOnRandomBooks) {
+TEST_P(SearchHelpersTest, AllPagesSearchAgreesWithTheLiteralSearchOnRandomBooks) {
   const std::vector<std::string> queries = {"comet", "STAR", "milky way", "<b>", "\xC3\x9C", "title", "nowhere"};
   // The books must reach both outcomes for the comparison to mean much.
   std::size_t hitsSeen = 0;
@@ -409,6 +413,7 @@ TEST_F(ReaderTest, AllPagesSearchAgreesWithTheLiteralSearchOnRandomBooks) {
     LoadBookInOrder({{"XSE1.MOXE", Settings({"[cSettings]", "DATA=000001", "[cInfo]", "title=Random"})}},
                     archivetest::RandomBook(seed, 60));
     auto& form = CreateReader();
+    form.SearchHelpers = GetParam();
     Settle();
     const std::string image(SimExe::SelfImage());
     for (const std::string& query : queries) {
@@ -436,6 +441,77 @@ TEST_F(ReaderTest, AllPagesSearchAgreesWithTheLiteralSearchOnRandomBooks) {
   EXPECT_GT(hitsSeen, 100u);
   EXPECT_GT(errorsSeen, 10u);
 }
+
+
+// What the window shows when the search has ended.
+struct SearchOutcome {
+  std::vector<std::string> titles;
+  std::vector<std::string> hits;
+  std::string status;
+  std::vector<std::string> boxes;
+  bool operator==(const SearchOutcome&) const = default;
+};
+
+// A search started with Enter while another walks the book runs to its end
+// inside the first one's message processing; the first then goes on, adding
+// its hits to the lists the second left. With a page that does not inflate,
+// both end there with an error box.
+TEST_P(SearchHelpersTest, NestedSearchStartedWithEnterAsOnTheWalksOwnThread) {
+  for (const bool broken : {false, true}) {
+    std::vector<std::pair<std::string, std::string>> entries = {
+        {"XSE1.MOXE", Settings({"[cSettings]", "DATA=000001", "[cInfo]", "title=Nested"})}};
+    std::vector<std::string> comets;
+    std::vector<std::string> stars;
+    // Pages from the broken one on follow it in the tail.
+    std::string tail;
+    for (int i = 0; i < 600; ++i) {
+      const std::string name = "P" + std::to_string(i) + ".HTM";
+      std::string body = "<title>Page " + std::to_string(i) + "</title>";
+      if (i % 7 == 0) body += " comet";
+      if (i % 11 == 0) body += " star";
+      if (broken && i == 400) {
+        tail += archive::RawEntry(name, "not zlib data");
+      } else if (broken && i > 400) {
+        tail += archive::RawEntry(name, archive::Compress(body));
+      } else {
+        entries.push_back({name, body});
+      }
+      if (broken && i >= 400) continue;
+      if (i % 7 == 0) comets.push_back(name);
+      if (i % 11 == 0) stars.push_back(name);
+    }
+    LoadBookInOrder(entries, tail);
+    auto& form = CreateReader();
+    form.SearchHelpers = GetParam();
+    Settle();
+    // Runs at the walk's first turn of message processing.
+    Backend().Post([&] {
+      form.Edit1->SetText("star");
+      form.Edit1->KeyPress(13);
+    });
+    form.Edit1->SetText("comet");
+    form.Button1->Click();
+    SearchOutcome seen{form.ListBox1->Items(), Unit1::ReaderState().searchHits, form.Label3->Caption(), {}};
+    for (const auto& box : Boxes()) seen.boxes.push_back(box.Text);
+
+    SearchOutcome expected;
+    expected.hits = stars;
+    expected.hits.insert(expected.hits.end(), comets.begin(), comets.end());
+    for (const std::string& hit : expected.hits)
+      expected.titles.push_back("Page " + hit.substr(1, hit.size() - 5));
+    expected.status = std::to_string(expected.hits.size()) + " Pages found";
+    if (broken) expected.boxes.assign(2, Boxes().empty() ? "" : Boxes().front().Text);
+    EXPECT_EQ(seen, expected) << (broken ? "with a broken page" : "sound book");
+    if (broken) {
+      ASSERT_FALSE(Boxes().empty());
+      EXPECT_NE(Boxes().front().Text.find("rror"), std::string::npos) << Boxes().front().Text;
+    }
+    DestroyReader();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Search, SearchHelpersTest, ::testing::Values(0u, 1u, 3u),
+                         [](const auto& info) { return "Helpers" + std::to_string(info.param); });
 
 }  // namespace
 }  // namespace readertest

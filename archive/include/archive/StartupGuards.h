@@ -26,9 +26,11 @@ struct TStartupHooks {
   std::string driveRoot;
   // The command line's first argument, empty when there is none.
   std::string firstArgument;
-  // Processes pending window messages (the window layer sits above this
-  // one); empty: there is nothing to process.
-  std::function<void()> processMessages;
+  // Handles the window's messages as they come for at most ms milliseconds,
+  // sleeping while none is pending (the window layer sits above this one);
+  // it may return sooner. Empty: there is nothing to handle, and the thread
+  // just sleeps.
+  std::function<void(std::uint32_t ms)> waitMessages;
   // Posts the quit request to the main thread's message queue.
   std::function<void()> postQuit;
   // Reads the self image afresh; empty: the program file's whole content.
@@ -50,10 +52,10 @@ struct TStartupHooks {
 // be written and EFOpenError when the program file cannot be read.
 void RunStartupGuards(const TStartupHooks& hooks);
 
-// Busy-waits until ms milliseconds of the tick counter have passed,
-// processing pending messages over and over; ms = 0 returns at once.
-// An empty tickCount means the system's tick counter.
-void PauseMs(std::uint32_t ms, const std::function<void()>& processMessages,
+// Waits until ms milliseconds of the tick counter have passed, handing the
+// time that is left to waitMessages (see TStartupHooks) until none is;
+// ms = 0 returns at once. An empty tickCount means the system's tick counter.
+void PauseMs(std::uint32_t ms, const std::function<void(std::uint32_t ms)>& waitMessages,
              const std::function<std::uint32_t()>& tickCount = {});
 
 // Writes the whole program file, archive included, to path as a file that

@@ -2,9 +2,11 @@
 
 #include <cxxabi.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 #include <typeinfo>
 
 #include "ModuleBase.h"
@@ -120,6 +122,15 @@ void TApplication::Run() {
 void TApplication::ProcessMessages() {
   while (!m_terminated && m_backend->ProcessOne(false)) {
   }
+}
+
+void TApplication::WaitMessages(unsigned timeoutMs) {
+  if (m_terminated) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs));
+    return;
+  }
+  m_backend->ProcessOneWithin(timeoutMs);
+  ProcessMessages();
 }
 
 void TApplication::PostQuitMessage() {

@@ -58,6 +58,7 @@ class TForm1 : public platform::ui::TForm {
   void Button2Click(platform::ui::TObject* sender);
   void Edit1KeyPress(platform::ui::TObject* sender, char& key);
   void Button1Click(platform::ui::TObject* sender);
+  void AddHit(const std::string& name, const std::string& title);
   void SetScrollbar();
   void ListBox1Click(platform::ui::TObject* sender);
 
@@ -111,6 +112,10 @@ class TForm1 : public platform::ui::TForm {
 
   platform::ui::TTimer* Timer1;
 
+  // Threads that search pages ahead of the all-pages search's walk; 0: the
+  // walk does all on its own thread.
+  unsigned SearchHelpers;
+
  private:
   void BuildToolbar();
   void BuildSearchPanel();
@@ -122,6 +127,8 @@ class TForm1 : public platform::ui::TForm {
   platform::system::WideString StartUrl() const;
 
   std::unique_ptr<display::TEmbeddedWB> m_browser;
+  // The widest line of the search list, measured as each line is added.
+  int m_widestHit = 0;
 };
 
 // For a book that opens in folder mode, begins writing its pages now, ahead

@@ -192,11 +192,62 @@ TEST_F(GtkWindow, SidePanelShowsAndHidesWithItsList) {
   EXPECT_EQ(Allocation(*form->memo), (TRect{0, 50, 700, 420}));
 }
 
-// The GtkListBox inside the list's scrolled window.
-GtkListBox* InnerList(TListBox& list) {
-  GtkWidget* viewport = gtk_bin_get_child(GTK_BIN(ControlWidget(list)));
-  GtkWidget* inner = GTK_IS_VIEWPORT(viewport) ? gtk_bin_get_child(GTK_BIN(viewport)) : viewport;
-  return GTK_LIST_BOX(inner);
+// Texts are measured with one kept layout: each font in turn must give its
+// own widths, whatever was measured before.
+TEST_F(GtkWindow, TextWidthFollowsTheFontOfEachMeasurement) {
+  Backend& backend = app->GetBackend();
+  const std::string text = "Chapter two, a longer title";
+  TFont normal;
+  TFont bold = normal;
+  bold.Bold = true;
+  TFont large = normal;
+  large.Height = normal.Height * 2;
+  const int first = backend.TextWidth(normal, text);
+  const int boldWidth = backend.TextWidth(bold, text);
+  const int largeWidth = backend.TextWidth(large, text);
+  EXPECT_GT(boldWidth, first);
+  EXPECT_GT(largeWidth, first + first / 2);
+  EXPECT_EQ(backend.TextWidth(normal, text), first);
+  EXPECT_LT(backend.TextWidth(normal, "Chapter"), first);
+  // Bytes that are not UTF-8 are measured as Latin-1, not dropped.
+  EXPECT_GT(backend.TextWidth(normal, "caf\xE9"), backend.TextWidth(normal, "caf"));
+}
+
+// The tree view inside the list's scrolled window.
+GtkTreeView* InnerList(TListBox& list) { return GTK_TREE_VIEW(gtk_bin_get_child(GTK_BIN(ControlWidget(list)))); }
+
+int RowCount(GtkTreeView* view) { return gtk_tree_model_iter_n_children(gtk_tree_view_get_model(view), nullptr); }
+
+std::string RowText(GtkTreeView* view, int index) {
+  GtkTreeModel* model = gtk_tree_view_get_model(view);
+  GtkTreeIter iter;
+  if (!gtk_tree_model_iter_nth_child(model, &iter, nullptr, index)) return "<no row>";
+  gchar* text = nullptr;
+  gtk_tree_model_get(model, &iter, 0, &text, -1);
+  std::string copy = text ? text : "";
+  g_free(text);
+  return copy;
+}
+
+// The index of the selected row, -1 for none.
+int SelectedRow(GtkTreeView* view) {
+  GtkTreeModel* model = nullptr;
+  GtkTreeIter iter;
+  if (!gtk_tree_selection_get_selected(gtk_tree_view_get_selection(view), &model, &iter)) return -1;
+  GtkTreePath* path = gtk_tree_model_get_path(model, &iter);
+  const int index = gtk_tree_path_get_indices(path)[0];
+  gtk_tree_path_free(path);
+  return index;
+}
+
+// Where a row is drawn, in the view's own coordinates.
+GdkRectangle RowArea(GtkTreeView* view, int index) {
+  GtkTreePath* path = gtk_tree_path_new_from_indices(index, -1);
+  GdkRectangle area;
+  gtk_tree_view_get_background_area(view, path, gtk_tree_view_get_column(view, 0), &area);
+  gtk_tree_path_free(path);
+  gtk_tree_view_convert_bin_window_to_widget_coords(view, area.x, area.y, &area.x, &area.y);
+  return area;
 }
 
 // A real pointer click at a point of a widget, through the X server.
@@ -213,60 +264,98 @@ void ClickAt(GtkWidget* widget, int x, int y) {
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
 }
 
-TEST_F(GtkWindow, AddingLinesMakesOneRowEachAndClearingRemovesThem) {
-  GtkListBox* inner = InnerList(*form->list);
-  int added = 0;
-  int removed = 0;
-  g_signal_connect(inner, "add", G_CALLBACK(+[](GtkContainer*, GtkWidget*, int* count) { ++*count; }), &added);
-  g_signal_connect(inner, "remove", G_CALLBACK(+[](GtkContainer*, GtkWidget*, int* count) { ++*count; }), &removed);
-  auto rows = [&] {
-    GList* children = gtk_container_get_children(GTK_CONTAINER(inner));
-    const int count = static_cast<int>(g_list_length(children));
-    g_list_free(children);
-    return count;
-  };
-  ASSERT_EQ(rows(), 2);
+// The lines live in the view's store: no widget is made per line, and the
+// store follows the model's appends, selection and clearing.
+TEST_F(GtkWindow, LinesGoToTheStoreWithoutAWidgetEach) {
+  GtkTreeView* inner = InnerList(*form->list);
+  ASSERT_EQ(RowCount(inner), 2);
   constexpr int kLines = 2000;
   for (int i = 0; i < kLines; ++i) form->list->Add("Hit " + std::to_string(i));
-  EXPECT_EQ(added, kLines);
-  EXPECT_EQ(removed, 0);
-  EXPECT_EQ(rows(), kLines + 2);
+  EXPECT_EQ(RowCount(inner), kLines + 2);
+  EXPECT_EQ(RowText(inner, 0), "Chapter one");
+  EXPECT_EQ(RowText(inner, kLines + 1), "Hit " + std::to_string(kLines - 1));
+  GList* children = gtk_container_get_children(GTK_CONTAINER(inner));
+  EXPECT_EQ(g_list_length(children), 0u);
+  g_list_free(children);
+  EXPECT_TRUE(gtk_tree_view_get_fixed_height_mode(inner));
+
   form->list->SetItemIndex(kLines + 1);
-  GtkListBoxRow* selected = gtk_list_box_get_selected_row(inner);
-  ASSERT_NE(selected, nullptr);
-  EXPECT_EQ(gtk_list_box_row_get_index(selected), kLines + 1);
-  EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(gtk_bin_get_child(GTK_BIN(selected)))),
-               ("Hit " + std::to_string(kLines - 1)).c_str());
+  EXPECT_EQ(SelectedRow(inner), kLines + 1);
+  form->list->SetItemIndex(-1);
+  EXPECT_EQ(SelectedRow(inner), -1);
 
   form->list->Clear();
-  EXPECT_EQ(rows(), 0);
-  EXPECT_EQ(gtk_list_box_get_selected_row(inner), nullptr);
-  added = 0;
+  EXPECT_EQ(RowCount(inner), 0);
+  EXPECT_EQ(SelectedRow(inner), -1);
   form->list->Add("After");
-  EXPECT_EQ(added, 1);
-  EXPECT_EQ(rows(), 1);
+  EXPECT_EQ(RowCount(inner), 1);
+  EXPECT_EQ(RowText(inner, 0), "After");
 }
 
-TEST_F(GtkWindow, ClickOnTheSelectedLineClicksAgain) {
+// Every line is the model's line height, or the font's line where that is
+// higher, with no spacing of the theme's between lines; the lines can be
+// scrolled over the model's horizontal extent.
+TEST_F(GtkWindow, LinesHaveTheModelsHeightAndExtent) {
+  form->side->Show();
+  for (int i = 0; i < 100; ++i) form->list->Add("Line " + std::to_string(i));
+  Settle();
+  GtkTreeView* inner = InnerList(*form->list);
+  const int defaultHeight = RowArea(inner, 0).height;
+  EXPECT_GE(defaultHeight, form->list->ItemHeight());
+  EXPECT_LE(defaultHeight, form->list->Font().Height + 6) << "the theme's spacing came back";
+  EXPECT_EQ(RowArea(inner, 50).y - RowArea(inner, 0).y, 50 * defaultHeight);
+
+  form->list->SetItemHeight(30);
+  Settle();
+  EXPECT_EQ(RowArea(inner, 0).height, 30);
+  EXPECT_EQ(RowArea(inner, 10).y - RowArea(inner, 0).y, 300);
+
+  GtkAdjustment* across = gtk_scrollable_get_hadjustment(GTK_SCROLLABLE(inner));
+  form->list->SetScrollWidth(900);
+  Settle();
+  EXPECT_GE(gtk_adjustment_get_upper(across), 900);
+  form->list->SetScrollWidth(0);
+  Settle();
+  EXPECT_LE(gtk_adjustment_get_upper(across), form->list->Width());
+}
+
+// Real pointer clicks and keys: a new selection clicks once, a click on the
+// selected line clicks again, arrow keys select and click, Enter on the
+// selected line clicks again.
+TEST_F(GtkWindow, ClicksAndKeysOnTheListClickAsTheModelSays) {
   form->side->Show();
   Settle();
   std::vector<int> clicked;
   form->list->OnClick = [&](TObject*) { clicked.push_back(form->list->ItemIndex()); };
-  GtkListBox* inner = InnerList(*form->list);
+  GtkTreeView* inner = InnerList(*form->list);
   // Each click lands on another spot of its line: a pointer asked to move
   // where it already is would keep the synchronous move waiting.
   int spot = 10;
   auto clickRow = [&](int index) {
-    GtkWidget* row = GTK_WIDGET(gtk_list_box_get_row_at_index(inner, index));
-    ClickAt(row, spot += 10, gtk_widget_get_allocated_height(row) / 2);
+    const GdkRectangle area = RowArea(inner, index);
+    ClickAt(GTK_WIDGET(inner), area.x + (spot += 10), area.y + area.height / 2);
     Settle();
   };
-  clickRow(0);
-  EXPECT_EQ(clicked, (std::vector<int>{0}));
-  clickRow(0);
-  EXPECT_EQ(clicked, (std::vector<int>{0, 0})) << "the second click on the selected line was lost";
+  auto key = [&](const char* name) {
+    ASSERT_EQ(std::system((std::string("xdotool key ") + name).c_str()), 0);
+    Settle();
+  };
+  // The first click on a list without a selection selects that line alone.
   clickRow(1);
-  EXPECT_EQ(clicked, (std::vector<int>{0, 0, 1})) << "a new selection clicks once";
+  EXPECT_EQ(clicked, (std::vector<int>{1}));
+  clickRow(1);
+  EXPECT_EQ(clicked, (std::vector<int>{1, 1})) << "the second click on the selected line was lost";
+  clickRow(0);
+  EXPECT_EQ(clicked, (std::vector<int>{1, 1, 0})) << "a new selection clicks once";
+  key("Down");
+  EXPECT_EQ(clicked, (std::vector<int>{1, 1, 0, 1}));
+  EXPECT_EQ(SelectedRow(inner), 1);
+  key("Return");
+  EXPECT_EQ(clicked, (std::vector<int>{1, 1, 0, 1, 1}));
+  // Typing does not open a search box of the view's own.
+  key("c");
+  EXPECT_EQ(clicked, (std::vector<int>{1, 1, 0, 1, 1}));
+  EXPECT_EQ(SelectedRow(inner), 1);
 }
 
 TEST_F(GtkWindow, DisabledButtonHasAGreyCaption) {
@@ -323,6 +412,27 @@ TEST_F(GtkWindow, TimerFiresInTheRealLoopAndClosingEndsRun) {
   app->Run();
   EXPECT_EQ(ticks, 3);
   EXPECT_GE(g_get_monotonic_time() - start, 3 * 40 * 1000 - 5000);
+}
+
+// A wait for messages sleeps in GLib's loop until something comes: waiting
+// for a timer takes a few turns, one per event the window gets, where a
+// wait that polls would turn thousands of times.
+TEST_F(GtkWindow, WaitForMessagesSleepsUntilATimerFallsDue) {
+  Backend& backend = app->GetBackend();
+  int ticks = 0;
+  form->timer->SetInterval(200);
+  form->timer->OnTimer = [&](TObject*) { ++ticks; };
+  form->timer->SetEnabled(true);
+  int turns = 0;
+  while (ticks == 0 && turns < 100000) {
+    backend.ProcessOneWithin(60000);
+    ++turns;
+  }
+  form->timer->SetEnabled(false);
+  EXPECT_EQ(ticks, 1);
+  EXPECT_LT(turns, 100) << "the wait polls";
+  // A deadline before anything comes ends the wait all the same.
+  for (int i = 0; i < 5; ++i) backend.ProcessOneWithin(1);
 }
 
 TEST_F(GtkWindow, TimerFiresWhileAMessageBoxIsUp) {

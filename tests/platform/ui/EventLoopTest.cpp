@@ -215,6 +215,58 @@ TEST(Loop, ProcessMessagesRunsWhatIsPendingAndReturns) {
   EXPECT_EQ(h.backend->PendingCount(), 0u);
 }
 
+// A wait for messages on the headless clock: it returns with what came
+// first, a message, a timer or its deadline, and the clock moves no further
+// than that; what is pending then is handled too.
+struct WaitCase {
+  const char* name;
+  bool posted;        // work waiting before the wait
+  int timerInterval;  // 0: no timer
+  unsigned timeoutMs;
+  int clockAfter;
+  std::vector<std::string> handled;
+};
+
+void PrintTo(const WaitCase& c, std::ostream* out) { *out << c.name; }
+
+class WaitMessagesTest : public testing::TestWithParam<WaitCase> {};
+
+TEST_P(WaitMessagesTest, ReturnsWithTheFirstOfMessageTimerAndDeadline) {
+  const WaitCase& c = GetParam();
+  uitest::HeadlessApp h;
+  std::vector<std::string> handled;
+  if (c.timerInterval > 0) {
+    h.backend->StartTimer(static_cast<unsigned>(c.timerInterval), [&] {
+      handled.push_back("tick at " + std::to_string(h.backend->Now()));
+      h.backend->Post([&] { handled.push_back("work of the tick"); });
+    });
+  }
+  if (c.posted) h.backend->Post([&] { handled.push_back("posted"); });
+  h.app.WaitMessages(c.timeoutMs);
+  EXPECT_EQ(static_cast<int>(h.backend->Now()), c.clockAfter);
+  EXPECT_EQ(handled, c.handled);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Loop, WaitMessagesTest,
+    testing::Values(WaitCase{"NothingComes", false, 0, 100, 100, {}},
+                    WaitCase{"TimerBeforeTheDeadline", false, 30, 100, 30, {"tick at 30", "work of the tick"}},
+                    WaitCase{"TimerAfterTheDeadline", false, 300, 100, 100, {}},
+                    WaitCase{"TimerAtTheDeadline", false, 100, 100, 100, {"tick at 100", "work of the tick"}},
+                    WaitCase{"PendingWorkAtOnce", true, 30, 100, 0, {"posted"}},
+                    WaitCase{"ZeroTimeout", false, 30, 0, 0, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Loop, WaitAfterTheEndHandlesNothing) {
+  uitest::HeadlessApp h;
+  bool ran = false;
+  h.backend->Post([&] { ran = true; });
+  h.app.Terminate();
+  h.app.WaitMessages(1);
+  EXPECT_FALSE(ran);
+  EXPECT_EQ(h.backend->PendingCount(), 1u);
+}
+
 TEST(Loop, RunWithNothingToWaitForIsAnError) {
   uitest::HeadlessApp h;
   h.app.CreateForm<Window>();

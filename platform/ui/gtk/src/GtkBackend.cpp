@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "PeerSupport.h"
 #include "Peers.h"
 #include "platform/ui/Application.h"
 #include "WindowManager.h"
@@ -40,6 +41,26 @@ std::uint32_t ToColorRef(const GdkRGBA& rgba) {
 }
 
 }  // namespace
+
+// One layout for every measurement: making a Pango context per text would
+// cost more than laying the text out. The font is set again only when it
+// changes, so a list measuring each line as it is added pays for the text
+// alone.
+struct GtkBackend::TextMeasure {
+  GObjectPtr<PangoContext> context{pango_font_map_create_context(pango_cairo_font_map_get_default())};
+  GObjectPtr<PangoLayout> layout{pango_layout_new(context.Get())};
+  bool hasFont = false;
+  TFont font;
+
+  void UseFont(const TFont& wanted) {
+    if (hasFont && wanted.Name == font.Name && wanted.Height == font.Height && wanted.Bold == font.Bold) return;
+    PangoFontDescription* description = FontDescription(wanted);
+    pango_layout_set_font_description(layout.Get(), description);
+    pango_font_description_free(description);
+    font = wanted;
+    hasFont = true;
+  }
+};
 
 GtkBackend::GtkBackend() {
   if (!gtk_init_check(nullptr, nullptr)) throw std::runtime_error("cannot open the display");
@@ -79,6 +100,25 @@ void GtkBackend::ReadThemePalette() {
 }
 
 bool GtkBackend::ProcessOne(bool mayBlock) { return g_main_context_iteration(nullptr, mayBlock ? TRUE : FALSE); }
+
+bool GtkBackend::ProcessOneWithin(unsigned timeoutMs) {
+  // The deadline is a source of its own, so that the blocking iteration
+  // wakes for it as for any message; it is gone again before returning.
+  bool due = false;
+  GSource* deadline = g_timeout_source_new(timeoutMs);
+  g_source_set_callback(
+      deadline,
+      [](gpointer flag) -> gboolean {
+        *static_cast<bool*>(flag) = true;
+        return G_SOURCE_REMOVE;
+      },
+      &due, nullptr);
+  g_source_attach(deadline, nullptr);
+  const bool handled = g_main_context_iteration(nullptr, TRUE);
+  g_source_destroy(deadline);
+  g_source_unref(deadline);
+  return handled && !due;
+}
 
 void GtkBackend::Post(std::function<void()> work) {
   g_idle_add_full(G_PRIORITY_DEFAULT, RunWork, new Work{std::move(work)}, DeleteWork);
@@ -217,25 +257,13 @@ bool GtkBackend::LearnFrameExtents(TBorderStyle style, TFrameExtents frame) {
 }
 
 int GtkBackend::TextWidth(const TFont& font, const std::string& text) {
-  PangoFontMap* fontMap = pango_cairo_font_map_get_default();
-  GObjectPtr<PangoContext> context(pango_font_map_create_context(fontMap));
-  GObjectPtr<PangoLayout> layout(pango_layout_new(context.Get()));
-  PangoFontDescription* description = pango_font_description_new();
-  pango_font_description_set_family(description, (font.Name + ",DejaVu Sans,sans-serif").c_str());
-  pango_font_description_set_absolute_size(description, font.Height * PANGO_SCALE);
-  pango_font_description_set_weight(description, font.Bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-  pango_layout_set_font_description(layout.Get(), description);
-  pango_font_description_free(description);
-  // Texts are 8-bit; bytes that are not UTF-8 are measured as Latin-1.
-  gchar* utf8 = g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)
-                    ? g_strndup(text.data(), text.size())
-                    : g_convert(text.data(), static_cast<gssize>(text.size()), "UTF-8", "ISO-8859-1", nullptr, nullptr,
-                                nullptr);
-  pango_layout_set_text(layout.Get(), utf8 ? utf8 : "", -1);
-  g_free(utf8);
+  if (!m_measure) m_measure = std::make_unique<TextMeasure>();
+  m_measure->UseFont(font);
+  const std::string utf8 = DisplayText(text);
+  pango_layout_set_text(m_measure->layout.Get(), utf8.data(), static_cast<int>(utf8.size()));
   int width = 0;
   int height = 0;
-  pango_layout_get_pixel_size(layout.Get(), &width, &height);
+  pango_layout_get_pixel_size(m_measure->layout.Get(), &width, &height);
   return width;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/ui/headless/HeadlessBackend.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -40,6 +41,19 @@ bool HeadlessBackend::ProcessOne(bool mayBlock) {
   timer = EarliestTimer();
   if (timer == m_timers.end()) throw std::logic_error("the loop would wait forever: nothing is pending");
   m_now = timer->second.Due;
+  return ProcessOne(false);
+}
+
+bool HeadlessBackend::ProcessOneWithin(unsigned timeoutMs) {
+  if (ProcessOne(false)) return true;
+  if (m_idle && m_idle()) return true;
+  const std::uint64_t deadline = m_now + timeoutMs;
+  const auto timer = EarliestTimer();
+  if (timer == m_timers.end() || timer->second.Due > deadline) {
+    m_now = deadline;
+    return false;
+  }
+  m_now = std::max(m_now, timer->second.Due);
   return ProcessOne(false);
 }
 

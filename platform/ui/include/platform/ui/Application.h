@@ -62,6 +62,11 @@ class TApplication {
   void Run();
   // Handles everything pending now and returns.
   void ProcessMessages();
+  // Sleeps until a message or a timer comes, but at most timeoutMs
+  // milliseconds, then handles everything pending: a wait that keeps the
+  // window answering without spending processor time. Once the application
+  // is terminated nothing more is handled and the wait is a plain sleep.
+  void WaitMessages(unsigned timeoutMs);
   // Queues a quit request: the loop that takes it ends.
   void PostQuitMessage();
   // Ends Run at its next turn.

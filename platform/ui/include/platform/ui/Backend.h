@@ -69,6 +69,13 @@ class Backend {
   // Handles one pending message or due timer; with mayBlock, waits for one.
   // Answers whether something was handled.
   virtual bool ProcessOne(bool mayBlock) = 0;
+  // Waits for the next message or due timer, but at most timeoutMs
+  // milliseconds, and handles it. The wait is the system's own: the thread
+  // sleeps in it while nothing is pending and wakes as a message comes, so
+  // waiting costs no processor time and each message is handled as it
+  // arrives. Returns at once when something is pending already. Answers
+  // whether something other than the deadline was handled.
+  virtual bool ProcessOneWithin(unsigned timeoutMs) = 0;
   // Queues work to run from the loop, after what is pending now.
   virtual void Post(std::function<void()> work) = 0;
 

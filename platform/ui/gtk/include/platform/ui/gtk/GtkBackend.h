@@ -19,6 +19,7 @@ class GtkBackend : public Backend {
   ~GtkBackend() override;
 
   bool ProcessOne(bool mayBlock) override;
+  bool ProcessOneWithin(unsigned timeoutMs) override;
   void Post(std::function<void()> work) override;
   TimerId StartTimer(unsigned intervalMs, std::function<void()> onTick) override;
   void StopTimer(TimerId id) override;
@@ -38,8 +39,10 @@ class GtkBackend : public Backend {
   const SystemPalette& Palette() override { return m_palette; }
 
  private:
+  struct TextMeasure;
   void ReadThemePalette();
 
+  std::unique_ptr<TextMeasure> m_measure;
   SystemPalette m_palette;
   std::map<TBorderStyle, TFrameExtents> m_frames;
   std::map<TimerId, unsigned> m_timers;

@@ -51,6 +51,9 @@ class HeadlessBackend : public Backend {
   static int CharWidth(const TFont& font);
 
   bool ProcessOne(bool mayBlock) override;
+  // As a blocking wait, but the clock moves at most timeoutMs: to the timer
+  // that falls due first within it, else to the deadline.
+  bool ProcessOneWithin(unsigned timeoutMs) override;
   void Post(std::function<void()> work) override;
   TimerId StartTimer(unsigned intervalMs, std::function<void()> onTick) override;
   void StopTimer(TimerId id) override;
