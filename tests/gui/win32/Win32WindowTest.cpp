@@ -406,7 +406,7 @@ class ReaderWindow : public Win32Window {
     // A red glyph whose bottom-left corner, white, is its transparent colour.
     std::vector<std::uint32_t> glyph(24 * 24, 0x0000FF);
     glyph[23 * 24] = 0xFFFFFF;
-    writer.Add("1B.MOXE", testsupport::MakeBmp(24, 24, glyph));
+    writer.Add("B1.MOXE", testsupport::MakeBmp(24, 24, glyph));
     const std::string path = (m_dir.Path() / "book").string();
     testsupport::WriteFile(path, writer.Finish());
     return path;

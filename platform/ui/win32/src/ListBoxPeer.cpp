@@ -69,19 +69,24 @@ class ListBoxPeer : public Win32WindowPeer {
     m_updating = wasUpdating;
   }
 
-  // Adds the lines past the ones the list shows already, drawing once at
-  // the end however many they are.
+  // Adds the lines past the ones the list shows already; many at once are
+  // drawn once at the end.
   void AppendRows() {
     const int count = List().Count();
     if (m_rowCount >= count) return;
-    SendMessageW(Handle(), WM_SETREDRAW, FALSE, 0);
-    SendMessageW(Handle(), LB_INITSTORAGE, static_cast<WPARAM>(count - m_rowCount), 0);
+    const bool many = count - m_rowCount > 1;
+    if (many) {
+      SendMessageW(Handle(), WM_SETREDRAW, FALSE, 0);
+      SendMessageW(Handle(), LB_INITSTORAGE, static_cast<WPARAM>(count - m_rowCount), 0);
+    }
     for (; m_rowCount < count; ++m_rowCount) {
       const std::wstring line = Wide(List().Items()[m_rowCount]);
       SendMessageW(Handle(), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
     }
-    SendMessageW(Handle(), WM_SETREDRAW, TRUE, 0);
-    InvalidateRect(Handle(), nullptr, TRUE);
+    if (many) {
+      SendMessageW(Handle(), WM_SETREDRAW, TRUE, 0);
+      InvalidateRect(Handle(), nullptr, TRUE);
+    }
   }
 
   void Select() {
