@@ -309,7 +309,10 @@ void TForm1::FolderModeStart() {
   // layers take: on Windows the 8-bit code page has no form for many users'
   // temporary folders.
   m_browser->SetCaseInsensitiveRoot(WideToPath(state.pageUrlPrefix));
-  m_browser->Navigate2(BookmarkInThisRunsFolder(WideToPath(StartUrl()), WideToPath(state.pageUrlPrefix)), 0, 0, 0, 0);
+  // 8-bit navigation takes UTF-8 on every system.
+  m_browser->Navigate2(BookmarkInThisRunsFolder(platform::system::WideToCodePage(StartUrl(), "UTF-8"),
+                                                platform::system::WideToCodePage(state.pageUrlPrefix, "UTF-8")),
+                       0, 0, 0, 0);
 
   // The page is read from the loop; a quit request ends the wait too, since
   // after it the loop handles nothing more and the page would never finish.
