@@ -15,10 +15,13 @@
 #include "Screen.h"
 #include "app/Program.h"
 #include "archive/ArchiveWriter.h"
+#include "archive/CloseRequest.h"
 #include "archive/SimExe.h"
 #include "platform/browser/headless/HeadlessViewFactory.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/CloseSignals.h"
 #include "platform/ui/Panel.h"
+#include "platform/urlmon/InternetSession.h"
 #include "platform/ui/Timer.h"
 #include "platform/ui/win32/Win32Backend.h"
 #include "platform/ui/win32/Win32Peer.h"
@@ -387,11 +390,14 @@ class NoBoxBackend : public Win32Backend {
 class ReaderWindow : public Win32Window {
  protected:
   void SetUp() override {
+    // The session's end reaches the program as the console's close does.
+    platform::ui::WatchCloseSignals(SimExe::RequestClose);
+    SimExe::ForgetCloseRequest();
     fs::create_directories(m_dir.Path() / "tmp");
     m_env.push_back(std::make_unique<testsupport::ScopedEnv>("TMP", m_dir / "tmp"));
     m_env.push_back(std::make_unique<testsupport::ScopedEnv>("TEMP", m_dir / "tmp"));
   }
-  void TearDown() override {}
+  void TearDown() override { SimExe::ForgetCloseRequest(); }
 
   std::string WriteBook() {
     archive::ArchiveWriter writer(std::string("reader program #1!#") + std::string(1, '\0') + "code");
@@ -413,7 +419,7 @@ class ReaderWindow : public Win32Window {
   }
 
   // Runs the reader on the book; atLoop runs once the window loop runs,
-  // then the window is closed as by its close box.
+  // then the window is closed as by its close box unless atLoop closed it.
   int Run(const std::function<void(Unit1::TForm1&)>& atLoop) {
     app::TProgramParts parts;
     parts.programFile = WriteBook();
@@ -426,11 +432,15 @@ class ReaderWindow : public Win32Window {
         auto& main = static_cast<Unit1::TForm1&>(*Application().MainForm());
         Settle(0.5);
         atLoop(main);
-        PostMessageW(NativeHandle(main), WM_CLOSE, 0, 0);
+        if (!Application().Terminated()) PostMessageW(NativeHandle(main), WM_CLOSE, 0, 0);
       });
     };
     const int exitCode = app::RunProgram({}, parts);
     EXPECT_TRUE(m_boxes.empty()) << m_boxes.front();
+    // The namespace went with the window, and the pages' folder too.
+    EXPECT_FALSE(platform::urlmon::FindNameSpaceHandler(u"http").has_value());
+    for (const auto& entry : fs::directory_iterator(m_dir.Path() / "tmp"))
+      ADD_FAILURE() << "left behind: " << entry.path().string();
     return exitCode;
   }
 
@@ -549,6 +559,52 @@ TEST_F(ReaderWindow, ListHoldsManyLinesAndScrollsSideways) {
     EXPECT_EQ(platform::ui::win32::Utf8(text), list->Items()[4999]);
     Settle();
     SavePicture(CaptureScreen(WindowRect(NativeHandle(main))), "win32-reader-list.png");
+  });
+  EXPECT_EQ(exitCode, 0);
+}
+
+struct CloseCase {
+  const char* name;
+  UINT message;
+};
+
+class ReaderClose : public ReaderWindow, public testing::WithParamInterface<CloseCase> {};
+
+// The close box (and the window manager's close) and the session's end
+// are one clean close.
+TEST_P(ReaderClose, EndsTheProgramCleanly) {
+  bool closed = false;
+  const int exitCode = Run([&](Unit1::TForm1& main) {
+    SendMessageW(NativeHandle(main), GetParam().message, 0, 0);
+    closed = SpinUntil([] { return Application().Terminated(); }, 5);
+  });
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(exitCode, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(ReaderWindow, ReaderClose,
+                         testing::Values(CloseCase{"CloseBox", WM_CLOSE},
+                                         CloseCase{"SessionEnd", WM_QUERYENDSESSION}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ReaderWindow, EnterInTheSearchBoxSearchesAllPages) {
+  const int exitCode = Run([&](Unit1::TForm1& main) {
+    main.SpeedButton(6)->Click();
+    Settle();
+    HWND edit = NativeHandle(*main.Edit1);
+    SetForegroundWindow(NativeHandle(main));
+    SetFocus(edit);
+    ASSERT_TRUE(SpinUntil([&] { return GetFocus() == edit; }, 3));
+    for (const char c : std::string("FIRST")) TypeKey(static_cast<WORD>(c));
+    TypeKey(VK_RETURN);
+    EXPECT_TRUE(SpinUntil([&] { return main.ListBox1->Count() > 0; }, 5)) << "no search results";
+    EXPECT_EQ(main.Edit1->Text(), "first");
+    // The key hook swallowed Enter: the box holds the typed text alone.
+    wchar_t text[64] = {};
+    GetWindowTextW(edit, text, 64);
+    EXPECT_EQ(platform::ui::win32::Utf8(text), "first");
+    EXPECT_EQ(SendMessageW(NativeHandle(*main.ListBox1), LB_GETCOUNT, 0, 0), main.ListBox1->Count());
+    SavePicture(CaptureScreen(WindowRect(NativeHandle(main))), "win32-reader-search-results.png");
   });
   EXPECT_EQ(exitCode, 0);
 }
