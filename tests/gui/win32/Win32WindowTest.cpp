@@ -32,6 +32,9 @@
 #include "testsupport/Bitmap.h"
 #include "testsupport/TempDir.h"
 
+// After the model's headers, as Win32Peer.h brings windows.h.
+#include <commctrl.h>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -478,6 +481,19 @@ TEST_F(ReaderWindow, EveryControlIsWhereTheModelPutsIt) {
     Settle();
     EXPECT_TRUE(main.Panel2->Showing());
     ExpectModelPlaces(main);
+    // The panel's close button carries its hint as a tool tip.
+    HWND close = NativeHandle(*main.SpeedButton10);
+    HWND tips = FindWindowW(TOOLTIPS_CLASSW, nullptr);
+    ASSERT_NE(tips, nullptr);
+    wchar_t tipText[80] = {};
+    TTTOOLINFOW tool{};
+    tool.cbSize = TTTOOLINFOW_V2_SIZE;
+    tool.hwnd = GetParent(close);
+    tool.uId = reinterpret_cast<UINT_PTR>(close);
+    tool.lpszText = tipText;
+    SendMessageW(tips, TTM_GETTEXTW, 80, reinterpret_cast<LPARAM>(&tool));
+    EXPECT_EQ(platform::ui::win32::Utf8(tipText), main.SpeedButton10->Hint());
+    EXPECT_FALSE(main.SpeedButton10->Hint().empty());
     SavePicture(CaptureScreen(outer), "win32-reader-search.png");
   });
   EXPECT_EQ(exitCode, 0);

@@ -1,5 +1,7 @@
 #include "PeerSupport.h"
 
+#include <commctrl.h>
+
 #include <vector>
 
 #include "platform/ui/Application.h"
@@ -66,6 +68,39 @@ void DrawTextIn(HDC dc, const std::string& text, RECT rect, UINT format, HFONT f
   SetTextColor(dc, color);
   DrawTextW(dc, wide.c_str(), static_cast<int>(wide.size()), &rect, format | DT_NOPREFIX);
   SelectObject(dc, old);
+}
+
+namespace {
+
+// One tool tip window for the thread's windows; it follows the pointer
+// over each window that has a tip by itself (TTF_SUBCLASS).
+HWND ToolTipWindow() {
+  static const HWND tip = [] {
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES};
+    InitCommonControlsEx(&controls);
+    return CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+                           CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
+                           GetModuleHandleW(nullptr), nullptr);
+  }();
+  return tip;
+}
+
+}  // namespace
+
+void SetToolTip(HWND window, const std::string& text) {
+  HWND tip = ToolTipWindow();
+  if (!tip) return;
+  std::wstring wide = Wide(text);
+  TTTOOLINFOW tool{};
+  // The size common controls 5 know as well as 6.
+  tool.cbSize = TTTOOLINFOW_V2_SIZE;
+  tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+  tool.hwnd = GetParent(window) ? GetParent(window) : window;
+  tool.uId = reinterpret_cast<UINT_PTR>(window);
+  SendMessageW(tip, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+  if (wide.empty()) return;
+  tool.lpszText = wide.data();
+  SendMessageW(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
 }
 
 HCURSOR CursorOf(TCursor cursor, bool vertical) {

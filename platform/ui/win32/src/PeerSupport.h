@@ -29,6 +29,9 @@ void DrawBitmap(HDC dc, int x, int y, int width, int height, const TBitmap& bitm
 // already there.
 void DrawTextIn(HDC dc, const std::string& text, RECT rect, UINT format, HFONT font, COLORREF color);
 
+// Shows the text as the window's tool tip, or none when it is empty.
+void SetToolTip(HWND window, const std::string& text);
+
 // The cursor a control asks for, or null for the class's own.
 HCURSOR CursorOf(TCursor cursor, bool vertical = false);
 

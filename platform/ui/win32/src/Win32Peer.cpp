@@ -52,6 +52,7 @@ Win32WindowPeer::~Win32WindowPeer() {
   if (m_handle) {
     // Nothing may reach the model once the peer goes.
     RemovePropW(m_handle, kPeerProperty);
+    if (m_hasTip) SetToolTip(m_handle, "");
     if (m_classProc) SetWindowLongPtrW(m_handle, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_classProc));
     DestroyWindow(m_handle);
   }
@@ -97,6 +98,7 @@ void Win32WindowPeer::Attach() {
   ApplyFont();
   Place();
   Changed(TChange::Enabled);
+  Changed(TChange::Hint);
   for (TChange what : {TChange::Caption, TChange::Picture, TChange::Items, TChange::ItemIndex, TChange::ScrollWidth,
                        TChange::Text, TChange::Style}) {
     Update(what);
@@ -110,6 +112,12 @@ void Win32WindowPeer::Changed(TChange what) {
     case TChange::Bounds: Place(); break;
     case TChange::Visible: ShowWindow(m_handle, WindowVisible() ? SW_SHOWNA : SW_HIDE); break;
     case TChange::Enabled: EnableWindow(m_handle, m_control.Enabled()); break;
+    case TChange::Hint: {
+      const bool tip = m_control.ShowHint() && !m_control.Hint().empty();
+      if (tip || m_hasTip) SetToolTip(m_handle, tip ? m_control.Hint() : "");
+      m_hasTip = tip;
+      break;
+    }
     case TChange::Font:
       ApplyFont();
       InvalidateRect(m_handle, nullptr, TRUE);

@@ -95,6 +95,7 @@ class Win32WindowPeer : public ControlPeer {
   WNDPROC m_classProc = nullptr;
   HBRUSH m_brush = nullptr;
   COLORREF m_brushColor = 0;
+  bool m_hasTip = false;
 };
 
 // Makes a peer and attaches it: the body of a peer factory.
