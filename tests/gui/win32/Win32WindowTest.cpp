@@ -621,6 +621,10 @@ TEST_F(ReaderWindow, EnterInTheSearchBoxSearchesAllPages) {
     EXPECT_EQ(platform::ui::win32::Utf8(text), "first");
     EXPECT_EQ(SendMessageW(NativeHandle(*main.ListBox1), LB_GETCOUNT, 0, 0), main.ListBox1->Count());
     SavePicture(CaptureScreen(WindowRect(NativeHandle(main))), "win32-reader-search-results.png");
+    // Tab leaves the box for the form's next control that takes the focus.
+    TypeKey(VK_TAB);
+    EXPECT_TRUE(SpinUntil([&] { return GetFocus() != edit && GetFocus() != nullptr; }, 3));
+    EXPECT_NE(GetWindowLongPtrW(GetFocus(), GWL_STYLE) & WS_TABSTOP, 0);
   });
   EXPECT_EQ(exitCode, 0);
 }

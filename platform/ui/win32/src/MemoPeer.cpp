@@ -30,7 +30,8 @@ class MemoPeer : public Win32WindowPeer {
     if (what == TChange::Text) {
       // The edit breaks lines at CR LF.
       std::string text;
-      for (const std::string& line : Memo().Lines()) text += (text.empty() && &line == &Memo().Lines().front() ? "" : "\r\n") + line;
+      const auto& lines = Memo().Lines();
+      for (std::size_t n = 0; n < lines.size(); ++n) text += (n == 0 ? "" : "\r\n") + lines[n];
       SetWindowTextW(Handle(), Wide(text).c_str());
     } else if (what == TChange::Style) {
       SendMessageW(Handle(), EM_SETREADONLY, Memo().ReadOnly(), 0);

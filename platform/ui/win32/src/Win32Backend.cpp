@@ -96,12 +96,22 @@ Win32Backend::~Win32Backend() {
 
 namespace {
 
-// Enter and Esc that no control types go to the form's default and cancel
-// buttons. Answers whether a button took the key.
+// Tab moves the focus to the form's next control that takes it (Shift+Tab
+// to the one before); Enter and Esc that no control types go to the form's
+// default and cancel buttons. Answers whether the key was taken.
 bool TakeDialogKey(const MSG& message) {
-  if (message.message != WM_KEYDOWN || (message.wParam != VK_RETURN && message.wParam != VK_ESCAPE)) return false;
+  if (message.message != WM_KEYDOWN) return false;
   Win32WindowPeer* peer = PeerOfWindow(message.hwnd);
-  if (!peer || peer->TypesKeys()) return false;
+  if (!peer) return false;
+  if (message.wParam == VK_TAB) {
+    TForm* form = peer->Control().Form();
+    HWND top = form ? NativeHandle(*form) : nullptr;
+    if (!top) return false;
+    HWND next = GetNextDlgTabItem(top, message.hwnd, GetKeyState(VK_SHIFT) < 0);
+    if (next && next != message.hwnd) SetFocus(next);
+    return true;
+  }
+  if ((message.wParam != VK_RETURN && message.wParam != VK_ESCAPE) || peer->TypesKeys()) return false;
   TForm* form = peer->Control().Form();
   return form && form->DialogKey(message.wParam == VK_RETURN ? 13 : 27);
 }
