@@ -13,16 +13,11 @@ class BevelPeer : public Win32WindowPeer {
   explicit BevelPeer(TControl& control) : Win32WindowPeer(control) {}
 
  protected:
-  HWND Create(HWND parent) override { return MakeWindow(0, QuillbookWindowClass(), WS_CHILD | WS_CLIPSIBLINGS, parent); }
+  HWND Create(HWND parent) override { return MakeChildWindow(parent); }
   bool TransparentBackground() const override { return true; }
 
   // A lowered line: shadow above, highlight below.
-  bool HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override {
-    if (message != WM_PAINT) return Win32WindowPeer::HandleMessage(message, wParam, lParam, result);
-    PAINTSTRUCT paint;
-    HDC dc = BeginPaint(Handle(), &paint);
-    RECT client;
-    GetClientRect(Handle(), &client);
+  void Paint(HDC dc, const RECT& client) override {
     const int w = client.right;
     const int h = client.bottom;
     auto line = [dc](int x0, int y0, int x1, int y1, int colorIndex) {
@@ -36,9 +31,6 @@ class BevelPeer : public Win32WindowPeer {
       line(w - 1, 0, w, h, COLOR_BTNHIGHLIGHT);
       line(0, h - 1, w, h, COLOR_BTNHIGHLIGHT);
     }
-    EndPaint(Handle(), &paint);
-    result = 0;
-    return true;
   }
 };
 

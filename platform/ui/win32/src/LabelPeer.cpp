@@ -13,7 +13,7 @@ class LabelPeer : public Win32WindowPeer {
   explicit LabelPeer(TControl& control) : Win32WindowPeer(control) {}
 
  protected:
-  HWND Create(HWND parent) override { return MakeWindow(0, QuillbookWindowClass(), WS_CHILD | WS_CLIPSIBLINGS, parent); }
+  HWND Create(HWND parent) override { return MakeChildWindow(parent); }
   bool TransparentBackground() const override { return static_cast<const TLabel&>(Control()).Transparent(); }
 
   bool HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override {
@@ -28,16 +28,12 @@ class LabelPeer : public Win32WindowPeer {
       result = 0;
       return true;
     }
-    if (message != WM_PAINT) return Win32WindowPeer::HandleMessage(message, wParam, lParam, result);
-    PAINTSTRUCT paint;
-    HDC dc = BeginPaint(Handle(), &paint);
-    RECT client;
-    GetClientRect(Handle(), &client);
+    return Win32WindowPeer::HandleMessage(message, wParam, lParam, result);
+  }
+
+  void Paint(HDC dc, const RECT& client) override {
     DrawTextIn(dc, Control().Caption(), client, DT_LEFT | DT_TOP,
                static_cast<HFONT>(TheBackend().FontHandle(Control().Font())), TextColor());
-    EndPaint(Handle(), &paint);
-    result = 0;
-    return true;
   }
 };
 

@@ -18,19 +18,11 @@ class PanelPeer : public Win32WindowPeer {
                       parent);
   }
 
-  bool HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override {
-    if (message != WM_PAINT) return Win32WindowPeer::HandleMessage(message, wParam, lParam, result);
-    PAINTSTRUCT paint;
-    HDC dc = BeginPaint(Handle(), &paint);
+  void Paint(HDC dc, const RECT& client) override {
     const TBevelCut bevel = static_cast<TPanel&>(Control()).BevelOuter();
-    if (bevel != TBevelCut::bvNone) {
-      RECT client;
-      GetClientRect(Handle(), &client);
-      DrawEdge(dc, &client, bevel == TBevelCut::bvRaised ? BDR_RAISEDINNER : BDR_SUNKENOUTER, BF_RECT);
-    }
-    EndPaint(Handle(), &paint);
-    result = 0;
-    return true;
+    RECT edge = client;
+    if (bevel != TBevelCut::bvNone)
+      DrawEdge(dc, &edge, bevel == TBevelCut::bvRaised ? BDR_RAISEDINNER : BDR_SUNKENOUTER, BF_RECT);
   }
 };
 

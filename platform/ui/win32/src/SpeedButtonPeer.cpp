@@ -16,7 +16,7 @@ class SpeedButtonPeer : public Win32WindowPeer {
   explicit SpeedButtonPeer(TControl& control) : Win32WindowPeer(control) {}
 
  protected:
-  HWND Create(HWND parent) override { return MakeWindow(0, QuillbookWindowClass(), WS_CHILD | WS_CLIPSIBLINGS, parent); }
+  HWND Create(HWND parent) override { return MakeChildWindow(parent); }
   // The glyph's transparent colour shows the toolbar's background.
   bool TransparentBackground() const override { return true; }
   void Update(TChange what) override {
@@ -61,7 +61,6 @@ class SpeedButtonPeer : public Win32WindowPeer {
           InvalidateRect(Handle(), nullptr, TRUE);
         }
         break;
-      case WM_PAINT: Paint(); break;
       default: return Win32WindowPeer::HandleMessage(message, wParam, lParam, result);
     }
     result = 0;
@@ -69,12 +68,9 @@ class SpeedButtonPeer : public Win32WindowPeer {
   }
 
  private:
-  void Paint() {
-    PAINTSTRUCT paint;
-    HDC dc = BeginPaint(Handle(), &paint);
+  void Paint(HDC dc, const RECT& clientArea) override {
     auto& button = static_cast<TSpeedButton&>(Control());
-    RECT client;
-    GetClientRect(Handle(), &client);
+    RECT client = clientArea;
     // A flat button shows its edge only under the pointer.
     if (m_pressed) {
       DrawEdge(dc, &client, BDR_SUNKENOUTER, BF_RECT);
@@ -105,7 +101,6 @@ class SpeedButtonPeer : public Win32WindowPeer {
       textRect = RECT{left + glyphW + gap, shift, left + glyphW + gap + text.cx, client.bottom + shift};
       DrawTextIn(dc, button.Caption(), textRect, DT_LEFT | DT_VCENTER | DT_SINGLELINE, font, TextColor());
     }
-    EndPaint(Handle(), &paint);
   }
 
   TBitmap m_glyph;

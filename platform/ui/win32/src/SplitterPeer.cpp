@@ -13,7 +13,7 @@ class SplitterPeer : public Win32WindowPeer {
   explicit SplitterPeer(TControl& control) : Win32WindowPeer(control) {}
 
  protected:
-  HWND Create(HWND parent) override { return MakeWindow(0, QuillbookWindowClass(), WS_CHILD | WS_CLIPSIBLINGS, parent); }
+  HWND Create(HWND parent) override { return MakeChildWindow(parent); }
 
   bool HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override {
     switch (message) {
@@ -34,7 +34,6 @@ class SplitterPeer : public Win32WindowPeer {
         break;
       }
       case WM_CAPTURECHANGED: m_dragging = false; break;
-      case WM_PAINT: Paint(); break;
       default: return Win32WindowPeer::HandleMessage(message, wParam, lParam, result);
     }
     result = 0;
@@ -52,18 +51,13 @@ class SplitterPeer : public Win32WindowPeer {
     return Horizontal() ? at.x : at.y;
   }
 
-  void Paint() {
-    PAINTSTRUCT paint;
-    HDC dc = BeginPaint(Handle(), &paint);
+  void Paint(HDC dc, const RECT& client) override {
     if (static_cast<TSplitter&>(Control()).Beveled()) {
-      RECT client;
-      GetClientRect(Handle(), &client);
       RECT light{0, 0, 1, client.bottom};
       RECT dark{client.right - 1, 0, client.right, client.bottom};
       FillRect(dc, &light, GetSysColorBrush(COLOR_BTNHIGHLIGHT));
       FillRect(dc, &dark, GetSysColorBrush(COLOR_BTNSHADOW));
     }
-    EndPaint(Handle(), &paint);
   }
 
   int m_dragFrom = 0;

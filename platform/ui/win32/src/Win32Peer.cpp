@@ -72,6 +72,10 @@ HWND Win32WindowPeer::MakeWindow(DWORD exStyle, const wchar_t* className, DWORD 
   return window;
 }
 
+HWND Win32WindowPeer::MakeChildWindow(HWND parent) {
+  return MakeWindow(0, QuillbookWindowClass(), WS_CHILD | WS_CLIPSIBLINGS, parent);
+}
+
 LRESULT CALLBACK Win32WindowPeer::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   Win32WindowPeer* peer = PeerOfWindow(window);
   if (!peer || peer->m_handle != window) return DefWindowProcW(window, message, wParam, lParam);
@@ -212,6 +216,17 @@ bool Win32WindowPeer::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, 
       if (!cursor) return false;
       ::SetCursor(cursor);
       result = TRUE;
+      return true;
+    }
+    case WM_PAINT: {
+      if (m_classProc) return false;
+      PAINTSTRUCT paint;
+      HDC dc = BeginPaint(m_handle, &paint);
+      RECT client;
+      GetClientRect(m_handle, &client);
+      Paint(dc, client);
+      EndPaint(m_handle, &paint);
+      result = 0;
       return true;
     }
     case WM_ERASEBKGND:

@@ -69,6 +69,12 @@ class Win32WindowPeer : public ControlPeer {
   // of a standard class, which is subclassed so that its messages reach
   // HandleMessage first.
   HWND MakeWindow(DWORD exStyle, const wchar_t* className, DWORD style, HWND parent);
+  // A plain child window of the library's own class, which the peer draws
+  // in Paint.
+  HWND MakeChildWindow(HWND parent);
+  // Draws a window of the library's own class over its background; by
+  // default nothing.
+  virtual void Paint(HDC /*dc*/, const RECT& /*client*/) {}
   // What the class of the window does with a message.
   LRESULT CallDefault(UINT message, WPARAM wParam, LPARAM lParam);
   // The colour the control's background shows: its own, or its parent's
