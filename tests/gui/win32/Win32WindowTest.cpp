@@ -310,9 +310,7 @@ TEST_P(BoxAnswer, IsTheKeysButton) {
     }
   };
   timer->SetEnabled(true);
-  // TApplication::MessageBox by another name: windows.h makes the name a macro.
-  const int answer =
-      MessageBoxResultId(app->ShowMessageBox(MessageBoxRequestFromFlags("Something to say.", "Box test", c.flags)));
+  const int answer = app->MessageBox("Something to say.", "Box test", c.flags);
   timer->SetEnabled(false);
   EXPECT_TRUE(typed) << "the box never had the focus";
   EXPECT_GE(ticksWhileUp, 4);
@@ -516,6 +514,12 @@ TEST_F(ReaderWindow, ToolbarShowsTheGlyphAndTheCaptions) {
     below.Top = shot.area.Top + (shot.area.Height() + 24) / 2;
     EXPECT_GT(shot.Count(below, [](std::uint32_t p) { return (p & 0xFF) < 0x60 && ((p >> 8) & 0xFF) < 0x60; }), 10)
         << "no caption under the glyph";
+    // Disabled, the glyph is drawn grey.
+    back->SetEnabled(false);
+    Settle(0.2);
+    const auto greyed = CaptureScreen(WindowRect(NativeHandle(*back)));
+    EXPECT_EQ(greyed.Count(greyed.area, [](std::uint32_t p) { return p == 0x0000FF; }), 0);
+    back->SetEnabled(true);
     // A button without a glyph shows its caption alone.
     const auto plain = CaptureScreen(WindowRect(NativeHandle(*next)));
     EXPECT_EQ(plain.Count(plain.area, [](std::uint32_t p) { return p == 0x0000FF; }), 0);

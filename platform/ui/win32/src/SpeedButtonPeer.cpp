@@ -1,5 +1,8 @@
 #include "Peers.h"
 
+#include <cstdint>
+#include <vector>
+
 #include "platform/ui/SpeedButton.h"
 #include "PeerSupport.h"
 #include "platform/ui/win32/Win32Peer.h"
@@ -20,7 +23,10 @@ class SpeedButtonPeer : public Win32WindowPeer {
   // The glyph's transparent colour shows the toolbar's background.
   bool TransparentBackground() const override { return true; }
   void Update(TChange what) override {
-    if (what == TChange::Picture) m_glyph = static_cast<TSpeedButton&>(Control()).DrawnGlyph();
+    if (what == TChange::Picture) {
+      m_glyph = static_cast<TSpeedButton&>(Control()).DrawnGlyph();
+      m_greyGlyph = Greyed(m_glyph);
+    }
   }
 
   bool HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override {
@@ -92,18 +98,33 @@ class SpeedButtonPeer : public Win32WindowPeer {
     RECT textRect = client;
     if (button.Layout() == TButtonLayout::blGlyphTop) {
       const int top = (client.bottom - glyphH - gap - text.cy) / 2 + shift;
-      DrawBitmap(dc, (client.right - glyphW) / 2 + shift, top, glyphW, glyphH, m_glyph, BackgroundColor());
+      DrawBitmap(dc, (client.right - glyphW) / 2 + shift, top, glyphW, glyphH, Glyph(), BackgroundColor());
       textRect = RECT{shift, top + glyphH + gap, client.right + shift, top + glyphH + gap + text.cy};
       DrawTextIn(dc, button.Caption(), textRect, DT_CENTER | DT_TOP | DT_SINGLELINE, font, TextColor());
     } else {
       const int left = (client.right - glyphW - gap - text.cx) / 2 + shift;
-      DrawBitmap(dc, left, (client.bottom - glyphH) / 2 + shift, glyphW, glyphH, m_glyph, BackgroundColor());
+      DrawBitmap(dc, left, (client.bottom - glyphH) / 2 + shift, glyphW, glyphH, Glyph(), BackgroundColor());
       textRect = RECT{left + glyphW + gap, shift, left + glyphW + gap + text.cx, client.bottom + shift};
       DrawTextIn(dc, button.Caption(), textRect, DT_LEFT | DT_VCENTER | DT_SINGLELINE, font, TextColor());
     }
   }
 
+  // A disabled button's glyph: its brightness alone, paled.
+  static TBitmap Greyed(const TBitmap& glyph) {
+    std::vector<std::uint8_t> pixels = glyph.Pixels();
+    for (std::size_t i = 0; i + 3 < pixels.size(); i += 4) {
+      const unsigned light = (pixels[i] * 30u + pixels[i + 1] * 59u + pixels[i + 2] * 11u) / 100u;
+      const auto pale = static_cast<std::uint8_t>(128 + light / 2);
+      pixels[i] = pixels[i + 1] = pixels[i + 2] = pale;
+    }
+    TBitmap greyed;
+    greyed.Assign(glyph.Width(), glyph.Height(), std::move(pixels));
+    return greyed;
+  }
+  const TBitmap& Glyph() const { return Control().Enabled() ? m_glyph : m_greyGlyph; }
+
   TBitmap m_glyph;
+  TBitmap m_greyGlyph;
   bool m_hot = false;
   bool m_pressed = false;
 };

@@ -115,7 +115,11 @@ void Win32WindowPeer::Changed(TChange what) {
   switch (what) {
     case TChange::Bounds: Place(); break;
     case TChange::Visible: ShowWindow(m_handle, WindowVisible() ? SW_SHOWNA : SW_HIDE); break;
-    case TChange::Enabled: EnableWindow(m_handle, m_control.Enabled()); break;
+    case TChange::Enabled:
+      EnableWindow(m_handle, m_control.Enabled());
+      // Windows the library draws itself look different when disabled.
+      InvalidateRect(m_handle, nullptr, TRUE);
+      break;
     case TChange::Hint: {
       const bool tip = m_control.ShowHint() && !m_control.Hint().empty();
       if (tip || m_hasTip) SetToolTip(m_handle, tip ? m_control.Hint() : "");

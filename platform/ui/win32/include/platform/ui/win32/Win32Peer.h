@@ -10,6 +10,9 @@
 #include "platform/ui/Control.h"
 
 #include <windows.h>
+// The model's TApplication::MessageBox keeps its name; the Win32 call is
+// MessageBoxW by its own name.
+#undef MessageBox
 
 // The Win32 side of the window framework, for other platform libraries
 // that bring a window of their own (the browser control): subclass
