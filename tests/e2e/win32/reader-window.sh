@@ -27,8 +27,12 @@ printf 'index.htm\r\n' >"$work/pages.txt"
 # A folder-mode book (the pages are written to a folder that must go at
 # the end) with a toolbar of captions.
 printf '[cSettings]\r\nDATA=11010101100000000101\r\nhome=index.htm\r\n[cEve]\r\nwidth=640\r\nheight=480\r\nresize=1\r\n[cInfo]\r\ntitle=Window Book\r\n[cTool]\r\nBL1=Back\r\nBL2=Next\r\nBL4=Home\r\nBL6=Search\r\nBL8=About\r\nBL9=Exit\r\n' >"$work/settings.ini"
+# The Back button's glyph: red, its bottom-left corner (the transparent
+# colour) white.
+convert -size 24x24 xc:'#FF0000' -fill white -draw 'point 0,23' BMP3:"$work/back.bmp" ||
+  fail "cannot draw the glyph"
 (cd "$work" && wine_run "$pack" build pages -o book.exe --settings settings.ini --page-list pages.txt \
-  --reader "$reader") >"$work/pack.log" 2>&1 || { cat "$work/pack.log" >&2; fail "the book tool failed"; }
+  --glyph 1=back.bmp --reader "$reader") >"$work/pack.log" 2>&1 || { cat "$work/pack.log" >&2; fail "the book tool failed"; }
 
 (cd "$work" && exec sh "$here/../../../cmake/run-wine.sh" "$prefix" book.exe) >"$work/reader.log" 2>&1 &
 reader_pid=$!
@@ -50,6 +54,18 @@ echo "reader client area on X: ${WIDTH}x${HEIGHT} at ${X},${Y}"
 [ "$HEIGHT" -lt 480 ] && [ "$HEIGHT" -gt 400 ] || fail "the window is $HEIGHT pixels high inside"
 centre=$((X + WIDTH / 2))
 [ "$centre" -ge 638 ] && [ "$centre" -le 642 ] || fail "the window is not centred: its middle is at $centre"
+
+# The glyph as the X server shows it: the screen's pure red is the glyph's,
+# all of it but the transparent corner, inside the window's width.
+red=$(convert "$artifacts/win32-e2e-reader.png" -fill black +opaque '#FF0000' -fill white -opaque '#FF0000' \
+  -format '%[fx:round(mean*w*h)]' info:)
+echo "red glyph pixels on the screen: $red"
+[ "$red" -eq 575 ] || fail "the screen shows $red pixels of the glyph's red, not 575"
+glyph_left=$(convert "$artifacts/win32-e2e-reader.png" -fill black +opaque '#FF0000' -fill white -opaque '#FF0000' \
+  -trim -format '%X' info:)
+glyph_left=${glyph_left#+}
+[ "$glyph_left" -ge "$X" ] && [ "$glyph_left" -lt "$((X + 100))" ] ||
+  fail "the glyph is at $glyph_left, not at the toolbar's left end"
 
 # A click on the toolbar's Search button opens the search panel.
 before="$artifacts/win32-e2e-before-search.png"

@@ -4,6 +4,7 @@
 // from the screen, and input typed and dragged through the system's input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -509,6 +510,17 @@ TEST_F(ReaderWindow, ToolbarShowsTheGlyphAndTheCaptions) {
     // The glyph's red, and its transparent corner showing the toolbar's white.
     const int red = shot.Count(shot.area, [](std::uint32_t p) { return p == 0x0000FF; });
     EXPECT_EQ(red, 24 * 24 - 1);
+    // The glyph's transparent corner, its bottom-left pixel, shows the
+    // toolbar's white.
+    int left = shot.area.Right;
+    int bottom = shot.area.Top;
+    for (int y = shot.area.Top; y < shot.area.Bottom; ++y)
+      for (int x = shot.area.Left; x < shot.area.Right; ++x)
+        if (shot.At(x, y) == 0x0000FF) {
+          left = std::min(left, x);
+          bottom = std::max(bottom, y);
+        }
+    EXPECT_EQ(shot.At(left, bottom), 0xFFFFFFu);
     // The caption under the glyph: dark text pixels below the glyph.
     TRect below = shot.area;
     below.Top = shot.area.Top + (shot.area.Height() + 24) / 2;
