@@ -220,6 +220,7 @@ TEST_P(AboutDialogKey, ClosesTheDialog) {
   bool typed = false;
   bool forced = false;
   bool ownerDisabled = false;
+  bool memoOnTop = false;
   const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(8);
   TTimer* timer = main->Add<TTimer>();
   timer->SetInterval(50);
@@ -228,6 +229,9 @@ TEST_P(AboutDialogKey, ClosesTheDialog) {
     if (!typed && IsWindowVisible(window) && GetForegroundWindow() == window) {
       typed = true;
       ownerDisabled = !IsWindowEnabled(NativeHandle(*main));
+      // The memo lies over the bevel above it, as a windowed control lies
+      // over one drawn on the form.
+      memoOnTop = ChildWindowFromPointEx(window, POINT{20, 12}, CWP_SKIPINVISIBLE) == NativeHandle(*about->aboutms);
       SavePicture(CaptureScreen(ScreenRectOf(window)), "win32-about.png");
       TypeKey(GetParam());
     } else if (std::chrono::steady_clock::now() > giveUp) {
@@ -241,6 +245,7 @@ TEST_P(AboutDialogKey, ClosesTheDialog) {
   EXPECT_TRUE(typed) << "the dialog never had the focus";
   EXPECT_FALSE(forced) << "the key did not close the dialog";
   EXPECT_TRUE(ownerDisabled) << "the reader window took input while the dialog was up";
+  EXPECT_TRUE(memoOnTop) << "the bevel covers the memo";
   EXPECT_FALSE(IsWindowVisible(NativeHandle(*about)));
   EXPECT_TRUE(IsWindowEnabled(NativeHandle(*main)));
 }

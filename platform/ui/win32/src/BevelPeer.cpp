@@ -14,6 +14,7 @@ class BevelPeer : public Win32WindowPeer {
 
  protected:
   HWND Create(HWND parent) override { return MakeChildWindow(parent); }
+  bool DrawnOnParent() const override { return true; }
   bool TransparentBackground() const override { return true; }
 
   // A lowered line: shadow above, highlight below.

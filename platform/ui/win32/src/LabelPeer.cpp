@@ -14,6 +14,7 @@ class LabelPeer : public Win32WindowPeer {
 
  protected:
   HWND Create(HWND parent) override { return MakeChildWindow(parent); }
+  bool DrawnOnParent() const override { return true; }
   bool TransparentBackground() const override { return static_cast<const TLabel&>(Control()).Transparent(); }
 
   bool HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override {

@@ -20,6 +20,7 @@ class SpeedButtonPeer : public Win32WindowPeer {
 
  protected:
   HWND Create(HWND parent) override { return MakeChildWindow(parent); }
+  bool DrawnOnParent() const override { return true; }
   // The glyph's transparent colour shows the toolbar's background.
   bool TransparentBackground() const override { return true; }
   void Update(TChange what) override {

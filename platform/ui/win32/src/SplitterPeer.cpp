@@ -14,6 +14,7 @@ class SplitterPeer : public Win32WindowPeer {
 
  protected:
   HWND Create(HWND parent) override { return MakeChildWindow(parent); }
+  bool DrawnOnParent() const override { return true; }
 
   bool HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override {
     switch (message) {

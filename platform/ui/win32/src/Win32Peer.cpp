@@ -99,6 +99,7 @@ void Win32WindowPeer::Attach() {
   TWinControl* parent = m_control.Parent();
   m_handle = Create(parent ? NativeHandle(*parent) : nullptr);
   if (!m_handle) throw std::runtime_error("no window for a " + std::string(m_control.Kind()));
+  if (parent) Stack(*parent);
   ApplyFont();
   Place();
   Changed(TChange::Enabled);
@@ -108,6 +109,22 @@ void Win32WindowPeer::Attach() {
     Update(what);
   }
   Changed(TChange::Visible);
+}
+
+void Win32WindowPeer::Stack(const TWinControl& parent) {
+  // A new child window goes beneath its siblings, which is where a control
+  // that draws on its parent stays. A windowed control goes right beneath
+  // the windowed siblings made before it: above every control that draws
+  // on the parent, and after the earlier ones in the tab order, which
+  // follows the z-order.
+  if (DrawnOnParent()) return;
+  HWND after = HWND_TOP;
+  for (const auto& sibling : parent.Controls()) {
+    if (sibling.get() == &m_control) break;
+    const auto* peer = dynamic_cast<const Win32WindowPeer*>(sibling->Peer());
+    if (peer && peer->m_handle && !peer->DrawnOnParent()) after = peer->m_handle;
+  }
+  SetWindowPos(m_handle, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 void Win32WindowPeer::Changed(TChange what) {

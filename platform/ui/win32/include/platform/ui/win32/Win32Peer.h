@@ -61,6 +61,10 @@ class Win32WindowPeer : public ControlPeer {
   // What a kind mirrors beyond bounds, visibility, enabled state and font.
   virtual void Update(TChange /*what*/) {}
   virtual bool WindowVisible() const { return m_control.Visible(); }
+  // Whether the control is one that draws on its parent (a label, a
+  // bevel, a speed button): such controls stay beneath the parent's
+  // windowed controls (edits, lists, panels) wherever they overlap.
+  virtual bool DrawnOnParent() const { return false; }
   // Whether the control shows its parent's background instead of its own
   // colour.
   virtual bool TransparentBackground() const { return false; }
@@ -99,6 +103,7 @@ class Win32WindowPeer : public ControlPeer {
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
  private:
+  void Stack(const TWinControl& parent);
   TControl& m_control;
   HWND m_handle = nullptr;
   WNDPROC m_classProc = nullptr;
