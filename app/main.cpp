@@ -27,8 +27,8 @@ int main(int argc, char** argv) {
   ui::WatchCloseSignals(SimExe::RequestClose);
   app::TProgramParts parts;
   parts.makeBackend = [] { return std::make_unique<ReaderBackend>(); };
-  parts.makeWebViews = [](platform::browser::HttpRequestRouter& router) {
-    return platform::browser::webkit::MakeWebKitViewFactory(router);
+  parts.makeWebViews = [](const app::TWebViewServices& services) {
+    return platform::browser::webkit::MakeWebKitViewFactory(services.router);
   };
   parts.startBrowserEngine = [] { platform::browser::webkit::StartWebKitEngine(); };
   return app::RunProgram(platform::system::ProgramArguments(argc, argv), parts);

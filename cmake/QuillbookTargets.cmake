@@ -26,13 +26,13 @@ function(quillbook_library name)
   target_compile_options(${name} PRIVATE ${QUILLBOOK_WARNINGS})
 endfunction()
 
-# quillbook_test(NAME SOURCES a.cpp ... DEPENDS lib ... [LABELS gui ...] [NO_MAIN])
+# quillbook_test(NAME SOURCES a.cpp ... DEPENDS lib ... [LABELS gui ...] [NO_MAIN] [DISPLAY])
 #
 # A GoogleTest suite run by CTest. Every test runs with its own key store,
 # temporary folder and XDG folders under build/test-home, so nothing is
 # written to the user's real folders and parallel tests share nothing.
 function(quillbook_test name)
-  cmake_parse_arguments(ARG "NO_MAIN" "TIMEOUT" "SOURCES;DEPENDS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "NO_MAIN;DISPLAY" "TIMEOUT" "SOURCES;DEPENDS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   if(ARG_NO_MAIN)
     target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gmock)
@@ -69,8 +69,15 @@ function(quillbook_test name)
     # Under Wine each start of a program costs a second or more, so a
     # Windows suite runs as one test, in the prefix the fixture made for
     # this run (see QuillbookWine.cmake).
+    # With DISPLAY the program gets an X server and window manager of its
+    # own for its windows.
+    set(display "")
+    if(ARG_DISPLAY)
+      set(display sh ${PROJECT_SOURCE_DIR}/cmake/with-display.sh)
+    endif()
     add_test(NAME ${name}
-      COMMAND ${runner} sh ${PROJECT_SOURCE_DIR}/cmake/run-wine.sh ${QUILLBOOK_WINEPREFIX} $<TARGET_FILE:${name}>)
+      COMMAND ${runner} ${display} sh ${PROJECT_SOURCE_DIR}/cmake/run-wine.sh ${QUILLBOOK_WINEPREFIX}
+              $<TARGET_FILE:${name}>)
     set_tests_properties(${name} PROPERTIES
       ${labels}
       TIMEOUT ${ARG_TIMEOUT}

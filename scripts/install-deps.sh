@@ -9,7 +9,7 @@ packages=(
   zlib1g-dev libdeflate-dev libsqlite3-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool imagemagick
+  xvfb xauth xdotool wmctrl imagemagick
   fonts-dejavu-core
   openbox adwaita-icon-theme
   libzip-dev libxml2-dev libchm-dev fp-utils

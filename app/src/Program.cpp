@@ -228,7 +228,7 @@ int RunProgram(const std::vector<std::string>& arguments, const TProgramParts& p
       if (splash && application->HasForm(splash)) splash->Repaint();
 
       application->SetTitle("");
-      application->CreateForm<Unit1::TForm1>(parts.makeWebViews(router));
+      application->CreateForm<Unit1::TForm1>(parts.makeWebViews(TWebViewServices{router, application->GetBackend()}));
       endStartUpWhenCloseRequested();
       AskBeforeClosingWithLiveObjects(*application->MainForm());
       application->CreateForm<Unit2::TForm2>();

@@ -320,7 +320,10 @@ void TForm1::FolderModeStart() {
     throw std::runtime_error(
         "The book's pages cannot be shown: the reader could not set up what keeps them inside their folder");
   }
-  m_browser->Navigate2(BookmarkInThisRunsFolder(WideToPath(StartUrl()), WideToPath(state.pageUrlPrefix)), 0, 0, 0, 0);
+  // 8-bit navigation takes UTF-8 on every system.
+  m_browser->Navigate2(BookmarkInThisRunsFolder(platform::system::WideToCodePage(StartUrl(), "UTF-8"),
+                                                platform::system::WideToCodePage(state.pageUrlPrefix, "UTF-8")),
+                       0, 0, 0, 0);
 
   // The page is read from the loop, which sleeps until the view reports
   // something; a quit request ends the wait too, since after it the loop

@@ -29,9 +29,10 @@ void TForm1::NavigateToEntry(const platform::system::AnsiString& name) {
 void TForm1::NavigateToPage(const platform::system::AnsiString& name) {
   const platform::system::WideString url = ReaderState().pageUrlPrefix + AnsiToWide(name);
   if (FolderMode()) {
-    // A path in folder mode, UTF-8 as every path the lower layers take: the
-    // 8-bit code page has no form for many users' temporary folders.
-    Browser().Navigate2(WideToPath(url), 0, 0, 0, 0);
+    // A path in folder mode, as 8-bit navigation takes it: UTF-8 on every
+    // system (the 8-bit code page has no form for many users' temporary
+    // folders).
+    Browser().Navigate2(platform::system::WideToCodePage(url, "UTF-8"), 0, 0, 0, 0);
   } else {
     Browser().Navigate(url);
   }

@@ -84,9 +84,9 @@ class ProgramStartTest : public ::testing::Test {
       backend = made.get();
       return made;
     };
-    parts.makeWebViews = [this](platform::browser::HttpRequestRouter& router) {
+    parts.makeWebViews = [this](const app::TWebViewServices& services) {
       if (m_noBrowser) throw std::runtime_error("No browser can be made");
-      return [&router](ui::TWinControl&) -> std::unique_ptr<platform::browser::WebView> {
+      return [&router = services.router](ui::TWinControl&) -> std::unique_ptr<platform::browser::WebView> {
         return std::make_unique<platform::browser::headless::HeadlessWebView>(
             &router, [](std::function<void()> task) { ui::Application().GetBackend().Post(std::move(task)); });
       };

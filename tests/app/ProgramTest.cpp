@@ -76,8 +76,8 @@ class ProgramTest : public ::testing::Test {
       });
       return backend;
     };
-    parts.makeWebViews = [&view](platform::browser::HttpRequestRouter& router) {
-      return [&view, &router](platform::ui::TWinControl&) -> std::unique_ptr<platform::browser::WebView> {
+    parts.makeWebViews = [&view](const app::TWebViewServices& services) {
+      return [&view, &router = services.router](platform::ui::TWinControl&) -> std::unique_ptr<platform::browser::WebView> {
         auto made = std::make_unique<platform::browser::headless::HeadlessWebView>(
             &router,
             [](std::function<void()> task) { platform::ui::Application().GetBackend().Post(std::move(task)); });

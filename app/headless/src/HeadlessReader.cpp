@@ -55,8 +55,8 @@ ui::TMsgResult HeadlessReaderBackend::RunMessageBox(const ui::TMessageBoxRequest
 TProgramParts HeadlessReaderParts(const std::string& reportFile) {
   TProgramParts parts;
   parts.makeBackend = [] { return std::make_unique<HeadlessReaderBackend>(); };
-  parts.makeWebViews = [reportFile](platform::browser::HttpRequestRouter& router) {
-    platform::browser::WebViewFactory factory = headless::MakeHeadlessViewFactory(&router);
+  parts.makeWebViews = [reportFile](const TWebViewServices& services) {
+    platform::browser::WebViewFactory factory = headless::MakeHeadlessViewFactory(&services.router);
     if (reportFile.empty()) return factory;
     return platform::browser::WebViewFactory(
         [factory = std::move(factory), reportFile](ui::TWinControl& host) -> std::unique_ptr<platform::browser::WebView> {

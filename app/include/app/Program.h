@@ -14,15 +14,25 @@
 
 namespace app {
 
+// What a web view back end is given to make the reader's views: each back
+// end takes what it needs of it.
+struct TWebViewServices {
+  // http requests go through it, which offers them to the handler
+  // registered in this process.
+  platform::browser::HttpRequestRouter& router;
+  // The window framework the host controls live in; a back end that puts
+  // a window of its own in a host reaches the host's through it.
+  platform::ui::Backend& backend;
+};
+
 // What main chooses for a run: the window system and the web view. Tests
 // choose the headless pair and name the book to read.
 struct TProgramParts {
   // Made at the start of module initialisation, before the application object.
   std::function<std::unique_ptr<platform::ui::Backend>()> makeBackend;
   // Makes the web views of the reader window's browser control, once the
-  // application object exists; http requests go through the router, which
-  // offers them to the handler registered in this process.
-  std::function<platform::browser::WebViewFactory(platform::browser::HttpRequestRouter& router)> makeWebViews;
+  // application object exists.
+  std::function<platform::browser::WebViewFactory(const TWebViewServices& services)> makeWebViews;
   // Set up once the application object exists (a back end's peer for the
   // browser control, for one).
   std::function<void(platform::ui::Backend&)> prepareBackend;

@@ -38,7 +38,8 @@ class TEmbeddedWB {
 
   // Flags, target frame, post data and headers are passed empty.
   void Navigate(const platform::system::WideString& url);
-  // Navigation by 8-bit text; the other four values are each the integer 0.
+  // Navigation by 8-bit text, UTF-8 on every system; the other four values
+  // are each the integer 0.
   void Navigate2(const platform::system::AnsiString& url, int flags = 0, int targetFrameName = 0, int postData = 0,
                  int headers = 0);
   void GoBack();

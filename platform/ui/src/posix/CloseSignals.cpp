@@ -24,4 +24,8 @@ void WatchCloseSignals(void (*onRequest)() noexcept) {
   for (const int signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal, &action, nullptr);
 }
 
+void RaiseCloseSignal() noexcept {
+  if (const auto onRequest = g_onRequest) onRequest();
+}
+
 }  // namespace platform::ui

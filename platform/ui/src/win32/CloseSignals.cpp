@@ -34,4 +34,8 @@ void WatchCloseSignals(void (*onRequest)() noexcept) {
   ::SetConsoleCtrlHandler(TakeConsoleEvent, TRUE);
 }
 
+void RaiseCloseSignal() noexcept {
+  if (const auto onRequest = g_onRequest.load()) onRequest();
+}
+
 }  // namespace platform::ui

@@ -50,7 +50,8 @@ class WebView {
   virtual ~WebView() = default;
 
   virtual HResult Navigate(const platform::system::WideString& url) = 0;
-  // 8-bit text is taken as UTF-8, the system code page here.
+  // 8-bit text is UTF-8 on every system, whatever the system's code page:
+  // the reader passes its folder-mode paths so.
   virtual HResult Navigate(const platform::system::AnsiString& url) = 0;
   // kFail when there is no step to take.
   virtual HResult GoBack() = 0;

@@ -12,4 +12,8 @@ namespace platform::ui {
 // the process without its clean-up.
 void WatchCloseSignals(void (*onRequest)() noexcept);
 
+// A close request from outside that came another way than a signal (the
+// session's end, which Windows tells a window): taken as the signals are.
+void RaiseCloseSignal() noexcept;
+
 }  // namespace platform::ui
