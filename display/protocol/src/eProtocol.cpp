@@ -4,6 +4,7 @@
 #include <new>
 #include <string>
 
+#include "archive/EntryNameEscaping.h"
 #include "archive/SimExe.h"
 #include "display/BookNamespace.h"
 #include "platform/com/ComServer.h"
@@ -122,7 +123,13 @@ HRESULT QB_STDCALL TeProtocol::Start(const char16_t* url, platform::urlmon::IInt
 }
 
 void TeProtocol::ServeEntry(const AnsiString& url) {
-  std::string bytes = SimExe::GetEntry(EntryNameFromUrl(url));
+  // A page whose name the archive cannot hold is stored escaped; a link
+  // may name it either way.
+  std::string bytes;
+  for (const std::string& name : archive::StoredNameCandidates(EntryNameFromUrl(url))) {
+    bytes = SimExe::GetEntry(name);
+    if (!bytes.empty()) break;
+  }
   if (bytes.size() > std::numeric_limits<ULONG>::max()) throw EBodyStreamError(E_OUTOFMEMORY);
   const auto size = static_cast<ULONG>(bytes.size());
   // The decoded bytes become the body stream's memory block: a page of

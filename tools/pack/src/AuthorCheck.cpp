@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "archive/EntryNameEscaping.h"
 #include "pack/SettingsKeys.h"
 #include "platform/system/Text.h"
 #include "settings/BookSettings.h"
@@ -257,6 +258,15 @@ ReachableEntries::ReachableEntries(const std::vector<std::string>& names) {
   for (const std::string& name : names) {
     if (const auto path = Normalised(Slashed(name))) m_entries.insert(*path);
   }
+}
+
+bool ReachableEntries::Holds(const std::string& entry) const {
+  if (m_entries.count(entry)) return true;
+  std::vector<std::string> names = archive::StoredNameCandidates(entry);
+  names.push_back(archive::DecodePercentEscapes(entry));
+  for (const std::string& name : names)
+    if (m_entries.count(UpperCaseAscii(name))) return true;
+  return false;
 }
 
 std::vector<Finding> CheckReferences(const ReachableEntries& entries, const std::string& page,

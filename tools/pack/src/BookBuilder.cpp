@@ -11,6 +11,7 @@
 #include "pack/FileIo.h"
 #include "pack/ImportSource.h"
 #include "pack/LineEnds.h"
+#include "pack/NameEscaping.h"
 #include "pack/PackError.h"
 #include "pack/PageReferences.h"
 #include "pack/PictureConversion.h"
@@ -37,6 +38,9 @@ struct PlannedEntry {
   std::uint64_t size = 0;
   std::string path;
   std::optional<std::string> content;
+  // Applied to the file's bytes when they are read: references to pages
+  // stored under escaped names are rewritten.
+  std::function<std::string(std::string)> transform;
 };
 
 // Collects entries and refuses two that would be stored under one name.
@@ -49,10 +53,12 @@ class EntryList {
     m_entries.push_back(std::move(entry));
   }
 
-  void AddFile(const std::string& name, const std::string& path, std::uint64_t size) {
+  void AddFile(const std::string& name, const std::string& path, std::uint64_t size,
+               std::function<std::string(std::string)> transform = {}) {
     PlannedEntry entry = Planned(name, path);
     entry.size = size;
     entry.path = path;
+    entry.transform = std::move(transform);
     m_entries.push_back(std::move(entry));
   }
 
@@ -115,24 +121,71 @@ class OutputFilter {
   fs::path::string_type m_tempPrefix;
 };
 
-void AddPages(EntryList& entries, const BuildOptions& options, const std::function<void(const std::string&)>& warn) {
-  const auto skipped = [&](const std::string& name) { warn("skipping symbolic link " + name); };
-  const OutputFilter output(options.output);
-  for (const SourceFile& file : CollectSourceFiles(options.sourceDir, skipped)) {
-    if (output.IsOutput(file.path)) continue;
+// The folder's files, each under the name the archive holds for it.
+// Where names had to be escaped, the pages and style sheets are rewritten
+// as they are read; otherwise every file goes in byte for byte.
+void AddPages(EntryList& entries, const EscapedNames& escaped, const std::vector<SourceFile>& files) {
+  for (const SourceFile& file : files) {
     if (SimExe::IsInternalEntryName(archive::StoredName(file.name))) {
       throw PackError(file.path + ": the extension .MOXE is kept for the reader's own entries; "
                       "give such content with the options instead");
     }
     std::error_code error;
     const std::uintmax_t size = fs::file_size(PathFromUtf8(file.path), error);
-    entries.AddFile(file.name, file.path, error ? 0 : size);
+    std::function<std::string(std::string)> transform;
+    if (!escaped.Empty() && (IsHtmlName(file.name) || IsStyleSheetName(file.name))) {
+      transform = [&escaped, name = file.name, path = file.path](std::string content) {
+        try {
+          if (std::optional<std::string> rewritten = escaped.RewriteEntry(name, content)) return std::move(*rewritten);
+        } catch (const PackError& failure) {
+          throw PackError(path + ": " + failure.what());
+        }
+        return content;
+      };
+    }
+    entries.AddFile(escaped.StoredName(file.name), file.path, error ? 0 : size, std::move(transform));
   }
 }
 
-void AddInternalEntries(EntryList& entries, const BuildOptions& options) {
-  if (options.settings) entries.Add("XSE1.MOXE", ToCrLf(ReadFileBytes(*options.settings)), "--settings");
-  if (options.pageList) entries.Add("XSE2.MOXE", ToCrLf(ReadFileBytes(*options.pageList)), "--page-list");
+// An entry of an imported file, held in memory, under its stored name.
+void AddImported(EntryList& entries, const EscapedNames& escaped, ImportedEntry entry) {
+  const std::string stored = archive::StoredName(entry.name);
+  if (stored == "XSE1.MOXE") {
+    entry.content = escaped.RewriteSettings(entry.content);
+  } else if (stored == "XSE2.MOXE") {
+    entry.content = escaped.RewritePageList(entry.content);
+  } else {
+    try {
+      if (std::optional<std::string> rewritten = escaped.RewriteEntry(entry.name, entry.content))
+        entry.content = std::move(*rewritten);
+    } catch (const PackError& failure) {
+      throw PackError(entry.origin + ": " + failure.what());
+    }
+  }
+  entries.Add(escaped.StoredName(entry.name), std::move(entry.content), entry.origin);
+}
+
+std::vector<SourceFile> FolderFiles(const BuildOptions& options, const std::function<void(const std::string&)>& warn) {
+  const auto skipped = [&](const std::string& name) { warn("skipping symbolic link " + name); };
+  const OutputFilter output(options.output);
+  std::vector<SourceFile> files;
+  for (SourceFile& file : CollectSourceFiles(options.sourceDir, skipped)) {
+    if (!output.IsOutput(file.path)) files.push_back(std::move(file));
+  }
+  return files;
+}
+
+std::vector<std::string> NamesOf(const std::vector<SourceFile>& files) {
+  std::vector<std::string> names;
+  for (const SourceFile& file : files) names.push_back(file.name);
+  return names;
+}
+
+void AddInternalEntries(EntryList& entries, const BuildOptions& options, const EscapedNames& escaped) {
+  if (options.settings)
+    entries.Add("XSE1.MOXE", ToCrLf(escaped.RewriteSettings(ReadFileBytes(*options.settings))), "--settings");
+  if (options.pageList)
+    entries.Add("XSE2.MOXE", ToCrLf(escaped.RewritePageList(ReadFileBytes(*options.pageList))), "--page-list");
   if (options.splash) {
     entries.Add("XSE0.MOXE", ReadPictureAsBitmap(*options.splash, PictureRole::Splash), "--splash");
   }
@@ -152,6 +205,8 @@ std::vector<archive::EntrySource> Sources(const std::vector<PlannedEntry>& plann
     archive::EntrySource source{entry.name, entry.size, {}};
     if (entry.content) {
       source.read = [&entry] { return *entry.content; };
+    } else if (entry.transform) {
+      source.read = [&entry] { return entry.transform(ReadFileBytes(entry.path)); };
     } else {
       source.read = [&entry] { return ReadFileBytes(entry.path); };
     }
@@ -183,12 +238,21 @@ BuildReport BuildBook(const BuildOptions& options, const std::string& toolPath,
   const std::string program = ReadReaderProgram(readerPath);
 
   EntryList list;
+  std::optional<EscapedNames> escaped;
   if (std::optional<std::vector<ImportedEntry>> imported = ImportEntries(options, warn)) {
-    for (ImportedEntry& entry : *imported) list.Add(entry.name, std::move(entry.content), entry.origin);
+    std::vector<std::string> names;
+    for (const ImportedEntry& entry : *imported)
+      if (!SimExe::IsInternalEntryName(archive::StoredName(entry.name))) names.push_back(entry.name);
+    escaped.emplace(names);
+    for (const std::string& note : escaped->Notes()) warn(options.sourceDir + ": " + note);
+    for (ImportedEntry& entry : *imported) AddImported(list, *escaped, std::move(entry));
   } else {
-    AddPages(list, options, warn);
+    const std::vector<SourceFile> files = FolderFiles(options, warn);
+    escaped.emplace(NamesOf(files));
+    for (const std::string& note : escaped->Notes()) warn(options.sourceDir + ": " + note);
+    AddPages(list, *escaped, files);
   }
-  AddInternalEntries(list, options);
+  AddInternalEntries(list, options, *escaped);
   const std::vector<PlannedEntry> planned = std::move(list).Sorted();
 
   BookFacts facts = PlannedFacts(planned);

@@ -1,0 +1,109 @@
+#include "archive/EntryNameEscaping.h"
+
+#include <algorithm>
+
+#include "archive/EntryMarkers.h"
+
+namespace archive {
+
+namespace {
+
+constexpr unsigned char kTerminator = SimExe::kNameTerminator;
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= 0x20; }
+
+// The length of the valid UTF-8 sequence that begins at `at`, or 0.
+std::size_t SequenceLength(std::string_view text, std::size_t at) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  std::size_t length = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) length = 2;
+  else if (lead >= 0xE0 && lead <= 0xEF) length = 3;
+  else if (lead >= 0xF0 && lead <= 0xF4) length = 4;
+  if (length == 0 || at + length > text.size()) return 0;
+  for (std::size_t k = 1; k < length; ++k)
+    if ((static_cast<unsigned char>(text[at + k]) & 0xC0) != 0x80) return 0;
+  return length;
+}
+
+void AppendEscape(std::string& out, char c) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  const auto byte = static_cast<unsigned char>(c);
+  out += '%';
+  out += kDigits[byte >> 4];
+  out += kDigits[byte & 0x0F];
+}
+
+}  // namespace
+
+bool ArchiveCanHoldName(std::string_view name) {
+  return !name.empty() && name.find(static_cast<char>(kTerminator)) == std::string_view::npos &&
+         !IsBlankOrControl(name.front()) && !IsBlankOrControl(name.back());
+}
+
+std::string EscapedEntryName(std::string_view name) {
+  if (name.empty() || ArchiveCanHoldName(name)) return std::string(name);
+  std::size_t begin = 0;
+  std::size_t end = name.size();
+  while (begin < end && IsBlankOrControl(name[begin])) ++begin;
+  while (end > begin && IsBlankOrControl(name[end - 1])) --end;
+  std::string out;
+  for (std::size_t i = 0; i < begin; ++i) AppendEscape(out, name[i]);
+  for (std::size_t i = begin; i < end;) {
+    const std::size_t length = std::max<std::size_t>(1, SequenceLength(name, i));
+    const std::string_view character = name.substr(i, std::min(length, end - i));
+    if (character.find(static_cast<char>(kTerminator)) != std::string_view::npos) {
+      for (char c : character) AppendEscape(out, c);
+    } else {
+      out.append(character);
+    }
+    i += character.size();
+  }
+  for (std::size_t i = end; i < name.size(); ++i) AppendEscape(out, name[i]);
+  return out;
+}
+
+std::string DecodePercentEscapes(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
+      out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+std::string AuthorEntryName(std::string_view stored) {
+  if (stored.find('%') == std::string_view::npos) return std::string(stored);
+  std::string author = DecodePercentEscapes(stored);
+  if (author != stored && EscapedEntryName(author) == stored) return author;
+  return std::string(stored);
+}
+
+std::vector<std::string> StoredNameCandidates(std::string_view requested) {
+  std::vector<std::string> candidates;
+  const auto add = [&candidates](std::string name) {
+    if (!ArchiveCanHoldName(name)) return;
+    if (std::find(candidates.begin(), candidates.end(), name) == candidates.end())
+      candidates.push_back(std::move(name));
+  };
+  add(std::string(requested));
+  add(EscapedEntryName(requested));
+  if (requested.find('%') != std::string_view::npos) {
+    std::string decoded = DecodePercentEscapes(requested);
+    if (AuthorEntryName(decoded) != decoded) add(std::move(decoded));
+  }
+  return candidates;
+}
+
+}  // namespace archive
