@@ -115,6 +115,13 @@ std::optional<std::string> PageName(const std::string& written) {
   return ReferencedEntry("", ReplaceAll(std::string(settings::Trim(written)), "%20", " "));
 }
 
+// Whether the reader finds a page for a page-list line or home: a stored
+// name escaped at its ends ("%20a.htm") is found as it is.
+bool NamesEntry(const ReachableEntries& entries, const std::string& name) {
+  const auto entry = PageName(name);
+  return (entry && entries.Holds(*entry)) || entries.Holds(UpperCaseAscii(name));
+}
+
 void CheckPageList(const BookFacts& facts, const ReachableEntries& entries, std::vector<Finding>& findings) {
   if (!facts.pageList) return;
   const std::vector<std::string> lines = settings::EntryToLines(*facts.pageList);
@@ -125,8 +132,7 @@ void CheckPageList(const BookFacts& facts, const ReachableEntries& entries, std:
       if (lines.size() > 1) findings.push_back({"XSE2.MOXE", "page list " + where + " is empty"});
       continue;
     }
-    const auto entry = PageName(name);
-    if (!entry || !entries.Holds(*entry)) {
+    if (!NamesEntry(entries, name)) {
       findings.push_back({"XSE2.MOXE", "page list " + where + " names no entry: " + Quoted(name)});
     }
   }
@@ -147,8 +153,7 @@ void CheckHome(const BookFacts& facts, const settings::TBookSettings& book, cons
     findings.push_back({"XSE1.MOXE", "no home entry: " + from + " is empty, so the book opens on a blank page"});
     return;
   }
-  const auto entry = PageName(home);
-  if (!entry || !entries.Holds(*entry)) {
+  if (!NamesEntry(entries, home)) {
     findings.push_back({"XSE1.MOXE", "the home entry " + Quoted(home) + " (" + from + ") names no entry"});
   }
 }

@@ -74,7 +74,10 @@ std::optional<std::string> EscapedNames::RewriteEntry(const std::string& name, c
 }
 
 std::optional<std::string> EscapedNames::StoredForLine(const std::string& line) const {
-  const auto found = m_stored.find(AsciiUpper(Trimmed(line)));
+  // A line names its page trimmed, unless the name itself has blanks at
+  // its ends.
+  auto found = m_stored.find(AsciiUpper(line));
+  if (found == m_stored.end()) found = m_stored.find(AsciiUpper(Trimmed(line)));
   if (found == m_stored.end()) return std::nullopt;
   return found->second;
 }
