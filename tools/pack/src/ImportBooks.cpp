@@ -4,6 +4,7 @@
 
 #include "archive/ArchiveWriter.h"
 #include "archive/SimExe.h"
+#include "pack/ContentsPage.h"
 #include "pack/ImportChm.h"
 #include "pack/ImportEpub.h"
 #include "pack/ImportRenaming.h"
@@ -17,6 +18,7 @@ std::vector<ImportedEntry> ImportedEntries(ImportKind kind, const BuildOptions& 
                                            const std::function<void(const std::string&)>& warn) {
   const std::string& source = options.sourceDir;
   ImportedBook book = kind == ImportKind::Epub ? ReadEpub(source, warn) : ReadChm(source, warn);
+  AddContentsPage(book, kind == ImportKind::Epub, [&](const std::string& note) { warn(source + ": " + note); });
   StoreXhtmlPagesAsHtml(book);
 
   std::vector<ImportedEntry> entries;
