@@ -12,7 +12,7 @@ packages=(
   xvfb xauth xdotool imagemagick
   fonts-dejavu-core
   openbox adwaita-icon-theme
-  libzip-dev libxml2-dev libchm-dev fp-utils
+  libzip-dev libxml2-dev libchm-dev fp-utils live-manual-epub
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 googletest
   libsoup-3.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav
 )
