@@ -54,6 +54,13 @@ class WebKitBookTest : public testing::Test {
     writer.Add("index.html", kPage);
     writer.Add("style/book.css", kStyle);
     writer.Add("pics/plate one.png", protocoltest::SolidPng(255, 0, 0));
+    // "schön.htm" and "ж.png" hold the byte 0xB6 in UTF-8: stored escaped.
+    writer.Add("links.htm",
+               "<html><head><meta charset=\"utf-8\"><title>Links</title></head><body><img id=beetle src=\"%25D0%25B6.png\">"
+               "<a id=stored href=\"sch%25C3%25B6n.htm#part\">stored</a>"
+               "<a id=author href=\"sch\xC3\xB6n.htm\">author</a></body></html>");
+    writer.Add("sch%C3%B6n.htm", "<html><head><title>Schoen</title></head><body id=part>page</body></html>");
+    writer.Add("%D0%B6.png", protocoltest::SolidPng(0, 0, 255));
     SimExe::SetSelfImage(writer.Finish());
 
     eProtocol::InitializeModule();
@@ -174,6 +181,30 @@ TEST_F(WebKitBookTest, ShowsABookPageWithItsPictureAndStyleSheet) {
   EXPECT_EQ(Pixel(surface, 50, 50), 0xff0000u) << "the book's picture, scaled by its style sheet";
   EXPECT_EQ(Pixel(surface, 300, 50), 0xffffffu) << "the page's background";
   cairo_surface_destroy(surface);
+}
+
+// A page whose name the archive cannot hold opens from a link that spells
+// its stored name and from one that spells the author's name; a picture
+// stored so shows.
+TEST_F(WebKitBookTest, EscapedNamesOpenFromLinksWrittenEitherWay) {
+  for (const char* link : {"stored", "author"}) {
+    SCOPED_TRACE(link);
+    m_completed.clear();
+    ASSERT_EQ(m_view->Navigate(u"http://quillbook/links.htm"), platform::browser::kOk);
+    ASSERT_TRUE(SpinUntil([&] { return !m_completed.empty() && !m_view->Busy(); }, kWaitSeconds));
+    ASSERT_TRUE(SpinUntil([&] { return Evaluate("document.getElementById('beetle').complete") == "true"; },
+                          kWaitSeconds));
+    EXPECT_EQ(Evaluate("document.getElementById('beetle').naturalWidth"), "20");
+    m_completed.clear();
+    Evaluate(std::string("document.getElementById('") + link + "').click(); 1");
+    ASSERT_TRUE(SpinUntil(
+        [&] {
+          const char* title = webkit_web_view_get_title(WebView());
+          return title && std::string(title) == "Schoen" && !m_view->Busy();
+        },
+        kWaitSeconds)) << Evaluate("location.href + ' ' + document.title + ' ' + document.body.innerHTML") << " asked "
+                       << (m_router.asked.empty() ? "" : m_router.asked.back());
+  }
 }
 
 }  // namespace
