@@ -50,6 +50,8 @@ TEST_F(PackInitTest, WritesSettingsAndPageListBesideTheFolder) {
   EXPECT_THAT(settings, HasSubstr(kToolReadsHtml ? "\ntitle=The Lighthouse Manual\n" : "\ntitle=manual\n"));
   EXPECT_THAT(settings, HasSubstr("\nhome=Index.HTML\n"));
   EXPECT_THAT(settings, HasSubstr("\nwidth=640\n"));
+  // The search panel's all-pages button has a caption.
+  EXPECT_THAT(settings, HasSubstr("\nBL6=Search\n"));
   EXPECT_THAT(settings, HasSubstr("\n2=Search this page\n"));
   // Every section, and every key line after its own comment line.
   std::set<std::string> sections;

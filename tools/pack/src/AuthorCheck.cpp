@@ -144,7 +144,14 @@ void CheckHome(const BookFacts& facts, const settings::TBookSettings& book, cons
   const bool listMode = book.FeatureAt(20) == '1';
   std::string home = book.home;
   std::string from = "[cSettings] home";
-  if (listMode && facts.pageList) {
+  // In list mode the reader opens the page list's first line and never
+  // looks at home: without a page list that line is empty.
+  if (listMode && !facts.pageList) {
+    findings.push_back({"XSE1.MOXE", "no home entry: list mode opens the page list's first line, and the book has "
+                                     "no page list (XSE2.MOXE), so the book opens on a blank page"});
+    return;
+  }
+  if (listMode) {
     home = settings::EntryToLines(*facts.pageList).front();
     from = "the page list's first line (list mode)";
   }

@@ -99,6 +99,9 @@ std::string StarterSettings(const std::string& title, const std::string& home) {
   starter.title = title;
   starter.home = home;
   starter.DATA = kStarterFeatures;
+  // BL6 captions the search panel's all-pages button as well, which has
+  // no picture: empty, it would be a blank button.
+  starter.BL[5] = "Search";
 
   std::string text =
       "; Book settings, read by the reader at start. Every key the reader reads is\n"
