@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "archive/EntryNames.h"
 #include "archive/FolderMode.h"
 #include "archive/SimExe.h"
 #include "display/BookNamespace.h"
@@ -332,7 +333,7 @@ void BeginFolderModeAhead() {
 
 void TForm1::extract_olista() {
   TReaderState& state = ReaderState();
-  state.pageList = settings::EntryToLines(SimExe::GetEntry("XSE2.MOXE"));
+  state.pageList = settings::EntryToLines(SimExe::GetEntry(SimExe::kPageListEntry));
   if (state.pageList.empty()) state.pageList.emplace_back();
 }
 
@@ -360,7 +361,7 @@ void TForm1::set_toolbar() {
   }
 
   if (FeatureIs(16, '1')) {
-    const std::string entry = SimExe::GetEntry("LOGO.MOXE");
+    const std::string entry = SimExe::GetEntry(SimExe::kLogoEntry);
     ui::TBitmap logo;
     // An absent logo leaves an empty picture in an area of the design width.
     if (!entry.empty()) logo.LoadFromBytes(entry);
@@ -371,9 +372,7 @@ void TForm1::set_toolbar() {
   if (FeatureIs(16, '2')) Image1->SetVisible(false);
 
   for (int n = 1; n <= 9; ++n) {
-    std::string name = "B.MOXE";
-    name.insert(1, 1, static_cast<char>('0' + n));
-    const std::string entry = SimExe::GetEntry(name);
+    const std::string entry = SimExe::GetEntry(SimExe::GlyphEntry(n));
     if (entry.empty()) continue;
     ui::TBitmap glyph;
     glyph.LoadFromBytes(entry);

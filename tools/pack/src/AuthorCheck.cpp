@@ -5,6 +5,8 @@
 #include <optional>
 #include <utility>
 
+#include "archive/SimExe.h"
+#include "archive/EntryNames.h"
 #include "archive/EntryNameEscaping.h"
 #include "pack/SettingsKeys.h"
 #include "platform/system/Text.h"
@@ -27,7 +29,7 @@ using platform::system::UpperCaseAscii;
 constexpr std::string_view kBookAddress = "HTTP://QUILLBOOK/";
 
 bool IsInternal(const std::string& name) {
-  return name.size() >= 5 && name.compare(name.size() - 5, 5, ".MOXE") == 0;
+  return SimExe::IsInternalEntryName(name);
 }
 
 // Both separators as "/", the form names are compared in.
@@ -129,11 +131,11 @@ void CheckPageList(const BookFacts& facts, const ReachableEntries& entries, std:
     const std::string where = "line " + std::to_string(i + 1);
     const std::string name(settings::Trim(lines[i]));
     if (name.empty()) {
-      if (lines.size() > 1) findings.push_back({"XSE2.MOXE", "page list " + where + " is empty"});
+      if (lines.size() > 1) findings.push_back({SimExe::kPageListEntry, "page list " + where + " is empty"});
       continue;
     }
     if (!NamesEntry(entries, name)) {
-      findings.push_back({"XSE2.MOXE", "page list " + where + " names no entry: " + Quoted(name)});
+      findings.push_back({SimExe::kPageListEntry, "page list " + where + " names no entry: " + Quoted(name)});
     }
   }
 }
@@ -147,7 +149,7 @@ void CheckHome(const BookFacts& facts, const settings::TBookSettings& book, cons
   // In list mode the reader opens the page list's first line and never
   // looks at home: without a page list that line is empty.
   if (listMode && !facts.pageList) {
-    findings.push_back({"XSE1.MOXE", "no home entry: list mode opens the page list's first line, and the book has "
+    findings.push_back({SimExe::kSettingsEntry, "no home entry: list mode opens the page list's first line, and the book has "
                                      "no page list (XSE2.MOXE), so the book opens on a blank page"});
     return;
   }
@@ -157,11 +159,11 @@ void CheckHome(const BookFacts& facts, const settings::TBookSettings& book, cons
   }
   home = std::string(settings::Trim(home));
   if (home.empty()) {
-    findings.push_back({"XSE1.MOXE", "no home entry: " + from + " is empty, so the book opens on a blank page"});
+    findings.push_back({SimExe::kSettingsEntry, "no home entry: " + from + " is empty, so the book opens on a blank page"});
     return;
   }
   if (!NamesEntry(entries, home)) {
-    findings.push_back({"XSE1.MOXE", "the home entry " + Quoted(home) + " (" + from + ") names no entry"});
+    findings.push_back({SimExe::kSettingsEntry, "the home entry " + Quoted(home) + " (" + from + ") names no entry"});
   }
 }
 
@@ -183,7 +185,7 @@ void CheckUnreadKeys(const std::string& text, std::vector<Finding>& findings) {
     if (line.front() == '[' && line.back() == ']' && line.size() >= 2) {
       section = std::string(settings::Trim(std::string_view(line).substr(1, line.size() - 2)));
       if (!sections.count(UpperCaseAscii(*section)) && reported.insert("[" + UpperCaseAscii(*section)).second) {
-        findings.push_back({"XSE1.MOXE", "section [" + *section + "] is not read by the reader", false});
+        findings.push_back({SimExe::kSettingsEntry, "section [" + *section + "] is not read by the reader", false});
       }
       continue;
     }
@@ -192,7 +194,7 @@ void CheckUnreadKeys(const std::string& text, std::vector<Finding>& findings) {
     const std::string key(settings::Trim(std::string_view(line).substr(0, equals)));
     const std::string id = UpperCaseAscii(*section) + "]" + UpperCaseAscii(key);
     if (!keys.count({UpperCaseAscii(*section), UpperCaseAscii(key)}) && reported.insert(id).second) {
-      findings.push_back({"XSE1.MOXE", "key " + key + " of [" + *section + "] is not read by the reader", false});
+      findings.push_back({SimExe::kSettingsEntry, "key " + key + " of [" + *section + "] is not read by the reader", false});
     }
   }
 }
@@ -215,15 +217,15 @@ void CheckSettings(const BookFacts& facts, std::vector<Finding>& findings) {
       try {
         settings::ColorFromString(value);
       } catch (const settings::EConvertError& error) {
-        findings.push_back({"XSE1.MOXE", where + ": the reader stops its start-up with \"" + error.what() + "\""});
+        findings.push_back({SimExe::kSettingsEntry, where + ": the reader stops its start-up with \"" + error.what() + "\""});
       }
     } else if ((key.type == KeyType::Integer || key.type == KeyType::Boolean) && !settings::TryStrToInt(value)) {
-      findings.push_back({"XSE1.MOXE", where + ": not a number, so the reader uses " + key.value(defaults), false});
+      findings.push_back({SimExe::kSettingsEntry, where + ": not a number, so the reader uses " + key.value(defaults), false});
     }
   }
   CheckUnreadKeys(*facts.settings, findings);
   if (settings::ParseBookSettings(*facts.settings).DATA.empty()) {
-    findings.push_back({"XSE1.MOXE", "[cSettings] DATA is empty: the reader skips the whole book set-up "
+    findings.push_back({SimExe::kSettingsEntry, "[cSettings] DATA is empty: the reader skips the whole book set-up "
                                      "(no toolbar, no first page)",
                         false});
   }
@@ -232,7 +234,7 @@ void CheckSettings(const BookFacts& facts, std::vector<Finding>& findings) {
 void CheckSplashSeconds(const BookFacts& facts, std::vector<Finding>& findings) {
   if (!facts.splashSeconds || facts.splashSeconds->empty()) return;
   if (!settings::TryStrToInt(*facts.splashSeconds)) {
-    findings.push_back({"XSEI.MOXE", "the splash time " + Quoted(*facts.splashSeconds) +
+    findings.push_back({SimExe::kSplashSecondsEntry, "the splash time " + Quoted(*facts.splashSeconds) +
                                          " is not a number: the reader stops its start-up there"});
   }
 }

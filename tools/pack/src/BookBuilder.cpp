@@ -7,6 +7,7 @@
 #include <system_error>
 #include <vector>
 
+#include "archive/EntryNames.h"
 #include "archive/SimExe.h"
 #include "pack/FileIo.h"
 #include "pack/ImportSource.h"
@@ -150,9 +151,9 @@ void AddPages(EntryList& entries, const EscapedNames& escaped, const std::vector
 // An entry of an imported file, held in memory, under its stored name.
 void AddImported(EntryList& entries, const EscapedNames& escaped, ImportedEntry entry) {
   const std::string stored = archive::StoredName(entry.name);
-  if (stored == "XSE1.MOXE") {
+  if (stored == SimExe::kSettingsEntry) {
     entry.content = escaped.RewriteSettings(entry.content);
-  } else if (stored == "XSE2.MOXE") {
+  } else if (stored == SimExe::kPageListEntry) {
     entry.content = escaped.RewritePageList(entry.content);
   } else {
     try {
@@ -183,17 +184,17 @@ std::vector<std::string> NamesOf(const std::vector<SourceFile>& files) {
 
 void AddInternalEntries(EntryList& entries, const BuildOptions& options, const EscapedNames& escaped) {
   if (options.settings)
-    entries.Add("XSE1.MOXE", ToCrLf(escaped.RewriteSettings(ReadFileBytes(*options.settings))), "--settings");
+    entries.Add(SimExe::kSettingsEntry, ToCrLf(escaped.RewriteSettings(ReadFileBytes(*options.settings))), "--settings");
   if (options.pageList)
-    entries.Add("XSE2.MOXE", ToCrLf(escaped.RewritePageList(ReadFileBytes(*options.pageList))), "--page-list");
+    entries.Add(SimExe::kPageListEntry, ToCrLf(escaped.RewritePageList(ReadFileBytes(*options.pageList))), "--page-list");
   if (options.splash) {
-    entries.Add("XSE0.MOXE", ReadPictureAsBitmap(*options.splash, PictureRole::Splash), "--splash");
+    entries.Add(SimExe::kSplashPictureEntry, ReadPictureAsBitmap(*options.splash, PictureRole::Splash), "--splash");
   }
-  if (options.splashSeconds) entries.Add("XSEI.MOXE", *options.splashSeconds, "--splash-seconds");
-  if (options.logo) entries.Add("LOGO.MOXE", ReadPictureAsBitmap(*options.logo, PictureRole::Logo), "--logo");
+  if (options.splashSeconds) entries.Add(SimExe::kSplashSecondsEntry, *options.splashSeconds, "--splash-seconds");
+  if (options.logo) entries.Add(SimExe::kLogoEntry, ReadPictureAsBitmap(*options.logo, PictureRole::Logo), "--logo");
   for (const auto& [number, path] : options.glyphs) {
     const std::string digit(1, static_cast<char>('0' + number));
-    entries.Add(std::string("B").append(digit).append(".MOXE"), ReadPictureAsBitmap(path, PictureRole::Glyph),
+    entries.Add(SimExe::GlyphEntry(number), ReadPictureAsBitmap(path, PictureRole::Glyph),
                 std::string("--glyph ").append(digit));
   }
 }
@@ -222,9 +223,9 @@ BookFacts PlannedFacts(const std::vector<PlannedEntry>& planned) {
   for (const PlannedEntry& entry : planned) {
     facts.names.push_back(entry.storedName);
     if (!entry.content) continue;
-    if (entry.storedName == "XSE1.MOXE") facts.settings = entry.content;
-    if (entry.storedName == "XSE2.MOXE") facts.pageList = entry.content;
-    if (entry.storedName == "XSEI.MOXE") facts.splashSeconds = entry.content;
+    if (entry.storedName == SimExe::kSettingsEntry) facts.settings = entry.content;
+    if (entry.storedName == SimExe::kPageListEntry) facts.pageList = entry.content;
+    if (entry.storedName == SimExe::kSplashSecondsEntry) facts.splashSeconds = entry.content;
   }
   return facts;
 }

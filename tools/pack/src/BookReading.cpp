@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "archive/EntryNames.h"
 #include "archive/ArchiveWriter.h"
 #include "archive/SimExe.h"
 #include "pack/PackError.h"
@@ -102,9 +103,9 @@ CheckSummary CheckBookFile(const std::string& bookPath, std::ostream& out) {
 
   BookFacts facts;
   facts.names = names;
-  facts.settings = InternalEntry(names, "XSE1.MOXE");
-  facts.pageList = InternalEntry(names, "XSE2.MOXE");
-  facts.splashSeconds = InternalEntry(names, "XSEI.MOXE");
+  facts.settings = InternalEntry(names, SimExe::kSettingsEntry);
+  facts.pageList = InternalEntry(names, SimExe::kPageListEntry);
+  facts.splashSeconds = InternalEntry(names, SimExe::kSplashSecondsEntry);
   CheckSummary summary;
   PrepareHtmlParser();
   const ReachableEntries reachable(names);

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "archive/EntryNames.h"
 #include "archive/ArchiveWriter.h"
 #include "archive/SimExe.h"
 #include "pack/ContentsPage.h"
@@ -31,10 +32,10 @@ std::vector<ImportedEntry> ImportedEntries(ImportKind kind, const BuildOptions& 
   }
   if (!options.settings) {
     const std::string stem = platform::system::Utf8FromPath(platform::system::PathFromUtf8(source).stem());
-    entries.push_back({"XSE1.MOXE", ImportedSettings(book, stem), "the settings made from " + source});
+    entries.push_back({SimExe::kSettingsEntry, ImportedSettings(book, stem), "the settings made from " + source});
   }
   if (!options.pageList)
-    entries.push_back({"XSE2.MOXE", ImportedPageList(book), "the page list made from " + source});
+    entries.push_back({SimExe::kPageListEntry, ImportedPageList(book), "the page list made from " + source});
   return entries;
 }
 
