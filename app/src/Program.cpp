@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "archive/EntryNames.h"
 #include "archive/CloseRequest.h"
+#include "archive/EntryNames.h"
 #include "archive/SimExe.h"
 #include "archive/StartupGuards.h"
 #include "display/eProtocol.h"

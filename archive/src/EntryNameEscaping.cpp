@@ -3,19 +3,13 @@
 #include <algorithm>
 
 #include "archive/EntryMarkers.h"
+#include "platform/system/Paths.h"
 
 namespace archive {
 
 namespace {
 
 constexpr unsigned char kTerminator = SimExe::kNameTerminator;
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= 0x20; }
 
@@ -69,23 +63,9 @@ std::string EscapedEntryName(std::string_view name) {
   return out;
 }
 
-std::string DecodePercentEscapes(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
-      out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
-
 std::string AuthorEntryName(std::string_view stored) {
   if (stored.find('%') == std::string_view::npos) return std::string(stored);
-  std::string author = DecodePercentEscapes(stored);
+  std::string author = platform::system::DecodeUrlEscapes(stored);
   if (author != stored && EscapedEntryName(author) == stored) return author;
   return std::string(stored);
 }
@@ -100,7 +80,7 @@ std::vector<std::string> StoredNameCandidates(std::string_view requested) {
   add(std::string(requested));
   add(EscapedEntryName(requested));
   if (requested.find('%') != std::string_view::npos) {
-    std::string decoded = DecodePercentEscapes(requested);
+    std::string decoded = platform::system::DecodeUrlEscapes(requested);
     if (AuthorEntryName(decoded) != decoded) add(std::move(decoded));
   }
   return candidates;

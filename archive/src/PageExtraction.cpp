@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "EntryPath.h"
-#include "archive/EntryNameEscaping.h"
 #include "archive/CloseRequest.h"
+#include "archive/EntryNameEscaping.h"
 #include "archive/FolderMode.h"
 #include "archive/SimExe.h"
 #include "platform/system/FileBytes.h"

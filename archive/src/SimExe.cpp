@@ -5,11 +5,11 @@
 #include <optional>
 #include <vector>
 
-#include "archive/EntryNames.h"
 #include "MarkerScan.h"
 #include "ScanStretches.h"
 #include "archive/EntryIndex.h"
 #include "archive/EntryMarkers.h"
+#include "archive/EntryNames.h"
 #include "archive/FolderMode.h"
 #include "archive/Inflate.h"
 #include "platform/system/FileImage.h"

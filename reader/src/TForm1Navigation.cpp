@@ -4,6 +4,7 @@
 #include "ReaderText.h"
 #include "archive/EntryNameEscaping.h"
 #include "platform/system/CodePage.h"
+#include "platform/system/Paths.h"
 #include "reader/ReaderState.h"
 #include "reader/TForm1.h"
 #include "settings/Trim.h"
@@ -46,7 +47,7 @@ namespace {
 std::string ListKey(const std::string& name) { return archive::EscapedEntryName(name); }
 
 std::string LocationEntryName(const std::string& rest) {
-  return archive::DecodePercentEscapes(rest.substr(0, rest.find_first_of("?#")));
+  return platform::system::DecodeUrlEscapes(rest.substr(0, rest.find_first_of("?#")));
 }
 
 }  // namespace

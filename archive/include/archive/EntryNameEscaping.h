@@ -22,9 +22,6 @@ bool ArchiveCanHoldName(std::string_view name);
 // can hold comes back unchanged.
 std::string EscapedEntryName(std::string_view name);
 
-// Every "%XX" escape decoded; a "%" without two hexadecimal digits stays.
-std::string DecodePercentEscapes(std::string_view text);
-
 // The author's name that an escaped entry name stands for: the name with
 // its escapes decoded, when escaping that gives the stored name back; the
 // name itself otherwise.

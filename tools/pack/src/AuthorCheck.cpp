@@ -5,10 +5,11 @@
 #include <optional>
 #include <utility>
 
-#include "archive/SimExe.h"
-#include "archive/EntryNames.h"
 #include "archive/EntryNameEscaping.h"
+#include "archive/EntryNames.h"
+#include "archive/SimExe.h"
 #include "pack/SettingsKeys.h"
+#include "platform/system/Paths.h"
 #include "platform/system/Text.h"
 #include "settings/BookSettings.h"
 #include "settings/Color.h"
@@ -277,7 +278,7 @@ ReachableEntries::ReachableEntries(const std::vector<std::string>& names) {
 bool ReachableEntries::Holds(const std::string& entry) const {
   if (m_entries.count(entry)) return true;
   std::vector<std::string> names = archive::StoredNameCandidates(entry);
-  names.push_back(archive::DecodePercentEscapes(entry));
+  names.push_back(platform::system::DecodeUrlEscapes(entry));
   for (const std::string& name : names)
     if (m_entries.count(UpperCaseAscii(name))) return true;
   return false;

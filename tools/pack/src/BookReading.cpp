@@ -4,8 +4,8 @@
 #include <optional>
 #include <vector>
 
-#include "archive/EntryNames.h"
 #include "archive/ArchiveWriter.h"
+#include "archive/EntryNames.h"
 #include "archive/SimExe.h"
 #include "pack/PackError.h"
 #include "pack/PageReferences.h"

@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "archive/EntryNames.h"
 #include "archive/ArchiveWriter.h"
+#include "archive/EntryNames.h"
 #include "archive/SimExe.h"
 #include "pack/ContentsPage.h"
 #include "pack/ImportChm.h"

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "platform/system/Paths.h"
+
 namespace pack {
 
 namespace {
@@ -24,13 +26,6 @@ std::string JoinParts(const std::vector<std::string>& parts) {
     joined += part;
   }
   return joined;
-}
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -56,18 +51,7 @@ std::string AsciiUpper(std::string text) {
   return text;
 }
 
-std::string PercentDecode(const std::string& text) {
-  std::string decoded;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
-      decoded += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
-      i += 2;
-    } else {
-      decoded += text[i];
-    }
-  }
-  return decoded;
-}
+std::string PercentDecode(const std::string& text) { return platform::system::DecodeUrlEscapes(text); }
 
 bool IsExternalReference(const std::string& reference) {
   if (reference.rfind("//", 0) == 0) return true;
