@@ -122,7 +122,8 @@ const std::map<std::string, std::string> kChmFiles = {
      "value=\"start.htm\"></OBJECT>"
      "<UL><LI><OBJECT type=\"text/sitemap\"><param name=\"Name\" value=\"Who\"><param name=\"Local\" "
      "value=\"topics/about.htm#who\"></OBJECT>"
-     "</UL></UL></BODY></HTML>"},
+     "</UL><LI><OBJECT type=\"text/sitemap\"><param name=\"Name\" value=\"Gone\"><param name=\"Local\" "
+     "value=\"gone.htm\"></OBJECT></UL></BODY></HTML>"},
     {"help.hhp",
      "[OPTIONS]\r\nCompatibility=1.1 or later\r\nCompiled file=help.chm\r\nContents file=toc.hhc\r\n"
      "Default topic=start.htm\r\nTitle=Fixture "
@@ -341,7 +342,7 @@ TEST_F(BuiltBookTest, ChmBecomesABookInTheOrderOfItsContents) {
   EXPECT_THAT(Cat(book, "XSE1.MOXE"), HasSubstr("title=Fixture Help\r\n"));
   // The contents page made from the sitemap comes first, the default topic after it.
   EXPECT_EQ(Cat(book, "XSE2.MOXE"), "contents.htm\r\nstart.htm\r\ntopics/about.htm\r\n");
-  EXPECT_THAT(m_built.err, HasSubstr("the contents page contents.htm is made from toc.hhc (2 lines)"));
+  EXPECT_THAT(m_built.err, HasSubstr("the contents page contents.htm is made from toc.hhc (3 lines)"));
   EXPECT_EQ(Cat(book, "PICTURES/DOT.GIF"), kDotGif);
   // Links through the help file's own name become paths within the book.
   const std::string more = Cat(book, "TOPICS/MORE.HTM");
@@ -356,6 +357,8 @@ TEST_F(BuiltBookTest, ChmBecomesABookInTheOrderOfItsContents) {
   EXPECT_THAT(View().DocumentBody(),
               HasSubstr("<li><a href=\"start.htm\">Welcome</a>\n    <ul>\n      <li><a "
                         "href=\"topics/about.htm#who\">Who</a></li>"));
+  // A page the help file lacks keeps its title, with no link that leads nowhere.
+  EXPECT_THAT(View().DocumentBody(), HasSubstr("<li><span>Gone</span></li>"));
   Next();
   EXPECT_THAT(View().DocumentBody(), HasSubstr("the welcome page"));
   Next();

@@ -2,6 +2,7 @@
 // lines, and the contents page an import adds.
 #include <algorithm>
 #include <map>
+#include <set>
 #include <optional>
 
 #include "ImportXml.h"
@@ -250,11 +251,23 @@ std::vector<std::string> LinkedStyleSheets(const std::string& pageName, const st
   return sheets;
 }
 
+// A line whose target the book does not hold keeps its title, unlinked.
+void UnlinkMissing(std::vector<ContentsLine>& lines, const std::set<std::string>& held) {
+  for (ContentsLine& line : lines) {
+    if (!line.target.empty() && !held.count(AsciiUpper(line.target.substr(0, line.target.find('#')))))
+      line.target.clear();
+    UnlinkMissing(line.below, held);
+  }
+}
+
 void AddContentsPage(ImportedBook& book, bool epub, const std::function<void(const std::string&)>& note) {
   const ImportedFile* source = epub ? EpubContentsFile(book.files) : ChmContentsFile(book.files);
   if (!source) return;
-  const std::vector<ContentsLine> contents = ReadContentsFile(source->name, source->content);
+  std::vector<ContentsLine> contents = ReadContentsFile(source->name, source->content);
   if (contents.empty()) return;
+  std::set<std::string> held;
+  for (const ImportedFile& file : book.files) held.insert(AsciiUpper(file.name));
+  UnlinkMissing(contents, held);
   std::vector<std::string> names;
   for (const ImportedFile& file : book.files) names.push_back(file.name);
   const std::string pageName = FreeContentsPageName(names);
@@ -264,7 +277,8 @@ void AddContentsPage(ImportedBook& book, bool epub, const std::function<void(con
       sheets = LinkedStyleSheets(home->name, home->content);
   }
   const std::string sourceName = source->name;
-  book.files.push_back({pageName, ContentsPageHtml(pageName, book.title, contents, sheets)});
+  const std::string title = book.title.empty() ? "Contents" : book.title;
+  book.files.push_back({pageName, ContentsPageHtml(pageName, title, contents, sheets)});
   book.pageList.insert(book.pageList.begin(), pageName);
   note("the contents page " + pageName + " is made from " + sourceName + " (" +
        std::to_string(CountLines(contents)) + " lines) and comes first in the page list");
