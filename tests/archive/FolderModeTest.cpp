@@ -124,8 +124,9 @@ TEST_F(FolderModeTest, AnEscapedNameIsReachedUnderTheAuthorsNameToo) {
                                       {"PLAIN.HTM", "plain"}};
   SimExe::SetSelfImage(Book(entries));
   const std::string folder = Extract();
+  // Entry names are 8-bit text, written as the system's paths.
   const auto read = [&folder](const std::string& name) {
-    return testsupport::ReadFile(platform::system::PathFromUtf8(folder + name));
+    return testsupport::ReadFile(platform::system::PathFromUtf8(folder + platform::system::AnsiToPath(name)));
   };
   for (const Entry& entry : entries) EXPECT_EQ(read(entry.name), entry.content) << entry.name;
   EXPECT_EQ(read("SCH\xC3\xB6N.HTM"), "schoen");

@@ -1,8 +1,10 @@
 #include "display/eProtocol.h"
 
+#include <algorithm>
 #include <limits>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "archive/EntryNameEscaping.h"
 #include "archive/SimExe.h"
@@ -95,6 +97,7 @@ HRESULT QB_STDCALL TeProtocol::Start(const char16_t* url, platform::urlmon::IInt
   if (!sink) return E_POINTER;
 
   m_requestedUrl = std::move(requested);
+  m_requestedUtf8 = platform::system::WideToPath(url);
   m_bytesDelivered = 0;
   m_bodySize = 0;
   m_bodyMemory = nullptr;
@@ -125,8 +128,15 @@ HRESULT QB_STDCALL TeProtocol::Start(const char16_t* url, platform::urlmon::IInt
 void TeProtocol::ServeEntry(const AnsiString& url) {
   // A page whose name the archive cannot hold is stored escaped; a link
   // may name it either way.
+  // Where the 8-bit text is not UTF-8 (Windows), the builder's UTF-8
+  // names are asked for as well.
+  std::vector<std::string> names = archive::StoredNameCandidates(EntryNameFromUrl(url));
+  if (m_requestedUtf8 != url) {
+    for (std::string& name : archive::StoredNameCandidates(EntryNameFromUrl(m_requestedUtf8)))
+      if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(std::move(name));
+  }
   std::string bytes;
-  for (const std::string& name : archive::StoredNameCandidates(EntryNameFromUrl(url))) {
+  for (const std::string& name : names) {
     bytes = SimExe::GetEntry(name);
     if (!bytes.empty()) break;
   }

@@ -125,11 +125,9 @@ TEST_F(TeProtocolTest, AnswersEveryUrlUnderThePrefixWithTheEntryItNames) {
       {"an internal entry", u"http://quillbook/XSE1.MOXE", kSettings},
       {"the host text again in the path", u"http://quillbook/quillbook/page.htm", kHostInPathPage},
       {"the host in capitals is not found in the URL", u"http://QUILLBOOK/index.html", ""},
-#ifndef _WIN32
-      // In UTF-8, the 8-bit text of Linux, "ö" holds the byte 0xB6; in a
-      // Windows code page it is another byte, and the name needs no escape.
+      // In UTF-8, "ö" holds the byte 0xB6: the builder stores names in
+      // UTF-8 on every system.
       {"an escaped name asked for by the author's name", u"http://quillbook/sch\u00f6n.htm", kEscapedNamePage},
-#endif
       {"an escaped name asked for as stored", u"http://quillbook/SCH%C3%B6N.HTM", kEscapedNamePage},
       {"an escaped name as a browser spells the stored one", u"http://quillbook/sch%25C3%25B6n.htm", kEscapedNamePage},
       {"a leading blank asked for", u"http://quillbook/%20lead.htm", kLeadingBlankPage},
