@@ -1,6 +1,8 @@
 // Back, Next, Reload, Home and Stop in history and list mode, and the slideshow.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "ReaderFixture.h"
 #include "platform/browser/BrowserUrl.h"
 #include "platform/system/CodePage.h"
@@ -43,24 +45,37 @@ struct StepCase {
 
 void PrintTo(const StepCase& c, std::ostream* out) { *out << c.name; }
 
-class ListStepTest : public ReaderTest, public ::testing::WithParamInterface<StepCase> {};
+// The reader on the book loaded, its first page shown; then a link to
+// screen (when given), the list position set, and one click of Back (1) or
+// Next (2).
+class ListStepFixture : public ReaderTest {
+ protected:
+  // screen is asked for once the reader has started (and so made its
+  // folder in folder mode).
+  void StepFrom(const std::string& firstBody, const std::function<std::string()>& screenAfterStart, int position,
+                int button, const std::string& body, int positionAfter) {
+    auto& form = CreateReader();
+    Settle();
+    ASSERT_EQ(View().DocumentBody(), firstBody);
+    if (const std::string screen = screenAfterStart(); !screen.empty()) {
+      ASSERT_EQ(View().Navigate(AnsiToWide(screen)), platform::browser::kOk);
+      Settle();
+    }
+    Unit1::ReaderState().listPosition = position;
+    form.SpeedButton(button)->Click();
+    Settle();
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(View().DocumentBody(), body);
+    EXPECT_EQ(Unit1::ReaderState().listPosition, positionAfter);
+  }
+};
+
+class ListStepTest : public ListStepFixture, public ::testing::WithParamInterface<StepCase> {};
 
 TEST_P(ListStepTest, StepsThroughThePageListFromThePageOnScreen) {
   const StepCase& c = GetParam();
   LoadBook(FivePages({"[cSettings]", "DATA=" + Flags({{1, '1'}, {2, '1'}, {20, '1'}})}, kFiveList));
-  auto& form = CreateReader();
-  Settle();
-  ASSERT_EQ(View().DocumentBody(), "page 0");
-  if (!c.screen.empty()) {
-    ASSERT_EQ(View().Navigate(AnsiToWide(c.screen)), platform::browser::kOk);
-    Settle();
-  }
-  Unit1::ReaderState().listPosition = c.position;
-  form.SpeedButton(c.button)->Click();
-  Settle();
-  EXPECT_TRUE(Boxes().empty());
-  EXPECT_EQ(View().DocumentBody(), c.body);
-  EXPECT_EQ(Unit1::ReaderState().listPosition, c.positionAfter);
+  StepFrom("page 0", [&c] { return c.screen; }, c.position, c.button, c.body, c.positionAfter);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -107,7 +122,7 @@ struct NamedStepCase {
 
 void PrintTo(const NamedStepCase& c, std::ostream* out) { *out << c.name; }
 
-class ListStepNamesTest : public ReaderTest,
+class ListStepNamesTest : public ListStepFixture,
                           public ::testing::WithParamInterface<std::tuple<NamedStepCase, bool>> {};
 
 const std::string kStoredList = "a.htm\r\ncaf\xC3\xA9.htm\r\nsch%C3%B6n.htm\r\nc.htm\r\nd.htm";
@@ -117,19 +132,11 @@ const std::string kAuthorList = "a.htm\r\ncaf\xC3\xA9.htm\r\nsch\xC3\xB6n.htm\r\
 TEST_P(ListStepNamesTest, TakesThePositionFromThePageOnScreen) {
   const auto& [c, folderMode] = GetParam();
   LoadBook(NamedPages(Flags({{1, '1'}, {2, '1'}, {18, folderMode ? '1' : '0'}, {20, '1'}}), c.list));
-  auto& form = CreateReader();
-  Settle();
-  ASSERT_EQ(View().DocumentBody(), "page a");
-  const std::string prefix = WideToAnsi(Unit1::ReaderState().pageUrlPrefix);
-  const std::string screen = folderMode ? platform::browser::UrlFromText(prefix) + c.screen : prefix + c.screen;
-  ASSERT_EQ(View().Navigate(AnsiToWide(screen)), platform::browser::kOk);
-  Settle();
-  Unit1::ReaderState().listPosition = c.position;
-  form.SpeedButton(c.button)->Click();
-  Settle();
-  EXPECT_TRUE(Boxes().empty());
-  EXPECT_EQ(View().DocumentBody(), c.body);
-  EXPECT_EQ(Unit1::ReaderState().listPosition, c.positionAfter);
+  const auto screen = [&c, folderMode = folderMode] {
+    const std::string prefix = WideToAnsi(Unit1::ReaderState().pageUrlPrefix);
+    return folderMode ? platform::browser::UrlFromText(prefix) + c.screen : prefix + c.screen;
+  };
+  StepFrom("page a", screen, c.position, c.button, c.body, c.positionAfter);
 }
 
 INSTANTIATE_TEST_SUITE_P(

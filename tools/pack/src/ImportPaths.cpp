@@ -1,5 +1,6 @@
 #include "pack/ImportPaths.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/system/Paths.h"
@@ -83,6 +84,21 @@ std::optional<std::string> ResolveEntryPath(const std::string& fromEntry, const 
   }
   if (parts.empty()) return std::nullopt;
   return JoinParts(parts);
+}
+
+std::optional<EntryReference> ReadEntryReference(const std::string& fromEntry, const std::string& reference) {
+  std::size_t begin = 0;
+  std::size_t end = reference.size();
+  while (begin < end && static_cast<unsigned char>(reference[begin]) <= ' ') ++begin;
+  while (end > begin && static_cast<unsigned char>(reference[end - 1]) <= ' ') --end;
+  const std::string trimmed = reference.substr(begin, end - begin);
+  if (trimmed.empty() || trimmed.front() == '#' || IsExternalReference(trimmed)) return std::nullopt;
+  const std::size_t pathEnd = std::min(trimmed.find_first_of("?#"), trimmed.size());
+  EntryReference read{trimmed.substr(0, pathEnd), {}, trimmed.substr(pathEnd)};
+  const std::optional<std::string> target = ResolveEntryPath(fromEntry, PercentDecode(read.written));
+  if (!target) return std::nullopt;
+  read.target = *target;
+  return read;
 }
 
 std::string RelativePath(const std::string& fromEntry, const std::string& toEntry) {

@@ -57,17 +57,14 @@ std::optional<std::string> EscapedNames::RewriteEntry(const std::string& name, c
   if (Empty()) return std::nullopt;
   const std::string from = StoredName(name);
   const ReferenceRewriter rewrite = [this, &name, &from](const std::string& reference) -> std::optional<std::string> {
-    const std::string trimmed = Trimmed(reference);
-    if (trimmed.empty() || trimmed.front() == '#' || IsExternalReference(trimmed)) return std::nullopt;
-    const std::size_t pathEnd = trimmed.find_first_of("?#");
-    const std::string written = trimmed.substr(0, pathEnd);
-    const std::optional<std::string> target = ResolveEntryPath(name, PercentDecode(written));
-    if (!target) return std::nullopt;
-    const auto stored = m_stored.find(AsciiUpper(*target));
+    const std::optional<EntryReference> read = ReadEntryReference(name, reference);
+    if (!read) return std::nullopt;
+    const auto stored = m_stored.find(AsciiUpper(read->target));
     if (stored == m_stored.end()) return std::nullopt;
-    const std::string path = written.front() == '/' ? "/" + stored->second : RelativePath(from, stored->second);
-    std::string rewritten = AddressOfEntryPath(path) + (pathEnd == std::string::npos ? "" : trimmed.substr(pathEnd));
-    if (rewritten == trimmed) return std::nullopt;
+    const std::string path =
+        !read->written.empty() && read->written.front() == '/' ? "/" + stored->second : RelativePath(from, stored->second);
+    std::string rewritten = AddressOfEntryPath(path) + read->rest;
+    if (rewritten == read->written + read->rest) return std::nullopt;
     return rewritten;
   };
   return RewriteEntryReferences(name, content, rewrite);
