@@ -34,11 +34,23 @@ void AppendEscape(std::string& out, char c) {
   out += kDigits[byte & 0x0F];
 }
 
+// Whether the name, inside its markers, makes the reader see a marker
+// that is not one: it holds an opening or closing text, it ends with the
+// start of an opening text (the next entry's completes it), or it begins
+// with the end of one (after the closing text before it). The marker
+// texts are compared with the reader's one copy of them.
+bool MakesStrayMarker(std::string_view name) {
+  const std::string_view opening(SimExe::kEntryOpening, SimExe::kMarkerTextLength);
+  const std::string_view closing(SimExe::kEntryClosing, SimExe::kMarkerTextLength);
+  return name.find(opening) != std::string_view::npos || name.find(closing) != std::string_view::npos ||
+         name.ends_with(opening.substr(0, 3)) || name.starts_with(opening.substr(1));
+}
+
 }  // namespace
 
 bool ArchiveCanHoldName(std::string_view name) {
   return !name.empty() && name.find(static_cast<char>(kTerminator)) == std::string_view::npos &&
-         !IsBlankOrControl(name.front()) && !IsBlankOrControl(name.back());
+         !IsBlankOrControl(name.front()) && !IsBlankOrControl(name.back()) && !MakesStrayMarker(name);
 }
 
 std::string EscapedEntryName(std::string_view name) {
@@ -47,12 +59,15 @@ std::string EscapedEntryName(std::string_view name) {
   std::size_t end = name.size();
   while (begin < end && IsBlankOrControl(name[begin])) ++begin;
   while (end > begin && IsBlankOrControl(name[end - 1])) --end;
+  // A marker made of the name goes with its "#" escaped.
+  const bool escapeHashes = MakesStrayMarker(name);
   std::string out;
   for (std::size_t i = 0; i < begin; ++i) AppendEscape(out, name[i]);
   for (std::size_t i = begin; i < end;) {
     const std::size_t length = std::max<std::size_t>(1, SequenceLength(name, i));
     const std::string_view character = name.substr(i, std::min(length, end - i));
-    if (character.find(static_cast<char>(kTerminator)) != std::string_view::npos) {
+    if (character.find(static_cast<char>(kTerminator)) != std::string_view::npos ||
+        (escapeHashes && character == "#")) {
       for (char c : character) AppendEscape(out, c);
     } else {
       out.append(character);

@@ -23,6 +23,13 @@ TEST(EntryNameEscaping, EscapesOnlyWhatTheArchiveCannotHold) {
       {"a lone terminator byte (an 8-bit code page)", "a\xB6.htm", "a%B6.htm"},
       {"a broken sequence: the byte alone", "\xC3\xC3\xB6.htm", "\xC3%C3%B6.htm"},
       {"blanks and control bytes at the ends", " a b.htm\t", "%20a b.htm%09"},
+      // Marker text of the name's own: inside it, or completed by the
+      // markers around it.
+      {"an opening text inside", "a#1!#b.htm", "a%231!%23b.htm"},
+      {"a closing text inside", "x!2!#y.htm", "x!2!%23y.htm"},
+      {"the start of an opening text at the end", "menu#1!", "menu%231!"},
+      {"the end of an opening text at the start", "1!#.htm", "1!%23.htm"},
+      {"a # elsewhere stays", "c#.htm", "c#.htm"},
   };
   for (const EscapeCase& c : cases) {
     SCOPED_TRACE(c.what);

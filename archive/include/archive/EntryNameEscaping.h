@@ -6,8 +6,8 @@
 
 // Names an author can give a page that the archive cannot hold as they are:
 // a byte 0xB6 (the name terminator; in UTF-8 it is part of "ö", "ж", "ζ"
-// and many more), or a blank or control byte at either end (the entry scan
-// trims them away). Such a name is stored with the offending characters
+// and many more), a blank or control byte at either end (the entry scan
+// trims them away), or marker text made of the name's own "#" and "!". Such a name is stored with the offending characters
 // written as "%XX" escapes of their bytes ("sch%C3%B6n.htm"); every other
 // name is stored as it is. The reader finds the page under either form.
 namespace archive {
@@ -17,8 +17,9 @@ bool ArchiveCanHoldName(std::string_view name);
 
 // The name the archive holds for name: every character holding the byte
 // 0xB6 (all the bytes of its UTF-8 sequence; a byte outside a valid
-// sequence alone) and every byte of 0x20 or less at the start or the end
-// written as "%XX" with capital hexadecimal digits. A name the archive
+// sequence alone), every byte of 0x20 or less at the start or the end, and
+// every "#" of a name that makes marker text, written as "%XX" with
+// capital hexadecimal digits. A name the archive
 // can hold comes back unchanged.
 std::string EscapedEntryName(std::string_view name);
 

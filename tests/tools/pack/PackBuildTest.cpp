@@ -369,7 +369,7 @@ TEST_F(PackBuildTest, OutputInsideThePagesFolderStaysOutOfTheBook) {
 }
 
 // A name the archive cannot hold (the byte 0xB6 is part of the UTF-8 of
-// "ö" and "ж", blanks at the ends are trimmed away) is stored escaped; the
+// "ö" and "ж", blanks at the ends are trimmed away, marker text) is stored escaped; the
 // links to it, the page list and home are rewritten, and the build says so.
 TEST_F(PackBuildTest, NamesTheArchiveCannotHoldAreStoredEscaped) {
   struct Case {
@@ -389,6 +389,8 @@ TEST_F(PackBuildTest, NamesTheArchiveCannotHoldAreStoredEscaped) {
       {"sub/end.htm ", "SUB/END.HTM%20", "sub/end.htm%20", "sub/end.htm%2520"},
 #endif
       {"\xd0\xb6/inner.htm", "%D0%B6/INNER.HTM", "/\xd0\xb6/inner.htm", "/%25D0%25B6/inner.htm"},
+      // The name's own "#" and "!" would make an entry marker.
+      {"a#1!#b.htm", "A%231!%23B.HTM", "a%231!%23b.htm", "a%25231!%2523b.htm"},
   };
   std::string links = "<html><head><link rel=stylesheet href=\"s.css\"></head><body>";
   std::string list;
