@@ -11,6 +11,7 @@
 #include "display/BookNamespace.h"
 #include "display/eProtocol.h"
 #include "platform/system/CodePage.h"
+#include "platform/system/Paths.h"
 #include "platform/ui/Application.h"
 #include "reader/DesignPictures.h"
 #include "reader/ReaderState.h"
@@ -319,7 +320,16 @@ void TForm1::FolderModeStart() {
   } while (m_browser->Busy() && !app.Terminated());
 
   const std::string location = WideToAnsi(m_browser->LocationURL());
-  state.locationPrefix = AnsiToWide(RemoveAll(location, state.bookSettings.home));
+  // The location names the folder as an address: the home page's name
+  // there is escaped ("my%20page.htm", "sch%25C3%25B6n.htm") where it holds
+  // characters an address cannot, so the folder's own address is taken
+  // when the location begins with it.
+  const std::string folderUrl = platform::system::FileUrlFromPath(WideToPath(state.pageUrlPrefix));
+  if (!folderUrl.empty() && location.rfind(folderUrl, 0) == 0) {
+    state.locationPrefix = AnsiToWide(folderUrl);
+  } else {
+    state.locationPrefix = AnsiToWide(RemoveAll(location, state.bookSettings.home));
+  }
 }
 
 void BeginFolderModeAhead() {

@@ -155,6 +155,29 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "Folder" : "Protocol");
     });
 
+// In folder mode the location names the first page with its name escaped
+// as an address; the list position still follows the page on screen.
+TEST_F(ReaderTest, FolderModeFollowsThePageOnScreenWhenTheFirstPageNeedsEscapes) {
+  for (const std::string first : {"sch%C3%B6n.htm", "my page.htm"}) {
+    SCOPED_TRACE(first);
+    std::map<std::string, std::string> pages =
+        NamedPages(Flags({{1, '1'}, {2, '1'}, {18, '1'}, {20, '1'}}), first + "\r\na.htm\r\nc.htm\r\nd.htm");
+    pages["MY PAGE.HTM"] = "page schoen";
+    LoadBook(pages);
+    auto& form = CreateReader();
+    Settle();
+    ASSERT_EQ(View().DocumentBody(), "page schoen");
+    const std::string folder = platform::browser::UrlFromText(WideToAnsi(Unit1::ReaderState().pageUrlPrefix));
+    EXPECT_EQ(WideToAnsi(Unit1::ReaderState().locationPrefix), folder);
+    ASSERT_EQ(View().Navigate(AnsiToWide(folder + "c.htm")), platform::browser::kOk);
+    Settle();
+    form.SpeedButton(2)->Click();
+    Settle();
+    EXPECT_EQ(View().DocumentBody(), "page d");
+    DestroyReader();
+  }
+}
+
 TEST_F(ReaderTest, ListLineWithATrailingBlankOpensButNeverMatches) {
   LoadBook(FivePages({"[cSettings]", "DATA=" + Flags({{20, '1'}})}, "p0.htm\r\np3.htm \r\np4.htm"));
   auto& form = CreateReader();
