@@ -320,16 +320,15 @@ void TForm1::FolderModeStart() {
   } while (m_browser->Busy() && !app.Terminated());
 
   const std::string location = WideToAnsi(m_browser->LocationURL());
-  // The location names the folder as an address: the home page's name
-  // there is escaped ("my%20page.htm", "sch%25C3%25B6n.htm") where it holds
-  // characters an address cannot, so the folder's own address is taken
-  // when the location begins with it.
+  std::string prefix = RemoveAll(location, state.bookSettings.home);
+  // The location spells the home page's name as an address, escaped where
+  // it holds characters an address cannot ("my%20page.htm",
+  // "sch%25C3%25B6n.htm"). When the name is not found there, the whole
+  // location would be the prefix and no other page would ever match it:
+  // the folder's own address is the prefix then.
   const std::string folderUrl = platform::system::FileUrlFromPath(WideToPath(state.pageUrlPrefix));
-  if (!folderUrl.empty() && location.rfind(folderUrl, 0) == 0) {
-    state.locationPrefix = AnsiToWide(folderUrl);
-  } else {
-    state.locationPrefix = AnsiToWide(RemoveAll(location, state.bookSettings.home));
-  }
+  if (prefix == location && !folderUrl.empty() && location.rfind(folderUrl, 0) == 0) prefix = folderUrl;
+  state.locationPrefix = AnsiToWide(prefix);
 }
 
 void BeginFolderModeAhead() {
