@@ -55,10 +55,10 @@ std::string Target(const std::string& fileName, const std::string& reference) {
   return entry ? *entry + rest : "";
 }
 
-// The title and target of a list item: its sitemap object's Name and
-// Local, or its first link or span.
-void ReadLabel(const std::string& fileName, xmlNode* item, ContentsLine& line) {
-  for (xmlNode* child = item->children; child; child = child->next) {
+// The title and target of a list item from its nodes, first onwards: its
+// sitemap object's Name and Local, or its first link or span.
+void ReadLabel(const std::string& fileName, xmlNode* first, ContentsLine& line) {
+  for (xmlNode* child = first; child; child = child->next) {
     if (IsElement(child, "object")) {
       for (xmlNode* param = child->children; param; param = param->next) {
         if (!IsElement(param, "param")) continue;
@@ -80,8 +80,6 @@ void ReadLabel(const std::string& fileName, xmlNode* item, ContentsLine& line) {
   }
 }
 
-std::vector<ContentsLine> ReadList(const std::string& fileName, xmlNode* list);
-
 // A list's items; a list written right inside a list (as help files write
 // their sitemaps) belongs to the item before it.
 std::vector<ContentsLine> ReadList(const std::string& fileName, xmlNode* list) {
@@ -89,7 +87,7 @@ std::vector<ContentsLine> ReadList(const std::string& fileName, xmlNode* list) {
   for (xmlNode* child = list->children; child; child = child->next) {
     if (IsElement(child, "li")) {
       ContentsLine line;
-      ReadLabel(fileName, child, line);
+      ReadLabel(fileName, child->children, line);
       for (xmlNode* inner = child->children; inner; inner = inner->next) {
         if (!IsList(inner)) continue;
         std::vector<ContentsLine> below = ReadList(fileName, inner);
@@ -105,9 +103,7 @@ std::vector<ContentsLine> ReadList(const std::string& fileName, xmlNode* list) {
     } else if (IsElement(child, "object")) {
       // An item whose <li> the parser did not keep.
       ContentsLine line;
-      xmlNode holder{};
-      holder.children = child;
-      ReadLabel(fileName, &holder, line);
+      ReadLabel(fileName, child, line);
       if (!line.title.empty() || !line.target.empty()) lines.push_back(std::move(line));
     }
   }
@@ -147,7 +143,7 @@ void TopLists(xmlNode* node, std::vector<xmlNode*>& lists) {
 std::vector<ContentsLine> ReadNavPoints(const std::string& fileName, xmlNode* parent) {
   std::vector<ContentsLine> lines;
   for (xmlNode* child = parent->children; child; child = child->next) {
-    if (!IsElement(child, "navPoint") && !SameName(Name(child->name), "navpoint")) continue;
+    if (!IsElement(child, "navpoint")) continue;
     ContentsLine line;
     for (xmlNode* part = child->children; part; part = part->next) {
       if (IsElement(part, "navlabel") && line.title.empty()) line.title = CollapseSpaces(NodeText(part));
