@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "archive/CloseRequest.h"
+#include "archive/EntryNames.h"
 #include "archive/SimExe.h"
 #include "archive/StartupGuards.h"
 #include "display/eProtocol.h"
@@ -206,7 +207,7 @@ int RunProgram(const std::vector<std::string>& arguments, const TProgramParts& p
 
       // Phase B: the program body.
       loadSelfImage();
-      SplashHolder() = SimExe::GetEntry("XSEI.MOXE");
+      SplashHolder() = SimExe::GetEntry(SimExe::kSplashSecondsEntry);
       Splash::TSplashScreen* splash = nullptr;
       if (!SplashHolder().empty()) {
         // The body has just read the program file; the splash would read

@@ -15,6 +15,7 @@
 
 #include "EntryPath.h"
 #include "archive/CloseRequest.h"
+#include "archive/EntryNameEscaping.h"
 #include "archive/FolderMode.h"
 #include "archive/SimExe.h"
 #include "platform/system/FileBytes.h"
@@ -26,6 +27,8 @@
 
 namespace SimExe {
 namespace {
+
+using archive::AuthorEntryName;
 
 namespace sys = platform::system;
 
@@ -161,6 +164,32 @@ void RemoveWrittenAfter(const std::vector<PageItem>& items, std::size_t index, c
   }
 }
 
+// A page stored under an escaped name (its own name holds a byte the
+// archive cannot hold) is reached under the author's name as well: a link
+// of that name leads to its file, or a copy where no link can be made.
+// The author's name is a convenience, so a failure here is no failure of
+// the extraction.
+void AddAuthorNames(const std::vector<PageItem>& items, const std::string& folder) {
+  for (const PageItem& item : items) {
+    const std::string author = AuthorEntryName(item.name);
+    if (author == item.name || !EntryStaysInside(author)) continue;
+    const std::string path = EntryRelativePath(author);
+    std::error_code error;
+    const std::filesystem::path place = sys::PathFromUtf8(folder + path);
+    if (!std::filesystem::is_regular_file(sys::PathFromUtf8(folder + item.path), error) ||
+        std::filesystem::exists(std::filesystem::symlink_status(place, error)))
+      continue;
+    std::filesystem::create_directories(place.parent_path(), error);
+    // From the link's folder up to the top, then down to the file.
+    std::string target;
+    for (char c : path)
+      if (c == '/') target += "../";
+    target += item.path;
+    std::filesystem::create_symlink(sys::PathFromUtf8(target), place, error);
+    if (error) std::filesystem::copy_file(sys::PathFromUtf8(folder + item.path), place, error);
+  }
+}
+
 }  // namespace
 
 struct PageWrites::Job {
@@ -267,6 +296,7 @@ void PageWrites::Finish(const std::function<void()>& processMessages) {
   Job& job = *m_job;
   if (!job.parallel) {
     ExtractOneByOne(job.items, job.folder, processMessages);
+    AddAuthorNames(job.items, job.folder);
     return;
   }
   std::exception_ptr messageError;
@@ -288,6 +318,7 @@ void PageWrites::Finish(const std::function<void()>& processMessages) {
   if (failure.Happened()) RemoveWrittenAfter(job.items, failure.Index(), job.folder);
   if (messageError) std::rethrow_exception(messageError);
   if (failure.Happened()) std::rethrow_exception(failure.Error());
+  AddAuthorNames(job.items, job.folder);
 }
 
 void ExtractPageEntries(const std::string& folder, const std::function<void()>& processMessages) {

@@ -9,6 +9,7 @@
 #include "ScanStretches.h"
 #include "archive/EntryIndex.h"
 #include "archive/EntryMarkers.h"
+#include "archive/EntryNames.h"
 #include "archive/FolderMode.h"
 #include "archive/Inflate.h"
 #include "platform/system/FileImage.h"
@@ -210,7 +211,7 @@ bool IsInternalEntryName(std::string_view name) {
   const std::size_t dot = name.find_last_of('.');
   if (dot == std::string_view::npos) return false;
   if (separator != std::string_view::npos && dot < separator) return false;
-  return name.substr(dot) == ".MOXE";
+  return name.substr(dot) == kInternalExtension;
 }
 
 }  // namespace SimExe

@@ -5,11 +5,13 @@
 #include <stdexcept>
 #include <string>
 
+#include "archive/EntryNames.h"
 #include "archive/FolderMode.h"
 #include "archive/SimExe.h"
 #include "display/BookNamespace.h"
 #include "display/eProtocol.h"
 #include "platform/system/CodePage.h"
+#include "platform/system/Paths.h"
 #include "platform/ui/Application.h"
 #include "reader/DesignPictures.h"
 #include "reader/ReaderState.h"
@@ -332,7 +334,15 @@ void TForm1::FolderModeStart() {
   while (m_browser->Busy() && !app.Terminated()) app.WaitMessages(kFirstPageWaitTurnMs);
 
   const std::string location = WideToAnsi(m_browser->LocationURL());
-  state.locationPrefix = AnsiToWide(RemoveAll(location, state.bookSettings.home));
+  std::string prefix = RemoveAll(location, state.bookSettings.home);
+  // The location spells the home page's name as an address, escaped where
+  // it holds characters an address cannot ("my%20page.htm",
+  // "sch%25C3%25B6n.htm"). When the name is not found there, the whole
+  // location would be the prefix and no other page would ever match it:
+  // the folder's own address is the prefix then.
+  const std::string folderUrl = platform::system::FileUrlFromPath(WideToPath(state.pageUrlPrefix));
+  if (prefix == location && !folderUrl.empty() && location.rfind(folderUrl, 0) == 0) prefix = folderUrl;
+  state.locationPrefix = AnsiToWide(prefix);
 }
 
 void BeginFolderModeAhead() {
@@ -346,7 +356,7 @@ void BeginFolderModeAhead() {
 
 void TForm1::extract_olista() {
   TReaderState& state = ReaderState();
-  state.pageList = settings::EntryToLines(SimExe::GetEntry("XSE2.MOXE"));
+  state.pageList = settings::EntryToLines(SimExe::GetEntry(SimExe::kPageListEntry));
   if (state.pageList.empty()) state.pageList.emplace_back();
 }
 
@@ -374,7 +384,7 @@ void TForm1::set_toolbar() {
   }
 
   if (FeatureIs(16, '1')) {
-    const std::string entry = SimExe::GetEntry("LOGO.MOXE");
+    const std::string entry = SimExe::GetEntry(SimExe::kLogoEntry);
     ui::TBitmap logo;
     // An absent logo leaves an empty picture in an area of the design width.
     if (!entry.empty()) logo.LoadFromBytes(entry);
@@ -385,9 +395,7 @@ void TForm1::set_toolbar() {
   if (FeatureIs(16, '2')) Image1->SetVisible(false);
 
   for (int n = 1; n <= 9; ++n) {
-    std::string name = "B.MOXE";
-    name.insert(1, 1, static_cast<char>('0' + n));
-    const std::string entry = SimExe::GetEntry(name);
+    const std::string entry = SimExe::GetEntry(SimExe::GlyphEntry(n));
     if (entry.empty()) continue;
     ui::TBitmap glyph;
     glyph.LoadFromBytes(entry);

@@ -2,7 +2,9 @@
 #include <string>
 
 #include "ReaderText.h"
+#include "archive/EntryNameEscaping.h"
 #include "platform/system/CodePage.h"
+#include "platform/system/Paths.h"
 #include "reader/ReaderState.h"
 #include "reader/TForm1.h"
 #include "settings/Trim.h"
@@ -38,19 +40,33 @@ void TForm1::NavigateToPage(const platform::system::AnsiString& name) {
   }
 }
 
+namespace {
+
+// The entry name a location names once the location prefix is gone: the
+// query and the fragment cut off and every escape decoded, in the form the
+// archive stores it under (a name it cannot hold is stored escaped).
+std::string ListKey(const std::string& name) { return archive::EscapedEntryName(name); }
+
+std::string LocationEntryName(const std::string& rest) {
+  return platform::system::DecodeUrlEscapes(rest.substr(0, rest.find_first_of("?#")));
+}
+
+}  // namespace
+
 void TForm1::SyncListPosition() {
   TReaderState& state = ReaderState();
   const std::string location = WideToAnsi(Browser().LocationURL());
-  const std::string name = ReplaceAll(RemoveAll(location, WideToAnsi(state.locationPrefix)), "%20", " ");
+  const std::string name = ListKey(LocationEntryName(RemoveAll(location, WideToAnsi(state.locationPrefix))));
   int found = -1;
   for (std::size_t i = 0; i < state.pageList.size(); ++i) {
-    if (SameTextLocale(state.pageList[i], name)) {
+    if (SameTextLocale(ListKey(state.pageList[i]), name)) {
       found = static_cast<int>(i);
       break;
     }
   }
-  // The first list entry is never adopted: on it the stored position stays.
-  if (found != state.listPosition && found > 0) state.listPosition = found;
+  // The page on screen sets the position wherever it is in the list, the
+  // first line included; elsewhere the stored position stays.
+  if (found >= 0) state.listPosition = found;
 }
 
 void TForm1::listaNext() {

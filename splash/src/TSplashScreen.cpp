@@ -4,6 +4,7 @@
 #include <limits>
 #include <utility>
 
+#include "archive/EntryNames.h"
 #include "archive/SimExe.h"
 #include "platform/system/MemoryStream.h"
 #include "platform/ui/Bitmap.h"
@@ -69,8 +70,8 @@ void TSplashScreen::FormCreate(ui::TObject*) {
   } else {
     SimExe::LoadSelfImage();
   }
-  std::string pictureBytes = SimExe::GetEntry("XSE0.MOXE");
-  SecondsTextHolder() = SimExe::GetEntry("XSEI.MOXE");
+  std::string pictureBytes = SimExe::GetEntry(SimExe::kSplashPictureEntry);
+  SecondsTextHolder() = SimExe::GetEntry(SimExe::kSplashSecondsEntry);
   const std::int32_t seconds = settings::StrToInt(SecondsTextHolder());
   Timer1->SetInterval(SplashIntervalMs(seconds));
   // The splash time counts from here, before the main window exists.

@@ -114,6 +114,29 @@ TEST_F(FolderModeTest, WritesEveryPageEntryUnderItsName) {
   }
 }
 
+// A page stored under an escaped name ("schön.htm" holds the byte 0xB6) is
+// written under that name and reached under the author's name as well: a
+// link where the system makes one, a copy elsewhere.
+TEST_F(FolderModeTest, AnEscapedNameIsReachedUnderTheAuthorsNameToo) {
+  const std::vector<Entry> entries = {{"SCH%C3%B6N.HTM", "schoen"},
+                                      {"%D0%B6UK/A.HTM", "in a folder"},
+                                      {"A%2FB.HTM", "an escape that stands for itself"},
+                                      {"PLAIN.HTM", "plain"}};
+  SimExe::SetSelfImage(Book(entries));
+  const std::string folder = Extract();
+  // Entry names are 8-bit text, written as the system's paths.
+  const auto read = [&folder](const std::string& name) {
+    return testsupport::ReadFile(platform::system::PathFromUtf8(folder + platform::system::AnsiToPath(name)));
+  };
+  for (const Entry& entry : entries) EXPECT_EQ(read(entry.name), entry.content) << entry.name;
+  EXPECT_EQ(read("SCH\xC3\xB6N.HTM"), "schoen");
+  EXPECT_EQ(read("\xD0\xB6UK/A.HTM"), "in a folder");
+  // Nothing else is added: two names more than entries, and one folder.
+  Tree tree = ReadTree(folder);
+  EXPECT_EQ(tree.size(), entries.size() + 2 + 2);
+  EXPECT_EQ(tree.count("A/B.HTM"), 0u);
+}
+
 TEST_F(FolderModeTest, ABookFromTheWriterIsExtractedWhole) {
   archive::ArchiveWriter writer(kProgram);
   writer.Add("xse1.moxe", "[eBook]\ntitle=T\n");

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "ReaderFixture.h"
+#include "platform/browser/BrowserUrl.h"
 #include "archive/ArchiveWriter.h"
 #include "archive/SimExe.h"
 #include "platform/system/CodePage.h"
@@ -57,10 +58,12 @@ TEST_P(FolderStartTest, OpensTheHomeFileAndWorksOutTheLocationPrefix) {
   EXPECT_NE(location.find(prefix + c.page), std::string::npos) << location;
 
   // The browser reports a blank as %20, so a home entry with a blank is not
-  // found in the location and the prefix is the whole location.
+  // found in the location: the prefix is then the folder's own address
+  // (the whole location would match no other page).
   std::string expected = location;
   const std::size_t home = c.home.empty() ? std::string::npos : expected.rfind(c.home);
   if (home != std::string::npos) expected.erase(home, c.home.size());
+  if (home == std::string::npos) expected = platform::browser::UrlFromText(prefix);
   EXPECT_EQ(WideToAnsi(state.locationPrefix), expected);
   EXPECT_FALSE(NamespaceRegistered());
 }

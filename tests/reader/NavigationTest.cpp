@@ -1,7 +1,10 @@
 // Back, Next, Reload, Home and Stop in history and list mode, and the slideshow.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "ReaderFixture.h"
+#include "platform/browser/BrowserUrl.h"
 #include "platform/system/CodePage.h"
 #include "reader/ReaderState.h"
 
@@ -42,41 +45,138 @@ struct StepCase {
 
 void PrintTo(const StepCase& c, std::ostream* out) { *out << c.name; }
 
-class ListStepTest : public ReaderTest, public ::testing::WithParamInterface<StepCase> {};
+// The reader on the book loaded, its first page shown; then a link to
+// screen (when given), the list position set, and one click of Back (1) or
+// Next (2).
+class ListStepFixture : public ReaderTest {
+ protected:
+  // screen is asked for once the reader has started (and so made its
+  // folder in folder mode).
+  void StepFrom(const std::string& firstBody, const std::function<std::string()>& screenAfterStart, int position,
+                int button, const std::string& body, int positionAfter) {
+    auto& form = CreateReader();
+    Settle();
+    ASSERT_EQ(View().DocumentBody(), firstBody);
+    if (const std::string screen = screenAfterStart(); !screen.empty()) {
+      ASSERT_EQ(View().Navigate(AnsiToWide(screen)), platform::browser::kOk);
+      Settle();
+    }
+    Unit1::ReaderState().listPosition = position;
+    form.SpeedButton(button)->Click();
+    Settle();
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(View().DocumentBody(), body);
+    EXPECT_EQ(Unit1::ReaderState().listPosition, positionAfter);
+  }
+};
+
+class ListStepTest : public ListStepFixture, public ::testing::WithParamInterface<StepCase> {};
 
 TEST_P(ListStepTest, StepsThroughThePageListFromThePageOnScreen) {
   const StepCase& c = GetParam();
   LoadBook(FivePages({"[cSettings]", "DATA=" + Flags({{1, '1'}, {2, '1'}, {20, '1'}})}, kFiveList));
-  auto& form = CreateReader();
-  Settle();
-  ASSERT_EQ(View().DocumentBody(), "page 0");
-  if (!c.screen.empty()) {
-    ASSERT_EQ(View().Navigate(AnsiToWide(c.screen)), platform::browser::kOk);
-    Settle();
-  }
-  Unit1::ReaderState().listPosition = c.position;
-  form.SpeedButton(c.button)->Click();
-  Settle();
-  EXPECT_TRUE(Boxes().empty());
-  EXPECT_EQ(View().DocumentBody(), c.body);
-  EXPECT_EQ(Unit1::ReaderState().listPosition, c.positionAfter);
+  StepFrom("page 0", [&c] { return c.screen; }, c.position, c.button, c.body, c.positionAfter);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Navigation, ListStepTest,
     ::testing::Values(
-        // A match at index 0 is never adopted: the stored position counts.
-        StepCase{"FirstEntryOnScreenIsNotAdopted", 3, "http://quillbook/p0.htm", 2, "page 4", 4},
+        // The first entry on screen is adopted like any other.
+        StepCase{"FirstEntryOnScreenIsAdopted", 3, "http://quillbook/p0.htm", 2, "page 1", 1},
+        StepCase{"FirstEntryOnScreenBack", 2, "http://quillbook/p0.htm", 1, "page 4", 4},
         StepCase{"NextWrapsToTheFirst", 4, "http://quillbook/p4.htm", 2, "page 0", 0},
         StepCase{"BackWrapsToTheLast", 0, "", 1, "page 4", 4},
         StepCase{"NextFromThePageOnScreen", 0, "http://quillbook/p3.htm", 2, "page 4", 4},
         StepCase{"BackFromThePageOnScreen", 0, "http://quillbook/p3.htm", 1, "page 2", 2},
         StepCase{"LetterCaseIgnored", 0, "http://quillbook/P3.HTM", 1, "page 2", 2},
         StepCase{"EncodedSpaceMatches", 0, "http://quillbook/MY%20Page.htm", 2, "page 3", 3},
-        // Any other escape stays as it is and matches no line.
-        StepCase{"OtherEscapeDoesNotMatch", 0, "http://quillbook/p%33.htm", 2, "page 1", 1},
+        // Every escape is decoded, and the fragment and query are no part of the name.
+        StepCase{"EveryEscapeDecoded", 0, "http://quillbook/p%33.htm", 2, "page 4", 4},
+        StepCase{"FragmentCut", 0, "http://quillbook/p3.htm#part", 2, "page 4", 4},
+        StepCase{"QueryCut", 0, "http://quillbook/p1.htm?x=1#y", 2, "page 2", 2},
+        StepCase{"EscapedHashIsPartOfTheName", 0, "http://quillbook/p3.htm%23part", 2, "page 1", 1},
         StepCase{"PageOutsideTheBook", 1, "http://elsewhere/p3.htm", 2, "page 2", 2}),
     [](const auto& info) { return info.param.name; });
+
+// Pages whose names are not ASCII: "café.htm" is stored as it is, "schön.htm"
+// holds the byte 0xB6 and is stored escaped, and the list names it either way.
+std::map<std::string, std::string> NamedPages(const std::string& feature, const std::string& list) {
+  return {{"XSE1.MOXE", Settings({"[cSettings]", "DATA=" + feature})},
+          {"XSE2.MOXE", list},
+          {"A.HTM", "page a"},
+          {"CAF\xC3\xA9.HTM", "page cafe"},
+          {"SCH%C3%B6N.HTM", "page schoen"},
+          {"C.HTM", "page c"},
+          {"D.HTM", "page d"}};
+}
+
+struct NamedStepCase {
+  const char* name;
+  std::string list;
+  int position;
+  std::string screen;  // below the page URL prefix
+  int button;
+  std::string body;
+  int positionAfter;
+};
+
+void PrintTo(const NamedStepCase& c, std::ostream* out) { *out << c.name; }
+
+class ListStepNamesTest : public ListStepFixture,
+                          public ::testing::WithParamInterface<std::tuple<NamedStepCase, bool>> {};
+
+const std::string kStoredList = "a.htm\r\ncaf\xC3\xA9.htm\r\nsch%C3%B6n.htm\r\nc.htm\r\nd.htm";
+const std::string kAuthorList = "a.htm\r\ncaf\xC3\xA9.htm\r\nsch\xC3\xB6n.htm\r\nc.htm\r\nd.htm";
+
+// In both serving modes: the location then is a file: URL of the folder.
+TEST_P(ListStepNamesTest, TakesThePositionFromThePageOnScreen) {
+  const auto& [c, folderMode] = GetParam();
+  LoadBook(NamedPages(Flags({{1, '1'}, {2, '1'}, {18, folderMode ? '1' : '0'}, {20, '1'}}), c.list));
+  const auto screen = [&c, folderMode = folderMode] {
+    const std::string prefix = WideToAnsi(Unit1::ReaderState().pageUrlPrefix);
+    return folderMode ? platform::browser::UrlFromText(prefix) + c.screen : prefix + c.screen;
+  };
+  StepFrom("page a", screen, c.position, c.button, c.body, c.positionAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Navigation, ListStepNamesTest,
+    ::testing::Combine(
+        ::testing::Values(
+            NamedStepCase{"FragmentOfALaterPage", kStoredList, 0, "c.htm#part", 2, "page d", 4},
+            NamedStepCase{"EscapedNonAscii", kStoredList, 0, "caf%C3%A9.htm", 2, "page schoen", 2},
+            NamedStepCase{"EscapedNameByItsAuthorSpelling", kStoredList, 0, "sch%C3%B6n.htm#x", 2, "page c", 3},
+            NamedStepCase{"EscapedNameByItsStoredSpelling", kStoredList, 4, "sch%25C3%25B6n.htm", 1, "page cafe", 1},
+            NamedStepCase{"ListInTheAuthorSpelling", kAuthorList, 0, "sch%25C3%25B6n.htm", 2, "page c", 3},
+            NamedStepCase{"ListInTheAuthorSpellingBack", kAuthorList, 4, "c.htm", 1, "page schoen", 2},
+            NamedStepCase{"FirstPage", kStoredList, 3, "a.htm#top", 2, "page cafe", 1}),
+        ::testing::Bool()),
+    [](const auto& info) {
+      return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "Folder" : "Protocol");
+    });
+
+// In folder mode the location names the first page with its name escaped
+// as an address; the list position still follows the page on screen.
+TEST_F(ReaderTest, FolderModeFollowsThePageOnScreenWhenTheFirstPageNeedsEscapes) {
+  for (const std::string first : {"sch%C3%B6n.htm", "my page.htm"}) {
+    SCOPED_TRACE(first);
+    std::map<std::string, std::string> pages =
+        NamedPages(Flags({{1, '1'}, {2, '1'}, {18, '1'}, {20, '1'}}), first + "\r\na.htm\r\nc.htm\r\nd.htm");
+    pages["MY PAGE.HTM"] = "page schoen";
+    LoadBook(pages);
+    auto& form = CreateReader();
+    Settle();
+    ASSERT_EQ(View().DocumentBody(), "page schoen");
+    const std::string folder = platform::browser::UrlFromText(WideToAnsi(Unit1::ReaderState().pageUrlPrefix));
+    EXPECT_EQ(WideToAnsi(Unit1::ReaderState().locationPrefix), folder);
+    ASSERT_EQ(View().Navigate(AnsiToWide(folder + "c.htm")), platform::browser::kOk);
+    Settle();
+    form.SpeedButton(2)->Click();
+    Settle();
+    EXPECT_EQ(View().DocumentBody(), "page d");
+    DestroyReader();
+  }
+}
 
 TEST_F(ReaderTest, ListLineWithATrailingBlankOpensButNeverMatches) {
   LoadBook(FivePages({"[cSettings]", "DATA=" + Flags({{20, '1'}})}, "p0.htm\r\np3.htm \r\np4.htm"));

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <exception>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,8 +69,9 @@ int Build(const pack::BuildOptions& options) {
   return kExitDone;
 }
 
-int Init(const std::string& pagesDir) {
-  const pack::InitResult result = pack::InitBook(pagesDir);
+int Init(const std::string& pagesDir, const std::optional<std::string>& contents) {
+  const pack::InitResult result = pack::InitBook(pagesDir, contents);
+  if (!result.contentsPath.empty()) std::cout << "wrote " << result.contentsPath << '\n';
   for (const std::string& path : {result.settingsPath, result.pageListPath}) {
     const bool kept = std::find(result.keptFiles.begin(), result.keptFiles.end(), path) != result.keptFiles.end();
     if (kept) {
@@ -95,7 +97,7 @@ int Run(const pack::Command& command) {
     case pack::CommandKind::Build:
       return Build(command.build);
     case pack::CommandKind::Init:
-      return Init(command.operand);
+      return Init(command.operand, command.contents);
     case pack::CommandKind::List:
       pack::ListEntries(command.operand, std::cout);
       return kExitDone;

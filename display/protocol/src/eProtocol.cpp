@@ -1,9 +1,12 @@
 #include "display/eProtocol.h"
 
+#include <algorithm>
 #include <limits>
 #include <new>
 #include <string>
+#include <vector>
 
+#include "archive/EntryNameEscaping.h"
 #include "archive/SimExe.h"
 #include "display/BookNamespace.h"
 #include "platform/com/ComServer.h"
@@ -94,6 +97,7 @@ HRESULT QB_STDCALL TeProtocol::Start(const char16_t* url, platform::urlmon::IInt
   if (!sink) return E_POINTER;
 
   m_requestedUrl = std::move(requested);
+  m_requestedUtf8 = platform::system::WideToPath(url);
   m_bytesDelivered = 0;
   m_bodySize = 0;
   m_bodyMemory = nullptr;
@@ -122,7 +126,20 @@ HRESULT QB_STDCALL TeProtocol::Start(const char16_t* url, platform::urlmon::IInt
 }
 
 void TeProtocol::ServeEntry(const AnsiString& url) {
-  std::string bytes = SimExe::GetEntry(EntryNameFromUrl(url));
+  // A page whose name the archive cannot hold is stored escaped; a link
+  // may name it either way.
+  // Where the 8-bit text is not UTF-8 (Windows), the builder's UTF-8
+  // names are asked for as well.
+  std::vector<std::string> names = archive::StoredNameCandidates(EntryNameFromUrl(url));
+  if (m_requestedUtf8 != url) {
+    for (std::string& name : archive::StoredNameCandidates(EntryNameFromUrl(m_requestedUtf8)))
+      if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(std::move(name));
+  }
+  std::string bytes;
+  for (const std::string& name : names) {
+    bytes = SimExe::GetEntry(name);
+    if (!bytes.empty()) break;
+  }
   if (bytes.size() > std::numeric_limits<ULONG>::max()) throw EBodyStreamError(E_OUTOFMEMORY);
   const auto size = static_cast<ULONG>(bytes.size());
   // The decoded bytes become the body stream's memory block: a page of

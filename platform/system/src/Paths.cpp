@@ -86,8 +86,10 @@ std::string EscapeForUrl(std::string_view path, PathStyle style) {
   return out;
 }
 
-// %XX escapes decoded; a broken escape stays as written.
-std::string Unescape(std::string_view text) {
+
+}  // namespace
+
+std::string DecodeUrlEscapes(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -100,8 +102,6 @@ std::string Unescape(std::string_view text) {
   }
   return out;
 }
-
-}  // namespace
 
 char PathSeparator(PathStyle style) { return style == PathStyle::Windows ? '\\' : '/'; }
 
@@ -202,7 +202,7 @@ std::string PathFromFileUrl(std::string_view url, PathStyle style) {
   const std::string_view tail = slash == std::string_view::npos ? std::string_view() : rest.substr(slash);
   std::string path;
   if (host.empty() || SameTextAscii(host, "localhost")) {
-    path = Unescape(tail);
+    path = DecodeUrlEscapes(tail);
     // "/C:/dir" and the older "/C|/dir" name drive C.
     if (style == PathStyle::Windows && path.size() >= 3 && path[0] == '/' && IsDriveLetter(path[1]) &&
         (path[2] == ':' || path[2] == '|')) {
@@ -211,7 +211,7 @@ std::string PathFromFileUrl(std::string_view url, PathStyle style) {
       if (path.size() == 2) path += '/';
     }
   } else if (style == PathStyle::Windows) {
-    path = "//" + Unescape(host) + Unescape(tail);
+    path = "//" + DecodeUrlEscapes(host) + DecodeUrlEscapes(tail);
   }
   return IsAbsolutePath(path, style) ? path : std::string();
 }

@@ -10,8 +10,6 @@
 
 namespace settings {
 
-// The internal entry that holds the book settings.
-inline constexpr std::string_view kSettingsEntryName = "XSE1.MOXE";
 
 // The book settings: every key of the settings entry, with its default where
 // the key or its section is absent. Field names are the keys' names. Colours

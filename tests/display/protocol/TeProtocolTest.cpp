@@ -41,6 +41,10 @@ const std::string kEscapedSlashPage = "stored under the escape itself";
 const std::string kSlashPage = "stored under a real slash";
 const std::string kSettings = "[Settings]\r\nTITLE=Book\r\n";
 const std::string kHostInPathPage = "a folder named like the host";
+// "schön.htm" holds the byte 0xB6, " lead.htm" a leading blank: both are
+// stored escaped.
+const std::string kEscapedNamePage = "stored under an escaped name";
+const std::string kLeadingBlankPage = "a name that begins with a blank";
 const std::string kLetterA = "the page named A";
 
 std::string Picture() { return protocoltest::SolidPng(255, 0, 0) + std::string("\0\xff\0", 3); }
@@ -54,6 +58,8 @@ std::string MakeBook() {
   writer.Add("A.HTM", kLetterA);
   writer.Add("pics/a.png", Picture());
   writer.Add("quillbook/page.htm", kHostInPathPage);
+  writer.Add("sch%C3%B6n.htm", kEscapedNamePage);
+  writer.Add("%20lead.htm", kLeadingBlankPage);
   writer.Add("XSE1.MOXE", kSettings);
   return writer.Finish();
 }
@@ -119,6 +125,13 @@ TEST_F(TeProtocolTest, AnswersEveryUrlUnderThePrefixWithTheEntryItNames) {
       {"an internal entry", u"http://quillbook/XSE1.MOXE", kSettings},
       {"the host text again in the path", u"http://quillbook/quillbook/page.htm", kHostInPathPage},
       {"the host in capitals is not found in the URL", u"http://QUILLBOOK/index.html", ""},
+      // In UTF-8, "ö" holds the byte 0xB6: the builder stores names in
+      // UTF-8 on every system.
+      {"an escaped name asked for by the author's name", u"http://quillbook/sch\u00f6n.htm", kEscapedNamePage},
+      {"an escaped name asked for as stored", u"http://quillbook/SCH%C3%B6N.HTM", kEscapedNamePage},
+      {"an escaped name as a browser spells the stored one", u"http://quillbook/sch%25C3%25B6n.htm", kEscapedNamePage},
+      {"a leading blank asked for", u"http://quillbook/%20lead.htm", kLeadingBlankPage},
+      {"an escape of a name that needs none is not decoded", u"http://quillbook/%2541.HTM", ""},
   };
   for (const ServedCase& c : cases) {
     SCOPED_TRACE(c.what);

@@ -16,12 +16,15 @@
 #include "BindingRouter.h"
 #include "BookFixture.h"
 #include "archive/ArchiveWriter.h"
+#include "archive/FolderMode.h"
 #include "archive/SimExe.h"
 #include "display/BookNamespace.h"
 #include "display/eProtocol.h"
 #include "platform/browser/BrowserUrl.h"
 #include "platform/browser/webkit/WebKitView.h"
 #include "platform/com/ComServer.h"
+#include "platform/system/CodePage.h"
+#include "testsupport/TempDir.h"
 
 namespace {
 
@@ -54,6 +57,13 @@ class WebKitBookTest : public testing::Test {
     writer.Add("index.html", kPage);
     writer.Add("style/book.css", kStyle);
     writer.Add("pics/plate one.png", protocoltest::SolidPng(255, 0, 0));
+    // "schön.htm" and "ж.png" hold the byte 0xB6 in UTF-8: stored escaped.
+    writer.Add("links.htm",
+               "<html><head><meta charset=\"utf-8\"><title>Links</title></head><body><img id=beetle src=\"%25D0%25B6.png\">"
+               "<a id=stored href=\"sch%25C3%25B6n.htm#part\">stored</a>"
+               "<a id=author href=\"sch\xC3\xB6n.htm\">author</a></body></html>");
+    writer.Add("sch%C3%B6n.htm", "<html><head><title>Schoen</title></head><body id=part>page</body></html>");
+    writer.Add("%D0%B6.png", protocoltest::SolidPng(0, 0, 255));
     SimExe::SetSelfImage(writer.Finish());
 
     eProtocol::InitializeModule();
@@ -145,6 +155,8 @@ class WebKitBookTest : public testing::Test {
     return *reinterpret_cast<const guint32*>(data + y * stride + x * 4) & 0xffffff;
   }
 
+  void OpenEscapedPagesFrom(const std::string& links);
+
   protocoltest::TBindingRouter m_router;
   std::unique_ptr<WebKitView> m_view;
   GtkWidget* m_window = nullptr;
@@ -174,6 +186,45 @@ TEST_F(WebKitBookTest, ShowsABookPageWithItsPictureAndStyleSheet) {
   EXPECT_EQ(Pixel(surface, 50, 50), 0xff0000u) << "the book's picture, scaled by its style sheet";
   EXPECT_EQ(Pixel(surface, 300, 50), 0xffffffu) << "the page's background";
   cairo_surface_destroy(surface);
+}
+
+// A page whose name the archive cannot hold opens from a link that spells
+// its stored name and from one that spells the author's name, and a
+// picture stored so shows: served by the handler, and from the folder that
+// folder mode writes (which holds the author's name beside the file).
+void WebKitBookTest::OpenEscapedPagesFrom(const std::string& links) {
+  for (const char* link : {"stored", "author"}) {
+    SCOPED_TRACE(link);
+    m_completed.clear();
+    ASSERT_EQ(m_view->Navigate(platform::browser::Utf8ToUtf16(links)), platform::browser::kOk);
+    ASSERT_TRUE(SpinUntil([&] { return !m_completed.empty() && !m_view->Busy(); }, kWaitSeconds));
+    ASSERT_TRUE(SpinUntil([&] { return Evaluate("document.getElementById('beetle').complete") == "true"; },
+                          kWaitSeconds));
+    EXPECT_EQ(Evaluate("document.getElementById('beetle').naturalWidth"), "20");
+    Evaluate(std::string("document.getElementById('") + link + "').click(); 1");
+    EXPECT_TRUE(SpinUntil(
+        [&] {
+          const char* title = webkit_web_view_get_title(WebView());
+          return title && std::string(title) == "Schoen" && !m_view->Busy();
+        },
+        kWaitSeconds))
+        << Evaluate("location.href");
+  }
+}
+
+TEST_F(WebKitBookTest, EscapedNamesOpenFromLinksWrittenEitherWay) {
+  OpenEscapedPagesFrom("http://quillbook/links.htm");
+}
+
+TEST_F(WebKitBookTest, EscapedNamesOpenFromLinksWrittenEitherWayInFolderMode) {
+  testsupport::TempDir tmp;
+  testsupport::ScopedEnv env(testsupport::kTempFolderVariable, tmp.Path().string());
+  platform::system::WideString folder;
+  SimExe::ExtractPages(folder);
+  const std::string path = platform::system::WideToPath(folder);
+  m_view->SetCaseInsensitiveRoot(path);
+  OpenEscapedPagesFrom(platform::browser::UrlFromText(path + "links.htm"));
+  EXPECT_TRUE(SimExe::DeleteFolder(path));
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include <random>
 #include <set>
 #include <map>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -135,7 +137,8 @@ const std::map<std::string, std::string> kChmFiles = {
      "value=\"start.htm\"></OBJECT>"
      "<UL><LI><OBJECT type=\"text/sitemap\"><param name=\"Name\" value=\"Who\"><param name=\"Local\" "
      "value=\"topics/about.htm#who\"></OBJECT>"
-     "</UL></UL></BODY></HTML>"},
+     "</UL><LI><OBJECT type=\"text/sitemap\"><param name=\"Name\" value=\"Gone\"><param name=\"Local\" "
+     "value=\"gone.htm\"></OBJECT></UL></BODY></HTML>"},
     {"help.hhp",
      "[OPTIONS]\r\nCompatibility=1.1 or later\r\nCompiled file=help.chm\r\nContents file=toc.hhc\r\n"
      "Default topic=start.htm\r\nTitle=Fixture "
@@ -253,6 +256,88 @@ INSTANTIATE_TEST_SUITE_P(Modes, ImportedBookServing,
                            return std::string(info.param.what);
                          });
 
+// The href values of a page, in its order.
+std::vector<std::string> Links(const std::string& page) {
+  std::vector<std::string> links;
+  const std::regex href("href=\"([^\"]*)\"");
+  for (auto it = std::sregex_iterator(page.begin(), page.end(), href); it != std::sregex_iterator(); ++it)
+    links.push_back((*it)[1].str());
+  return links;
+}
+
+// Pages whose names hold the byte 0xB6 ("ö" is C3 B6, "ж" D0 B6 in UTF-8)
+// are stored escaped; in either serving mode they open from the links of
+// the book's pages, and from a link that spells the author's name.
+TEST_P(ImportedBookServing, PagesWhoseNamesTheArchiveCannotHoldOpenFromTheirLinks) {
+  const fs::path pages = m_dir.Path() / "pages";
+  const auto utf8 = [](const std::string& text) { return fs::path(std::u8string(text.begin(), text.end())); };
+  WriteFile(pages / "index.htm",
+            "<html><body><a href=\"sch\xc3\xb6n.htm#part\">schoen</a> "
+            "<a href=\"\xd0\xb6\xd1\x83\xd0\xba.htm\">beetle</a></body></html>");
+  WriteFile(pages / utf8("sch\xc3\xb6n.htm"), "<html><body><p id=\"part\">the schoen page</p></body></html>");
+  WriteFile(pages / utf8("\xd0\xb6\xd1\x83\xd0\xba.htm"), "<html><body><p>the beetle page</p></body></html>");
+  const std::string settings = m_dir / "settings.ini";
+  WriteFile(settings, std::string("[cSettings]\nDATA=") + GetParam().features + "\nhome=index.htm\n");
+  const std::string pageList = m_dir / "pages.txt";
+  WriteFile(pageList, "index.htm\nsch\xc3\xb6n.htm\n\xd0\xb6\xd1\x83\xd0\xba.htm\n");
+  const std::string book = Build(pages.string(), {"--settings", settings, "--page-list", pageList});
+  EXPECT_THAT(m_built.err, HasSubstr("sch\xc3\xb6n.htm is stored as sch%C3%B6n.htm"));
+  ExpectChecked(book);
+
+  Open(book);
+  ASSERT_THAT(View().DocumentBody(), HasSubstr("schoen"));
+  const std::string index = Location();
+  const std::string folder = index.substr(0, index.rfind('/') + 1);
+  const std::vector<std::string> links = Links(View().DocumentBody());
+  ASSERT_EQ(links.size(), 2u);
+  struct Opened {
+    std::string address;
+    const char* body;
+  };
+  const Opened opened[] = {{links[0], "the schoen page"},
+                           {links[1], "the beetle page"},
+                           {"sch%C3%B6n.htm", "the schoen page"},
+                           {"%D0%B6%D1%83%D0%BA.htm", "the beetle page"}};
+  for (const Opened& o : opened) {
+    SCOPED_TRACE(o.address);
+    ASSERT_EQ(View().Navigate(platform::system::AnsiToWide(folder + o.address)), platform::browser::kOk);
+    Settle();
+    EXPECT_EQ(View().Source(), GetParam().source);
+    EXPECT_THAT(View().DocumentBody(), HasSubstr(o.body));
+  }
+  // The page list leads to them too, stepping from the page on screen.
+  m_form->SpeedButton(1)->Click();
+  Settle();
+  EXPECT_THAT(View().DocumentBody(), HasSubstr("the schoen page"));
+  Next();
+  EXPECT_THAT(View().DocumentBody(), HasSubstr("the beetle page"));
+}
+
+// Debian's live manual (package live-manual-epub): its NCX becomes a
+// contents page, first in the page list, that reaches every page of the
+// spine.
+TEST_F(BuiltBookTest, TheLiveManualGetsAContentsPageThatReachesEveryChapter) {
+  const std::string epub = "/usr/share/doc/live-manual/epub/live-manual.en.epub";
+  if (!fs::exists(epub)) GTEST_SKIP() << "needs the Debian package live-manual-epub";
+  const std::string book = Build(epub);
+  ExpectChecked(book);
+  std::vector<std::string> list = packtest::SplitLines(Cat(book, "XSE2.MOXE"));
+  for (std::string& line : list) line = line.substr(0, line.find('\r'));
+  ASSERT_GT(list.size(), 10u);
+  EXPECT_EQ(list.front(), "contents.htm");
+  const std::string contents = Cat(book, "contents.htm");
+  EXPECT_THAT(contents, HasSubstr("<h1>Live Systems Manual</h1>"));
+  EXPECT_THAT(contents, HasSubstr("<link rel=\"stylesheet\" href=\"OEBPS/css/xhtml.css\">"));
+  std::set<std::string> reached;
+  for (const std::string& link : Links(contents)) reached.insert(link.substr(0, link.find('#')));
+  for (std::size_t i = 1; i < list.size(); ++i) EXPECT_EQ(reached.count(list[i]), 1u) << list[i];
+
+  Open(book);
+  EXPECT_THAT(Location(), EndsWith("/contents.htm"));
+  Next();
+  EXPECT_THAT(Location(), EndsWith("/" + list[1]));
+}
+
 TEST_F(BuiltBookTest, ChmBecomesABookInTheOrderOfItsContents) {
   if (ChmCompiler().empty()) GTEST_SKIP() << "needs chmcmd, the CHM compiler of the Debian package fp-utils";
   const fs::path project = m_dir.Path() / "help";
@@ -268,7 +353,9 @@ TEST_F(BuiltBookTest, ChmBecomesABookInTheOrderOfItsContents) {
     EXPECT_NE(name.front(), '#') << "an internal file of the help format: " << name;
   ExpectChecked(book);
   EXPECT_THAT(Cat(book, "XSE1.MOXE"), HasSubstr("title=Fixture Help\r\n"));
-  EXPECT_EQ(Cat(book, "XSE2.MOXE"), "start.htm\r\ntopics/about.htm\r\n");
+  // The contents page made from the sitemap comes first, the default topic after it.
+  EXPECT_EQ(Cat(book, "XSE2.MOXE"), "contents.htm\r\nstart.htm\r\ntopics/about.htm\r\n");
+  EXPECT_THAT(m_built.err, HasSubstr("the contents page contents.htm is made from toc.hhc (3 lines)"));
   EXPECT_EQ(Cat(book, "PICTURES/DOT.GIF"), kDotGif);
   // Links through the help file's own name become paths within the book.
   const std::string more = Cat(book, "TOPICS/MORE.HTM");
@@ -278,7 +365,14 @@ TEST_F(BuiltBookTest, ChmBecomesABookInTheOrderOfItsContents) {
 
   Open(book);
   EXPECT_EQ(m_app->Title(), "Fixture Help");
-  EXPECT_THAT(Location(), EndsWith("/start.htm"));
+  EXPECT_THAT(Location(), EndsWith("/contents.htm"));
+  EXPECT_THAT(View().DocumentBody(), HasSubstr("<h1>Fixture Help</h1>"));
+  EXPECT_THAT(View().DocumentBody(),
+              HasSubstr("<li><a href=\"start.htm\">Welcome</a>\n    <ul>\n      <li><a "
+                        "href=\"topics/about.htm#who\">Who</a></li>"));
+  // A page the help file lacks keeps its title, with no link that leads nowhere.
+  EXPECT_THAT(View().DocumentBody(), HasSubstr("<li><span>Gone</span></li>"));
+  Next();
   EXPECT_THAT(View().DocumentBody(), HasSubstr("the welcome page"));
   Next();
   EXPECT_THAT(View().DocumentBody(), HasSubstr("the about page"));
@@ -319,7 +413,8 @@ TEST_F(BuiltBookTest, DebiansLiveManualPagesAreHtmlInBothModes) {
         << "a page pointed into by several spine items is listed once";
     std::size_t pages = 0;
     for (const std::string& name : packtest::SplitLines(Pack({"list", book}).out)) {
-      if (!name.ends_with(".HTM")) continue;
+      // The contents page is the builder's own, beside the source's folder.
+      if (!name.ends_with(".HTM") || name == "CONTENTS.HTM") continue;
       ++pages;
       const std::string page = Cat(book, name);
       EXPECT_EQ(packtest::UpperAscii(page.substr(0, 15)), "<!DOCTYPE HTML>") << name;
@@ -339,10 +434,13 @@ TEST_F(BuiltBookTest, DebiansLiveManualPagesAreHtmlInBothModes) {
       const std::string modeBook = Build(epub, {"--settings", settings});
       Open(modeBook);
       EXPECT_EQ(View().Source(), source);
+      // The book opens on its contents page, the source's first page after it.
+      EXPECT_THAT(packtest::UpperAscii(Location()), EndsWith("/CONTENTS.HTM"));
+      Next();
       EXPECT_THAT(packtest::UpperAscii(Location()), EndsWith("/OEBPS/INDEX.HTM"));
       EXPECT_THAT(View().DocumentBody(), HasSubstr("<link rel=\"stylesheet\" href=\"css/xhtml.css\""));
       Next();
-      EXPECT_THAT(packtest::UpperAscii(Location()), EndsWith("/" + packtest::UpperAscii(pageList.at(1))));
+      EXPECT_THAT(packtest::UpperAscii(Location()), EndsWith("/" + packtest::UpperAscii(pageList.at(2))));
       DestroyReader();
     }
   }

@@ -42,6 +42,32 @@ TEST(ImportCss, RewritesUrlValuesAndImportsOnly) {
   for (const Case& c : cases) EXPECT_EQ(pack::RewriteCssReferences(c.css, rewrite), c.expected) << c.css;
 }
 
+// A rewritten page keeps its text in its own character set: UTF-8 declared
+// with <meta charset> stays UTF-8 bytes, an older declaration its own.
+TEST(ImportMarkup, ARewrittenPageKeepsItsCharacterSet) {
+  const pack::ReferenceRewriter rewrite = [](const std::string& reference) -> std::optional<std::string> {
+    if (reference == "a.xhtml") return std::string("a.htm");
+    return std::nullopt;
+  };
+  struct Case {
+    std::string page;
+    std::string kept;
+  };
+  const Case cases[] = {
+      {"<html><head><meta charset=\"utf-8\"><title>\xe3\x82\xb7</title></head><body>sch\xc3\xb6n "
+       "<a href=\"a.xhtml\">a</a></body></html>",
+       "<title>\xe3\x82\xb7</title></head><body>sch\xc3\xb6n <a href=\"a.htm\">a</a>"},
+      {"<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-1\"></head>"
+       "<body>sch\xf6n <a href=\"a.xhtml\">a</a></body></html>",
+       "<body>sch\xf6n <a href=\"a.htm\">a</a>"},
+  };
+  for (const Case& c : cases) {
+    const std::optional<std::string> rewritten = pack::RewriteHtmlPage(c.page, rewrite);
+    ASSERT_TRUE(rewritten);
+    EXPECT_THAT(*rewritten, HasSubstr(c.kept));
+  }
+}
+
 TEST(ImportPaths, NamesThatWouldLeaveTheBookAreRefused) {
   EXPECT_EQ(pack::SafeEntryName("OEBPS/./Text/ch1.xhtml"), "OEBPS/Text/ch1.xhtml");
   for (const char* name : {"../evil.htm", "a/../../evil.htm", "/etc/passwd", "a//b", "", "a/.."})

@@ -309,13 +309,12 @@ TEST(PackBuildFailureTest, FailuresLeaveTheOlderBookAlone) {
       {"missing glyph file",
        [](const Workspace& ws) { return ws.BuildArgs({"--glyph", "4=" + ws.At("gone.bmp")}); },
        MissingFileMessage("gone.bmp")},
-      {"leading blank in a name", withPage(" blank.htm"), "\" blank.htm\""},
-#ifndef _WIN32
-      // Windows drops the trailing blanks of a file's name when it is made.
-      {"trailing blank in a sub-folder name", withPage("sub/end.htm "), "\"sub/end.htm \""},
-#endif
-      // The pilcrow, whose UTF-8 form ends in the byte that ends a name.
-      {"name terminator byte in a name", withPage("pi\xc2\xb6.htm"), "\"pi\xc2\xb6.htm\""},
+      // Stored escaped, it would be the name of the other page.
+      {"an escaped name that is taken", [](const Workspace& ws) {
+         ws.AddPage("pi\xc2\xb6.htm", "x");
+         ws.AddPage("pi%C2%B6.htm", "y");
+         return ws.BuildArgs({});
+       }, "is the name of another page"},
 #ifndef _WIN32
       // Windows' folders hold no two names that differ only in case.
       {"names that differ only in case", withPage("SUB/Page.htm"), "would both be stored as the entry SUB/PAGE.HTM"},
@@ -367,6 +366,82 @@ TEST_F(PackBuildTest, OutputInsideThePagesFolderStaysOutOfTheBook) {
   const ProcessResult again = Pack({"build", m_ws.Pages(), "-o", m_ws.Pages() + "/sub/../book", "--reader", ReaderPath()});
   ASSERT_EQ(again.exitCode, 0) << again.err;
   EXPECT_EQ(SplitLines(Pack({"list", inside}).out).size(), kPages.size());
+}
+
+// A name the archive cannot hold (the byte 0xB6 is part of the UTF-8 of
+// "ö" and "ж", blanks at the ends are trimmed away, marker text) is stored escaped; the
+// links to it, the page list and home are rewritten, and the build says so.
+TEST_F(PackBuildTest, NamesTheArchiveCannotHoldAreStoredEscaped) {
+  struct Case {
+    std::string name;
+    std::string stored;
+    std::string written;    // a link to it as the author wrote it
+    std::string rewritten;  // the link in the book
+  };
+  const Case cases[] = {
+      {"sch\xc3\xb6n.htm", "SCH%C3%B6N.HTM", "sch\xc3\xb6n.htm#part", "sch%25C3%25B6n.htm#part"},
+      {"\xd0\xb6\xd1\x83\xd0\xba.htm", "%D0%B6\xd1\x83\xd0\xba.HTM", "./\xd0\xb6\xd1\x83\xd0\xba.htm",
+       "%25D0%25B6%D1%83%D0%BA.htm"},
+      {"pi\xc2\xb6.htm", "PI%C2%B6.HTM", "PI%C2%B6.HTM?x=1", "pi%25C2%25B6.htm?x=1"},
+      {" blank.htm", "%20BLANK.HTM", "%20blank.htm", "%2520blank.htm"},
+#ifndef _WIN32
+      // Windows drops the trailing blanks of a file's name when it is made.
+      {"sub/end.htm ", "SUB/END.HTM%20", "sub/end.htm%20", "sub/end.htm%2520"},
+#endif
+      {"\xd0\xb6/inner.htm", "%D0%B6/INNER.HTM", "/\xd0\xb6/inner.htm", "/%25D0%25B6/inner.htm"},
+      // The name's own "#" and "!" would make an entry marker.
+      {"a#1!#b.htm", "A%231!%23B.HTM", "a%231!%23b.htm", "a%25231!%2523b.htm"},
+  };
+  std::string links = "<html><head><link rel=stylesheet href=\"s.css\"></head><body>";
+  std::string list;
+  for (const Case& c : cases) {
+    m_ws.AddPage(c.name, "<p>" + c.name + "</p>");
+    links += "<a href=\"" + c.written + "\">x</a>";
+    list += c.name + "\n";
+  }
+  links += "<a href=\"other.htm\">kept</a></body></html>";
+  m_ws.AddPage("links.htm", links);
+  m_ws.AddPage("other.htm", "<p>other</p>");
+  m_ws.AddPage("\xd0\xb6.png", "picture");
+  m_ws.AddPage("s.css", "body { background: url('\xd0\xb6.png') }");
+  const ProcessResult built =
+      m_ws.Build({"--page-list", m_ws.Input("pages.txt", list),
+                  "--settings", m_ws.Input("book.ini", "[cSettings]\nDATA=11\nhome = sch\xc3\xb6n.htm\n")});
+  ASSERT_EQ(built.exitCode, 0) << built.err;
+
+  const std::vector<std::string> entries = SplitLines(Pack({"list", m_ws.Book()}).out);
+  const std::vector<std::string> listed = SplitLines(m_ws.Cat("XSE2.MOXE"));
+  ASSERT_EQ(listed.size(), std::size(cases));
+  const std::string page = m_ws.Cat("links.htm");
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    EXPECT_NE(std::find(entries.begin(), entries.end(), c.stored), entries.end());
+    EXPECT_EQ(m_ws.Cat(c.stored), "<p>" + c.name + "</p>");
+    EXPECT_THAT(built.err, HasSubstr(c.name + " is stored as "));
+    EXPECT_EQ(UpperAscii(listed[i]), c.stored + "\r");
+    if (kToolReadsHtml) {
+      EXPECT_THAT(page, HasSubstr("href=\"" + c.rewritten + "\""));
+    }
+  }
+  EXPECT_THAT(m_ws.Cat("XSE1.MOXE"), HasSubstr("home =sch%C3%B6n.htm\r\n"));
+  if (kToolReadsHtml) {
+    EXPECT_THAT(page, HasSubstr("href=\"other.htm\""));
+    EXPECT_EQ(m_ws.Cat("s.css"), "body { background: url('%25D0%25B6.png') }");
+  }
+  const ProcessResult checked = Pack({"check", m_ws.Book()});
+  EXPECT_EQ(checked.exitCode, 0) << checked.out;
+}
+
+// A folder whose names all fit is built byte for byte as it is: no page is
+// rewritten, and nothing is said about names.
+TEST_F(PackBuildTest, NamesThatFitAreKeptAndPagesUntouched) {
+  const std::string page = "<html><body><a href='index.htm'  >odd   spacing</a></body></html>";
+  m_ws.AddPage("plain.htm", page);
+  const ProcessResult built = m_ws.Build();
+  ASSERT_EQ(built.exitCode, 0) << built.err;
+  EXPECT_EQ(m_ws.Cat("plain.htm"), page);
+  EXPECT_THAT(built.err, ::testing::Not(HasSubstr("is stored as")));
 }
 
 // Paths and names outside ASCII are UTF-8 on both systems: on Windows the

@@ -111,6 +111,14 @@ TEST_F(PackCheckTest, EachFaultIsReportedWithItsEntry) {
          e["XSE2.MOXE"] = "gone.htm\r\nindex.htm";
        },
        {}, 1, "XSE1.MOXE: the home entry \"gone.htm\" (the page list's first line (list mode)) names no entry", 3},
+      {"list mode without a page list opens blank, whatever home says",
+       [](Entries& e) {
+         e["XSE1.MOXE"] = "[cSettings]\r\nDATA=11111111100000000001\r\nhome=index.htm";
+         e.erase("XSE2.MOXE");
+       },
+       {}, 1,
+       "XSE1.MOXE: no home entry: list mode opens the page list's first line, and the book has no page list "
+       "(XSE2.MOXE), so the book opens on a blank page", 2},
       {"link to no entry", set("a.htm", "<a href=\"b.htm\">b</a>"), {}, 1,
        "A.HTM: reference \"b.htm\" leads to no entry", 2, true},
       {"link to an anchor of no entry", set("a.htm", "<a href=\"b.htm#x\">b</a>"), {}, 1,

@@ -50,6 +50,8 @@ TEST_F(PackInitTest, WritesSettingsAndPageListBesideTheFolder) {
   EXPECT_THAT(settings, HasSubstr(kToolReadsHtml ? "\ntitle=The Lighthouse Manual\n" : "\ntitle=manual\n"));
   EXPECT_THAT(settings, HasSubstr("\nhome=Index.HTML\n"));
   EXPECT_THAT(settings, HasSubstr("\nwidth=640\n"));
+  // The search panel's all-pages button has a caption.
+  EXPECT_THAT(settings, HasSubstr("\nBL6=Search\n"));
   EXPECT_THAT(settings, HasSubstr("\n2=Search this page\n"));
   // Every section, and every key line after its own comment line.
   std::set<std::string> sections;
@@ -89,6 +91,49 @@ TEST_F(PackInitTest, NeverOverwritesAndLeadsToASoundBook) {
   const ProcessResult checked = Pack({"check", book});
   EXPECT_EQ(checked.exitCode, 0) << checked.out;
   EXPECT_EQ(checked.out, book + ": 8 entries, sound\n");
+}
+
+// A contents file the author names (here a help file's sitemap in a
+// sub-folder) becomes a contents page in the folder: home and the first
+// page-list line, the home page after it, and the book is sound.
+TEST_F(PackInitTest, AContentsFileBecomesTheFirstPage) {
+  if (!kToolReadsHtml) GTEST_SKIP() << "reading a contents file needs the HTML parser";
+  WriteFile(m_dir.Path() / "manual/contents.htm", "an author's own page of that name");
+  WriteFile(m_dir.Path() / "manual/help/toc.hhc",
+            "<HTML><BODY><UL><LI><OBJECT type=\"text/sitemap\"><param name=\"Name\" value=\"Home\">"
+            "<param name=\"Local\" value=\"../Index.HTML\"></OBJECT><UL><LI><OBJECT type=\"text/sitemap\">"
+            "<param name=\"Name\" value=\"Two\"><param name=\"Local\" value=\"../chapter2.htm#top\"></OBJECT>"
+            "</UL></UL></BODY></HTML>");
+  WriteFile(m_dir.Path() / "manual/Index.HTML",
+            "<html><head><title>Lamps</title><link rel=\"stylesheet\" href=\"style.css\"></head></html>");
+  const ProcessResult result = Pack({"init", Manual(), "--contents", m_dir / "manual/help/toc.hhc"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_THAT(result.out, HasSubstr("wrote " + (m_dir / "manual/contents-2.htm")));
+  EXPECT_EQ(ReadFile(m_dir / "manual/contents.htm"), "an author's own page of that name");
+  const std::string page = ReadFile(m_dir / "manual/contents-2.htm");
+  for (const char* part : {"<h1>Lamps</h1>", "<link rel=\"stylesheet\" href=\"style.css\">",
+                           "<a href=\"Index.HTML\">Home</a>", "<a href=\"chapter2.htm#top\">Two</a>"})
+    EXPECT_THAT(page, HasSubstr(part));
+  EXPECT_EQ(ReadFile(m_dir / "pages.txt"),
+            "contents-2.htm\nIndex.HTML\nappendix/a.htm\nchapter2.htm\ncontents.htm\nNotes.txt\n");
+  EXPECT_THAT(ReadFile(m_dir / "settings.ini"), HasSubstr("\nhome=contents-2.htm\n"));
+
+  const std::string book = m_dir / "manual-book";
+  const ProcessResult built = Pack({"build", Manual(), "-o", book, "--reader", ReaderPath(), "--settings",
+                                    m_dir / "settings.ini", "--page-list", m_dir / "pages.txt"});
+  ASSERT_EQ(built.exitCode, 0) << built.err;
+  EXPECT_EQ(Pack({"check", book}).exitCode, 0);
+}
+
+TEST_F(PackInitTest, AContentsFileWithoutContentsIsRefused) {
+  if (!kToolReadsHtml) GTEST_SKIP() << "reading a contents file needs the HTML parser";
+  const std::string file = m_dir / "plain.htm";
+  WriteFile(file, "<html><body><p>no list here</p></body></html>");
+  const ProcessResult result = Pack({"init", Manual(), "--contents", file});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_THAT(result.err, HasSubstr("plain.htm: holds no contents"));
+  EXPECT_FALSE(fs::exists(m_dir / "pages.txt"));
+  EXPECT_EQ(Pack({"init", Manual(), "--contents"}).exitCode, 2);
 }
 
 TEST_F(PackInitTest, AFolderWithoutPages) {

@@ -5,7 +5,11 @@
 #include <optional>
 #include <utility>
 
+#include "archive/EntryNameEscaping.h"
+#include "archive/EntryNames.h"
+#include "archive/SimExe.h"
 #include "pack/SettingsKeys.h"
+#include "platform/system/Paths.h"
 #include "platform/system/Text.h"
 #include "settings/BookSettings.h"
 #include "settings/Color.h"
@@ -26,7 +30,7 @@ using platform::system::UpperCaseAscii;
 constexpr std::string_view kBookAddress = "HTTP://QUILLBOOK/";
 
 bool IsInternal(const std::string& name) {
-  return name.size() >= 5 && name.compare(name.size() - 5, 5, ".MOXE") == 0;
+  return SimExe::IsInternalEntryName(name);
 }
 
 // Both separators as "/", the form names are compared in.
@@ -114,6 +118,13 @@ std::optional<std::string> PageName(const std::string& written) {
   return ReferencedEntry("", ReplaceAll(std::string(settings::Trim(written)), "%20", " "));
 }
 
+// Whether the reader finds a page for a page-list line or home: a stored
+// name escaped at its ends ("%20a.htm") is found as it is.
+bool NamesEntry(const ReachableEntries& entries, const std::string& name) {
+  const auto entry = PageName(name);
+  return (entry && entries.Holds(*entry)) || entries.Holds(UpperCaseAscii(name));
+}
+
 void CheckPageList(const BookFacts& facts, const ReachableEntries& entries, std::vector<Finding>& findings) {
   if (!facts.pageList) return;
   const std::vector<std::string> lines = settings::EntryToLines(*facts.pageList);
@@ -121,12 +132,11 @@ void CheckPageList(const BookFacts& facts, const ReachableEntries& entries, std:
     const std::string where = "line " + std::to_string(i + 1);
     const std::string name(settings::Trim(lines[i]));
     if (name.empty()) {
-      if (lines.size() > 1) findings.push_back({"XSE2.MOXE", "page list " + where + " is empty"});
+      if (lines.size() > 1) findings.push_back({SimExe::kPageListEntry, "page list " + where + " is empty"});
       continue;
     }
-    const auto entry = PageName(name);
-    if (!entry || !entries.Holds(*entry)) {
-      findings.push_back({"XSE2.MOXE", "page list " + where + " names no entry: " + Quoted(name)});
+    if (!NamesEntry(entries, name)) {
+      findings.push_back({SimExe::kPageListEntry, "page list " + where + " names no entry: " + Quoted(name)});
     }
   }
 }
@@ -137,18 +147,24 @@ void CheckHome(const BookFacts& facts, const settings::TBookSettings& book, cons
   const bool listMode = book.FeatureAt(20) == '1';
   std::string home = book.home;
   std::string from = "[cSettings] home";
-  if (listMode && facts.pageList) {
+  // In list mode the reader opens the page list's first line and never
+  // looks at home: without a page list that line is empty.
+  if (listMode && !facts.pageList) {
+    findings.push_back({SimExe::kSettingsEntry, "no home entry: list mode opens the page list's first line, and the book has "
+                                     "no page list (XSE2.MOXE), so the book opens on a blank page"});
+    return;
+  }
+  if (listMode) {
     home = settings::EntryToLines(*facts.pageList).front();
     from = "the page list's first line (list mode)";
   }
   home = std::string(settings::Trim(home));
   if (home.empty()) {
-    findings.push_back({"XSE1.MOXE", "no home entry: " + from + " is empty, so the book opens on a blank page"});
+    findings.push_back({SimExe::kSettingsEntry, "no home entry: " + from + " is empty, so the book opens on a blank page"});
     return;
   }
-  const auto entry = PageName(home);
-  if (!entry || !entries.Holds(*entry)) {
-    findings.push_back({"XSE1.MOXE", "the home entry " + Quoted(home) + " (" + from + ") names no entry"});
+  if (!NamesEntry(entries, home)) {
+    findings.push_back({SimExe::kSettingsEntry, "the home entry " + Quoted(home) + " (" + from + ") names no entry"});
   }
 }
 
@@ -170,7 +186,7 @@ void CheckUnreadKeys(const std::string& text, std::vector<Finding>& findings) {
     if (line.front() == '[' && line.back() == ']' && line.size() >= 2) {
       section = std::string(settings::Trim(std::string_view(line).substr(1, line.size() - 2)));
       if (!sections.count(UpperCaseAscii(*section)) && reported.insert("[" + UpperCaseAscii(*section)).second) {
-        findings.push_back({"XSE1.MOXE", "section [" + *section + "] is not read by the reader", false});
+        findings.push_back({SimExe::kSettingsEntry, "section [" + *section + "] is not read by the reader", false});
       }
       continue;
     }
@@ -179,7 +195,7 @@ void CheckUnreadKeys(const std::string& text, std::vector<Finding>& findings) {
     const std::string key(settings::Trim(std::string_view(line).substr(0, equals)));
     const std::string id = UpperCaseAscii(*section) + "]" + UpperCaseAscii(key);
     if (!keys.count({UpperCaseAscii(*section), UpperCaseAscii(key)}) && reported.insert(id).second) {
-      findings.push_back({"XSE1.MOXE", "key " + key + " of [" + *section + "] is not read by the reader", false});
+      findings.push_back({SimExe::kSettingsEntry, "key " + key + " of [" + *section + "] is not read by the reader", false});
     }
   }
 }
@@ -202,15 +218,15 @@ void CheckSettings(const BookFacts& facts, std::vector<Finding>& findings) {
       try {
         settings::ColorFromString(value);
       } catch (const settings::EConvertError& error) {
-        findings.push_back({"XSE1.MOXE", where + ": the reader stops its start-up with \"" + error.what() + "\""});
+        findings.push_back({SimExe::kSettingsEntry, where + ": the reader stops its start-up with \"" + error.what() + "\""});
       }
     } else if ((key.type == KeyType::Integer || key.type == KeyType::Boolean) && !settings::TryStrToInt(value)) {
-      findings.push_back({"XSE1.MOXE", where + ": not a number, so the reader uses " + key.value(defaults), false});
+      findings.push_back({SimExe::kSettingsEntry, where + ": not a number, so the reader uses " + key.value(defaults), false});
     }
   }
   CheckUnreadKeys(*facts.settings, findings);
   if (settings::ParseBookSettings(*facts.settings).DATA.empty()) {
-    findings.push_back({"XSE1.MOXE", "[cSettings] DATA is empty: the reader skips the whole book set-up "
+    findings.push_back({SimExe::kSettingsEntry, "[cSettings] DATA is empty: the reader skips the whole book set-up "
                                      "(no toolbar, no first page)",
                         false});
   }
@@ -219,7 +235,7 @@ void CheckSettings(const BookFacts& facts, std::vector<Finding>& findings) {
 void CheckSplashSeconds(const BookFacts& facts, std::vector<Finding>& findings) {
   if (!facts.splashSeconds || facts.splashSeconds->empty()) return;
   if (!settings::TryStrToInt(*facts.splashSeconds)) {
-    findings.push_back({"XSEI.MOXE", "the splash time " + Quoted(*facts.splashSeconds) +
+    findings.push_back({SimExe::kSplashSecondsEntry, "the splash time " + Quoted(*facts.splashSeconds) +
                                          " is not a number: the reader stops its start-up there"});
   }
 }
@@ -257,6 +273,15 @@ ReachableEntries::ReachableEntries(const std::vector<std::string>& names) {
   for (const std::string& name : names) {
     if (const auto path = Normalised(Slashed(name))) m_entries.insert(*path);
   }
+}
+
+bool ReachableEntries::Holds(const std::string& entry) const {
+  if (m_entries.count(entry)) return true;
+  std::vector<std::string> names = archive::StoredNameCandidates(entry);
+  names.push_back(platform::system::DecodeUrlEscapes(entry));
+  for (const std::string& name : names)
+    if (m_entries.count(UpperCaseAscii(name))) return true;
+  return false;
 }
 
 std::vector<Finding> CheckReferences(const ReachableEntries& entries, const std::string& page,

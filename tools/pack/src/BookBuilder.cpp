@@ -7,10 +7,12 @@
 #include <system_error>
 #include <vector>
 
+#include "archive/EntryNames.h"
 #include "archive/SimExe.h"
 #include "pack/FileIo.h"
 #include "pack/ImportSource.h"
 #include "pack/LineEnds.h"
+#include "pack/NameEscaping.h"
 #include "pack/PackError.h"
 #include "pack/PageReferences.h"
 #include "pack/PictureConversion.h"
@@ -37,6 +39,9 @@ struct PlannedEntry {
   std::uint64_t size = 0;
   std::string path;
   std::optional<std::string> content;
+  // Applied to the file's bytes when they are read: references to pages
+  // stored under escaped names are rewritten.
+  std::function<std::string(std::string)> transform;
 };
 
 // Collects entries and refuses two that would be stored under one name.
@@ -49,10 +54,12 @@ class EntryList {
     m_entries.push_back(std::move(entry));
   }
 
-  void AddFile(const std::string& name, const std::string& path, std::uint64_t size) {
+  void AddFile(const std::string& name, const std::string& path, std::uint64_t size,
+               std::function<std::string(std::string)> transform = {}) {
     PlannedEntry entry = Planned(name, path);
     entry.size = size;
     entry.path = path;
+    entry.transform = std::move(transform);
     m_entries.push_back(std::move(entry));
   }
 
@@ -115,32 +122,79 @@ class OutputFilter {
   fs::path::string_type m_tempPrefix;
 };
 
-void AddPages(EntryList& entries, const BuildOptions& options, const std::function<void(const std::string&)>& warn) {
-  const auto skipped = [&](const std::string& name) { warn("skipping symbolic link " + name); };
-  const OutputFilter output(options.output);
-  for (const SourceFile& file : CollectSourceFiles(options.sourceDir, skipped)) {
-    if (output.IsOutput(file.path)) continue;
+// The folder's files, each under the name the archive holds for it.
+// Where names had to be escaped, the pages and style sheets are rewritten
+// as they are read; otherwise every file goes in byte for byte.
+void AddPages(EntryList& entries, const EscapedNames& escaped, const std::vector<SourceFile>& files) {
+  for (const SourceFile& file : files) {
     if (SimExe::IsInternalEntryName(archive::StoredName(file.name))) {
       throw PackError(file.path + ": the extension .MOXE is kept for the reader's own entries; "
                       "give such content with the options instead");
     }
     std::error_code error;
     const std::uintmax_t size = fs::file_size(PathFromUtf8(file.path), error);
-    entries.AddFile(file.name, file.path, error ? 0 : size);
+    std::function<std::string(std::string)> transform;
+    if (!escaped.Empty() && (IsHtmlName(file.name) || IsStyleSheetName(file.name))) {
+      transform = [&escaped, name = file.name, path = file.path](std::string content) {
+        try {
+          if (std::optional<std::string> rewritten = escaped.RewriteEntry(name, content)) return std::move(*rewritten);
+        } catch (const PackError& failure) {
+          throw PackError(path + ": " + failure.what());
+        }
+        return content;
+      };
+    }
+    entries.AddFile(escaped.StoredName(file.name), file.path, error ? 0 : size, std::move(transform));
   }
 }
 
-void AddInternalEntries(EntryList& entries, const BuildOptions& options) {
-  if (options.settings) entries.Add("XSE1.MOXE", ToCrLf(ReadFileBytes(*options.settings)), "--settings");
-  if (options.pageList) entries.Add("XSE2.MOXE", ToCrLf(ReadFileBytes(*options.pageList)), "--page-list");
-  if (options.splash) {
-    entries.Add("XSE0.MOXE", ReadPictureAsBitmap(*options.splash, PictureRole::Splash), "--splash");
+// An entry of an imported file, held in memory, under its stored name.
+void AddImported(EntryList& entries, const EscapedNames& escaped, ImportedEntry entry) {
+  const std::string stored = archive::StoredName(entry.name);
+  if (stored == SimExe::kSettingsEntry) {
+    entry.content = escaped.RewriteSettings(entry.content);
+  } else if (stored == SimExe::kPageListEntry) {
+    entry.content = escaped.RewritePageList(entry.content);
+  } else {
+    try {
+      if (std::optional<std::string> rewritten = escaped.RewriteEntry(entry.name, entry.content))
+        entry.content = std::move(*rewritten);
+    } catch (const PackError& failure) {
+      throw PackError(entry.origin + ": " + failure.what());
+    }
   }
-  if (options.splashSeconds) entries.Add("XSEI.MOXE", *options.splashSeconds, "--splash-seconds");
-  if (options.logo) entries.Add("LOGO.MOXE", ReadPictureAsBitmap(*options.logo, PictureRole::Logo), "--logo");
+  entries.Add(escaped.StoredName(entry.name), std::move(entry.content), entry.origin);
+}
+
+std::vector<SourceFile> FolderFiles(const BuildOptions& options, const std::function<void(const std::string&)>& warn) {
+  const auto skipped = [&](const std::string& name) { warn("skipping symbolic link " + name); };
+  const OutputFilter output(options.output);
+  std::vector<SourceFile> files;
+  for (SourceFile& file : CollectSourceFiles(options.sourceDir, skipped)) {
+    if (!output.IsOutput(file.path)) files.push_back(std::move(file));
+  }
+  return files;
+}
+
+std::vector<std::string> NamesOf(const std::vector<SourceFile>& files) {
+  std::vector<std::string> names;
+  for (const SourceFile& file : files) names.push_back(file.name);
+  return names;
+}
+
+void AddInternalEntries(EntryList& entries, const BuildOptions& options, const EscapedNames& escaped) {
+  if (options.settings)
+    entries.Add(SimExe::kSettingsEntry, ToCrLf(escaped.RewriteSettings(ReadFileBytes(*options.settings))), "--settings");
+  if (options.pageList)
+    entries.Add(SimExe::kPageListEntry, ToCrLf(escaped.RewritePageList(ReadFileBytes(*options.pageList))), "--page-list");
+  if (options.splash) {
+    entries.Add(SimExe::kSplashPictureEntry, ReadPictureAsBitmap(*options.splash, PictureRole::Splash), "--splash");
+  }
+  if (options.splashSeconds) entries.Add(SimExe::kSplashSecondsEntry, *options.splashSeconds, "--splash-seconds");
+  if (options.logo) entries.Add(SimExe::kLogoEntry, ReadPictureAsBitmap(*options.logo, PictureRole::Logo), "--logo");
   for (const auto& [number, path] : options.glyphs) {
     const std::string digit(1, static_cast<char>('0' + number));
-    entries.Add(std::string("B").append(digit).append(".MOXE"), ReadPictureAsBitmap(path, PictureRole::Glyph),
+    entries.Add(SimExe::GlyphEntry(number), ReadPictureAsBitmap(path, PictureRole::Glyph),
                 std::string("--glyph ").append(digit));
   }
 }
@@ -152,6 +206,8 @@ std::vector<archive::EntrySource> Sources(const std::vector<PlannedEntry>& plann
     archive::EntrySource source{entry.name, entry.size, {}};
     if (entry.content) {
       source.held = &*entry.content;
+    } else if (entry.transform) {
+      source.read = [&entry] { return entry.transform(ReadFileBytes(entry.path)); };
     } else {
       source.read = [&entry] { return ReadFileBytes(entry.path); };
     }
@@ -167,9 +223,9 @@ BookFacts PlannedFacts(const std::vector<PlannedEntry>& planned) {
   for (const PlannedEntry& entry : planned) {
     facts.names.push_back(entry.storedName);
     if (!entry.content) continue;
-    if (entry.storedName == "XSE1.MOXE") facts.settings = entry.content;
-    if (entry.storedName == "XSE2.MOXE") facts.pageList = entry.content;
-    if (entry.storedName == "XSEI.MOXE") facts.splashSeconds = entry.content;
+    if (entry.storedName == SimExe::kSettingsEntry) facts.settings = entry.content;
+    if (entry.storedName == SimExe::kPageListEntry) facts.pageList = entry.content;
+    if (entry.storedName == SimExe::kSplashSecondsEntry) facts.splashSeconds = entry.content;
   }
   return facts;
 }
@@ -183,12 +239,21 @@ BuildReport BuildBook(const BuildOptions& options, const std::string& toolPath,
   const std::string program = ReadReaderProgram(readerPath);
 
   EntryList list;
+  std::optional<EscapedNames> escaped;
   if (std::optional<std::vector<ImportedEntry>> imported = ImportEntries(options, warn)) {
-    for (ImportedEntry& entry : *imported) list.Add(entry.name, std::move(entry.content), entry.origin);
+    std::vector<std::string> names;
+    for (const ImportedEntry& entry : *imported)
+      if (!SimExe::IsInternalEntryName(archive::StoredName(entry.name))) names.push_back(entry.name);
+    escaped.emplace(names);
+    for (const std::string& note : escaped->Notes()) warn(options.sourceDir + ": " + note);
+    for (ImportedEntry& entry : *imported) AddImported(list, *escaped, std::move(entry));
   } else {
-    AddPages(list, options, warn);
+    const std::vector<SourceFile> files = FolderFiles(options, warn);
+    escaped.emplace(NamesOf(files));
+    for (const std::string& note : escaped->Notes()) warn(options.sourceDir + ": " + note);
+    AddPages(list, *escaped, files);
   }
-  AddInternalEntries(list, options);
+  AddInternalEntries(list, options, *escaped);
   const std::vector<PlannedEntry> planned = std::move(list).Sorted();
 
   BookFacts facts = PlannedFacts(planned);

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <filesystem>
 
+#include "pack/ContentsPage.h"
 #include "pack/FileIo.h"
 #include "pack/PackError.h"
 #include "pack/PageReferences.h"
@@ -98,6 +99,9 @@ std::string StarterSettings(const std::string& title, const std::string& home) {
   starter.title = title;
   starter.home = home;
   starter.DATA = kStarterFeatures;
+  // BL6 captions the search panel's all-pages button as well, which has
+  // no picture: empty, it would be a blank button.
+  starter.BL[5] = "Search";
 
   std::string text =
       "; Book settings, read by the reader at start. Every key the reader reads is\n"
@@ -118,7 +122,38 @@ std::string StarterSettings(const std::string& title, const std::string& home) {
   return text;
 }
 
-InitResult InitBook(const std::string& pagesDir) {
+// The contents file's entry name: where it lies in the folder, or as if at
+// the folder's top when it lies outside.
+std::string ContentsFileName(const fs::path& folder, const std::string& file) {
+  std::error_code error;
+  const fs::path absoluteFolder = fs::absolute(folder, error);
+  const fs::path absoluteFile = fs::absolute(PathFromUtf8(file), error).lexically_normal();
+  const fs::path relative = absoluteFile.lexically_relative(absoluteFolder.lexically_normal());
+  const std::string name = platform::system::WithForwardSlashes(Utf8FromPath(relative));
+  if (relative.empty() || name.rfind("..", 0) == 0) return Utf8FromPath(absoluteFile.filename());
+  return name;
+}
+
+// Writes the contents page into the folder; its entry name.
+std::string WriteContentsPage(const fs::path& folder, const std::string& contentsFile, const std::string& title,
+                              const std::string& home) {
+  const std::vector<ContentsLine> contents =
+      ReadContentsFile(ContentsFileName(folder, contentsFile), ReadFileBytes(contentsFile));
+  if (contents.empty()) {
+    throw PackError(contentsFile + ": holds no contents: no navigation list, NCX or sitemap of links");
+  }
+  std::vector<std::string> names;
+  for (const SourceFile& file : CollectSourceFiles(Utf8FromPath(folder), [](const std::string&) {}))
+    names.push_back(file.name);
+  const std::string name = FreeContentsPageName(names);
+  std::vector<std::string> sheets;
+  if (!home.empty() && IsHtmlName(home))
+    sheets = LinkedStyleSheets(home, ReadFileBytes(Utf8FromPath(folder / PathFromUtf8(home))));
+  CreateNewFile(Utf8FromPath(folder / PathFromUtf8(name)), ContentsPageHtml(name, title, contents, sheets));
+  return name;
+}
+
+InitResult InitBook(const std::string& pagesDir, const std::optional<std::string>& contentsFile) {
   const std::vector<std::string> pages = PagesByName(pagesDir);
   fs::path folder = PathFromUtf8(pagesDir).lexically_normal();
   if (!folder.has_filename()) folder = folder.parent_path();
@@ -136,6 +171,12 @@ InitResult InitBook(const std::string& pagesDir) {
   if (result.title.empty()) result.title = Utf8FromPath(folder.filename());
 
   std::string pageList;
+  std::string firstPage = result.home;
+  if (contentsFile) {
+    firstPage = WriteContentsPage(folder, *contentsFile, result.title, result.home);
+    result.contentsPath = Utf8FromPath(folder / PathFromUtf8(firstPage));
+    pageList += firstPage + "\n";
+  }
   if (!result.home.empty()) pageList += result.home + "\n";
   for (const std::string& page : pages) {
     if (page != result.home) pageList += page + "\n";
@@ -148,7 +189,7 @@ InitResult InitBook(const std::string& pagesDir) {
     }
     CreateNewFile(path, text);
   };
-  write(result.settingsPath, StarterSettings(result.title, result.home));
+  write(result.settingsPath, StarterSettings(result.title, firstPage));
   write(result.pageListPath, pageList);
 
   const std::string book = Utf8FromPath(beside / PathFromUtf8(Utf8FromPath(folder.filename()) + "-book"));

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "archive/ArchiveWriter.h"
+#include "archive/EntryNames.h"
 #include "archive/SimExe.h"
 #include "pack/PackError.h"
 #include "pack/PageReferences.h"
@@ -124,9 +125,9 @@ CheckSummary CheckBookFile(const std::string& bookPath, std::ostream& out) {
 
   BookFacts facts;
   facts.names = names;
-  facts.settings = InternalEntry(names, "XSE1.MOXE");
-  facts.pageList = InternalEntry(names, "XSE2.MOXE");
-  facts.splashSeconds = InternalEntry(names, "XSEI.MOXE");
+  facts.settings = InternalEntry(names, SimExe::kSettingsEntry);
+  facts.pageList = InternalEntry(names, SimExe::kPageListEntry);
+  facts.splashSeconds = InternalEntry(names, SimExe::kSplashSecondsEntry);
   CheckSummary summary;
   PrepareHtmlParser();
   const ReachableEntries reachable(names);

@@ -102,7 +102,13 @@ const std::vector<CommandDefinition>& CommandDefinitions() {
        "comment and its default (the title taken from the home page's <title>);\n"
        "pages.txt lists the home page first, then every page by name. Existing\n"
        "files are never overwritten (the exit status is then 1). The build\n"
-       "command to run next is printed.\n",
+       "command to run next is printed.\n"
+       "With --contents FILE (a help file's .hhc sitemap, an EPUB navigation\n"
+       "document or NCX, or a page of nested lists of links), a contents page\n"
+       "made from it is written into PAGES_DIR (contents.htm, or the next free\n"
+       "name) and becomes the home page and the first line of pages.txt, the\n"
+       "home page after it. FILE's links are read from where it lies in\n"
+       "PAGES_DIR, or from the folder's top when it lies outside.\n",
        false},
       {"build", CommandKind::Build, {"SOURCE_DIR"},
        "makes BOOK from a folder of pages",
@@ -153,6 +159,7 @@ std::string Synopsis(const CommandDefinition& definition) {
   std::string line = std::string("quillbook-pack ") + definition.name;
   for (const char* operand : definition.operands) line.append(" ").append(operand);
   if (definition.takesBuildOptions) line += " -o BOOK [OPTION]...";
+  if (definition.kind == CommandKind::Init) line += " [--contents FILE]";
   return line;
 }
 
@@ -186,6 +193,12 @@ Command ParseCommandLine(const std::vector<std::string>& args) {
     const std::string& arg = args[i];
     if (arg.size() < 2 || arg[0] != '-') {
       operands.push_back(arg);
+      continue;
+    }
+    if (definition->kind == CommandKind::Init && arg == "--contents") {
+      if (i + 1 >= args.size()) throw UsageError("option " + arg + " needs a value");
+      if (command.contents) throw UsageError("option " + arg + " given twice");
+      command.contents = args[++i];
       continue;
     }
     const OptionDefinition* option = definition->takesBuildOptions ? FindOption(arg) : nullptr;

@@ -4,7 +4,9 @@
 #include <filesystem>
 
 #include "archive/ArchiveWriter.h"
+#include "archive/EntryNames.h"
 #include "archive/SimExe.h"
+#include "pack/ContentsPage.h"
 #include "pack/ImportChm.h"
 #include "pack/ImportEpub.h"
 #include "pack/ImportRenaming.h"
@@ -19,19 +21,21 @@ std::vector<ImportedEntry> ImportedEntries(ImportKind kind, const BuildOptions& 
                                            const std::function<void(const std::string&)>& warn) {
   const std::string& source = options.sourceDir;
   ImportedBook book = kind == ImportKind::Epub ? ReadEpub(source, warn) : ReadChm(source, warn);
-  try {
-    StoreXhtmlPagesAsHtml(book);
-  } catch (const PackError& error) {
-    throw PackError(source + ": " + error.what());
-  }
-
-  // Said always, so that an author sees at once whether the whole file came in.
+  // Said always, so that an author sees at once whether the whole file came
+  // in; the count is the source's own, before a contents page joins it.
   const auto pages = static_cast<std::size_t>(std::count_if(
       book.files.begin(), book.files.end(),
       [](const ImportedFile& file) { return IsHtmlName(archive::StoredName(file.name)); }));
   const std::size_t others = book.files.size() - pages;
   warn(source + ": took " + std::to_string(pages) + (pages == 1 ? " page" : " pages") + " and " +
        std::to_string(others) + (others == 1 ? " other file" : " other files"));
+
+  AddContentsPage(book, kind == ImportKind::Epub, [&](const std::string& note) { warn(source + ": " + note); });
+  try {
+    StoreXhtmlPagesAsHtml(book);
+  } catch (const PackError& error) {
+    throw PackError(source + ": " + error.what());
+  }
 
   std::vector<ImportedEntry> entries;
   for (ImportedFile& file : book.files) {
@@ -43,10 +47,10 @@ std::vector<ImportedEntry> ImportedEntries(ImportKind kind, const BuildOptions& 
   }
   if (!options.settings) {
     const std::string stem = platform::system::Utf8FromPath(platform::system::PathFromUtf8(source).stem());
-    entries.push_back({"XSE1.MOXE", ImportedSettings(book, stem), "the settings made from " + source});
+    entries.push_back({SimExe::kSettingsEntry, ImportedSettings(book, stem), "the settings made from " + source});
   }
   if (!options.pageList)
-    entries.push_back({"XSE2.MOXE", ImportedPageList(book), "the page list made from " + source});
+    entries.push_back({SimExe::kPageListEntry, ImportedPageList(book), "the page list made from " + source});
   return entries;
 }
 

@@ -1,6 +1,7 @@
 #include "pack/ImportMarkup.h"
 
 #include <libxml/HTMLtree.h>
+#include <libxml/xmlIO.h>
 
 #include <string_view>
 
@@ -65,7 +66,24 @@ bool RewriteTree(xmlNode* node, const ReferenceRewriter& rewrite) {
   return changed;
 }
 
+bool IsUtf8Name(const xmlChar* encoding) {
+  const std::string_view name = Name(encoding);
+  return SameName(name, "utf-8") || SameName(name, "utf8");
+}
+
 std::string DumpHtml(xmlDoc* doc) {
+  // A page that declares UTF-8 with <meta charset> stays UTF-8 text: the
+  // writer below would turn every other character into a character
+  // reference, which the all-pages search does not read as the character.
+  if (IsUtf8Name(doc->encoding)) {
+    xmlOutputBufferPtr out = xmlAllocOutputBuffer(nullptr);
+    if (!out) throw PackError("the page cannot be written out as HTML");
+    htmlDocContentDumpFormatOutput(out, doc, "UTF-8", 0);
+    xmlOutputBufferFlush(out);
+    std::string html(reinterpret_cast<const char*>(xmlOutputBufferGetContent(out)), xmlOutputBufferGetSize(out));
+    xmlOutputBufferClose(out);
+    return html;
+  }
   xmlChar* bytes = nullptr;
   int size = 0;
   htmlDocDumpMemoryFormat(doc, &bytes, &size, 0);

@@ -1,6 +1,9 @@
 #include "pack/ImportPaths.h"
 
+#include <algorithm>
 #include <vector>
+
+#include "platform/system/Paths.h"
 
 namespace pack {
 
@@ -26,13 +29,6 @@ std::string JoinParts(const std::vector<std::string>& parts) {
   return joined;
 }
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 }  // namespace
@@ -56,18 +52,7 @@ std::string AsciiUpper(std::string text) {
   return text;
 }
 
-std::string PercentDecode(const std::string& text) {
-  std::string decoded;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
-      decoded += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
-      i += 2;
-    } else {
-      decoded += text[i];
-    }
-  }
-  return decoded;
-}
+std::string PercentDecode(const std::string& text) { return platform::system::DecodeUrlEscapes(text); }
 
 bool IsExternalReference(const std::string& reference) {
   if (reference.rfind("//", 0) == 0) return true;
@@ -99,6 +84,21 @@ std::optional<std::string> ResolveEntryPath(const std::string& fromEntry, const 
   }
   if (parts.empty()) return std::nullopt;
   return JoinParts(parts);
+}
+
+std::optional<EntryReference> ReadEntryReference(const std::string& fromEntry, const std::string& reference) {
+  std::size_t begin = 0;
+  std::size_t end = reference.size();
+  while (begin < end && static_cast<unsigned char>(reference[begin]) <= ' ') ++begin;
+  while (end > begin && static_cast<unsigned char>(reference[end - 1]) <= ' ') --end;
+  const std::string trimmed = reference.substr(begin, end - begin);
+  if (trimmed.empty() || trimmed.front() == '#' || IsExternalReference(trimmed)) return std::nullopt;
+  const std::size_t pathEnd = std::min(trimmed.find_first_of("?#"), trimmed.size());
+  EntryReference read{trimmed.substr(0, pathEnd), {}, trimmed.substr(pathEnd)};
+  const std::optional<std::string> target = ResolveEntryPath(fromEntry, PercentDecode(read.written));
+  if (!target) return std::nullopt;
+  read.target = *target;
+  return read;
 }
 
 std::string RelativePath(const std::string& fromEntry, const std::string& toEntry) {

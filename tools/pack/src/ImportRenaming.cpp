@@ -72,20 +72,11 @@ std::string RenamedPath(const std::string& written, const std::string& oldName, 
 
 ReferenceRewriter RewriterFor(const std::string& fromEntry, const Renames& renames) {
   return [&renames, fromEntry](const std::string& reference) -> std::optional<std::string> {
-    std::size_t begin = 0;
-    std::size_t end = reference.size();
-    while (begin < end && static_cast<unsigned char>(reference[begin]) <= ' ') ++begin;
-    while (end > begin && static_cast<unsigned char>(reference[end - 1]) <= ' ') --end;
-    const std::string trimmed = reference.substr(begin, end - begin);
-    if (trimmed.empty() || trimmed.front() == '#' || IsExternalReference(trimmed)) return std::nullopt;
-    const std::size_t pathEnd = trimmed.find_first_of("?#");
-    const std::string written = trimmed.substr(0, pathEnd);
-    const std::optional<std::string> target = ResolveEntryPath(fromEntry, PercentDecode(written));
-    if (!target) return std::nullopt;
-    const auto renamed = renames.find(AsciiUpper(*target));
+    const std::optional<EntryReference> read = ReadEntryReference(fromEntry, reference);
+    if (!read) return std::nullopt;
+    const auto renamed = renames.find(AsciiUpper(read->target));
     if (renamed == renames.end()) return std::nullopt;
-    return RenamedPath(written, *target, renamed->second) +
-           (pathEnd == std::string::npos ? "" : trimmed.substr(pathEnd));
+    return RenamedPath(read->written, read->target, renamed->second) + read->rest;
   };
 }
 

@@ -75,6 +75,8 @@ class TeProtocol final
   void DropRequest();
 
   platform::system::AnsiString m_requestedUrl;
+  // The same URL in UTF-8, the text of the names the builder stores.
+  std::string m_requestedUtf8;
   std::uint32_t m_bytesDelivered = 0;
   std::uint32_t m_bodySize = 0;
   platform::com::ComPtr<platform::urlmon::IInternetProtocolSink> m_sink;

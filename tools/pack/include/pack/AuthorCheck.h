@@ -35,7 +35,10 @@ struct BookFacts {
 class ReachableEntries {
  public:
   explicit ReachableEntries(const std::vector<std::string>& names);
-  bool Holds(const std::string& entry) const { return m_entries.count(entry) != 0; }
+  // Whether the reader finds an entry for the name: as it is, with its
+  // escapes decoded (as the browser sends it), or under the escaped name a
+  // page whose name the archive cannot hold is stored under.
+  bool Holds(const std::string& entry) const;
 
  private:
   std::set<std::string> m_entries;

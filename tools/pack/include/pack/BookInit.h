@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -12,6 +13,8 @@ struct InitResult {
   std::string pageListPath;
   std::string home;    // the home page chosen, empty when the folder has no page
   std::string title;   // the title written
+  // The contents page written into the folder, when a contents file was given.
+  std::string contentsPath;
   // Files that were there already and were left alone.
   std::vector<std::string> keptFiles;
   // The build command to run next.
@@ -26,7 +29,11 @@ struct InitResult {
 // home page first (index, default or home, else the first page by name),
 // then every other page by name. An existing file is never overwritten.
 // Raises PackError when the folder cannot be read or a file not written.
-InitResult InitBook(const std::string& pagesDir);
+// With contentsFile, a contents page made from it (ReadContentsFile) is
+// written into the folder under a free name and becomes home and the first
+// page-list line, the home page chosen after it; PackError when the file
+// holds no contents.
+InitResult InitBook(const std::string& pagesDir, const std::optional<std::string>& contentsFile = std::nullopt);
 
 // The text of the settings file init writes.
 std::string StarterSettings(const std::string& title, const std::string& home);

@@ -32,6 +32,8 @@ struct Command {
   BuildOptions build;
   // The BOOK operand of list, cat and check; the PAGES_DIR of init.
   std::string operand;
+  // init's --contents FILE: the contents file a contents page is made from.
+  std::optional<std::string> contents;
   std::string entryName;
 };
 

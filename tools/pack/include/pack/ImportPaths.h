@@ -28,6 +28,19 @@ bool IsExternalReference(const std::string& reference);
 // climbs above the top.
 std::optional<std::string> ResolveEntryPath(const std::string& fromEntry, const std::string& path);
 
+// A reference to an entry of the book as a page writes it, blanks at its
+// ends dropped: the path as written, the entry it names from the entry
+// fromEntry, and the "?query" and "#anchor" after it.
+struct EntryReference {
+  std::string written;
+  std::string target;
+  std::string rest;
+};
+
+// Nothing for an empty reference, an anchor of the page itself, one that
+// leads outside the book or above its top.
+std::optional<EntryReference> ReadEntryReference(const std::string& fromEntry, const std::string& reference);
+
 // The relative path that leads from the entry fromEntry to the entry toEntry
 // ("../pictures/a.gif" from "topics/b.htm").
 std::string RelativePath(const std::string& fromEntry, const std::string& toEntry);

@@ -71,6 +71,9 @@ std::string WithForwardSlashes(std::string path, PathStyle style = kNativePathSt
 // or one without a drive or share on Windows (it names no fixed place).
 std::string FileUrlFromPath(std::string_view path, PathStyle style = kNativePathStyle);
 
+// Every "%XX" escape decoded; a "%" without two hexadecimal digits stays.
+std::string DecodeUrlEscapes(std::string_view text);
+
 // The local path of a file: URL, escapes decoded, query and fragment left
 // out; the inverse of FileUrlFromPath. Only the local host is accepted
 // ("file:///..." or "file://localhost/..."), and on Windows a share
