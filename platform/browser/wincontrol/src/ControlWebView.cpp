@@ -22,8 +22,6 @@ namespace {
 constexpr GUID kCommandGroupWebBrowser{0xED016940, 0xBD5B, 0x11CF, {0xBA, 0x4E, 0x00, 0xC0, 0x4F, 0xD7, 0x08, 0x16}};
 constexpr DWORD kCommandFind = 1;
 
-unsigned long g_lastControlReleaseCount = 0;
-
 template <class T>
 void ReleaseOnce(T*& pointer) {
   if (pointer) pointer->Release();
@@ -182,8 +180,7 @@ ControlWebView::Impl::~Impl() {
   }
   ReleaseOnce(m_browser);
   ReleaseOnce(m_identity);
-  if (m_object) g_lastControlReleaseCount = m_object->Release();
-  m_object = nullptr;
+  ReleaseOnce(m_object);
   ReleaseOnce(m_events);
   ReleaseOnce(m_site);
   m_pane.reset();
@@ -211,10 +208,10 @@ bool ControlWebView::Impl::HasDocument() const {
   return true;
 }
 
+// Every report of the control is passed on, as it makes it: it reports
+// both commands at each navigation, changed or not.
 void ControlWebView::Impl::ReportCommandState(int command, bool enable) {
-  bool& state = command == kCommandBack ? m_canGoBack : m_canGoForward;
-  if (state == enable) return;
-  state = enable;
+  (command == kCommandBack ? m_canGoBack : m_canGoForward) = enable;
   m_owner.RaiseCommandStateChange(command, enable);
 }
 
@@ -402,13 +399,14 @@ std::vector<IID> ControlWebView::SiteInterfacesAsked() const { return m_impl->m_
 std::wstring ControlWebView::UserAgent() const {
   char text[1024] = {};
   DWORD length = 0;
-  if (FAILED(::UrlMkGetSessionOption(URLMON_OPTION_USERAGENT, text, sizeof text, &length, 0))) return {};
-  // The length counts the closing zero.
-  return Widen(std::string(text, length > 0 && text[length - 1] == '\0' ? length - 1 : length));
+  const HRESULT result = ::UrlMkGetSessionOption(URLMON_OPTION_USERAGENT, text, sizeof text, &length, 0);
+  // The length counts the closing zero. Wine's urlmon answers E_OUTOFMEMORY
+  // even when the text fitted; the length tells.
+  if ((FAILED(result) && result != E_OUTOFMEMORY) || length == 0 || length > sizeof text) return {};
+  return Widen(std::string(text, text[length - 1] == '\0' ? length - 1 : length));
 }
 
 long ControlWebView::LiveSiteObjects() { return LiveSiteObjectCount(); }
 
-unsigned long ControlWebView::LastControlReleaseCount() { return g_lastControlReleaseCount; }
 
 }  // namespace platform::browser::wincontrol

@@ -70,9 +70,6 @@ class ControlWebView : public WebView {
   // The view's own COM objects (site, event sink) alive in this process;
   // 0 once every view has gone and the control has let go of them.
   static long LiveSiteObjects();
-  // What the control's last Release answered when the last view went: 0
-  // when nothing else held the control.
-  static unsigned long LastControlReleaseCount();
 
  private:
   struct Impl;

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+
+#include <windows.h>
+
+namespace wincontroltest {
+
+// What the control did with the test's document objects.
+struct DocumentRecord {
+  int made = 0;
+  int loaded = 0;
+  std::wstring loadedUrl;
+  int navigated = 0;
+};
+
+// A document class of the test's own, made for one content type: while
+// the object lives, urlmon makes a document of it for every bind of the
+// type, and the document says at once that it is complete. It stands in
+// for the HTML engine that this Wine does not have, so that the control
+// can finish a navigation.
+class TestDocumentClass {
+ public:
+  static constexpr wchar_t kContentType[] = L"application/x-quillbook-test-document";
+
+  explicit TestDocumentClass(DocumentRecord& record);
+  ~TestDocumentClass();
+  bool Registered() const { return m_cookie != 0 && m_typeKey; }
+
+ private:
+  DWORD m_cookie = 0;
+  bool m_typeKey = false;
+};
+
+}  // namespace wincontroltest
