@@ -26,13 +26,15 @@ function(quillbook_library name)
   target_compile_options(${name} PRIVATE ${QUILLBOOK_WARNINGS})
 endfunction()
 
-# quillbook_test(NAME SOURCES a.cpp ... DEPENDS lib ... [LABELS gui ...] [NO_MAIN])
+# quillbook_test(NAME SOURCES a.cpp ... DEPENDS lib ... [LABELS gui ...] [NO_MAIN] [OWN_DISPLAY])
 #
 # A GoogleTest suite run by CTest. Every test runs with its own key store,
 # temporary folder and XDG folders under build/test-home, so nothing is
 # written to the user's real folders and parallel tests share nothing.
+# OWN_DISPLAY: a Windows suite that makes windows runs under an X server of
+# its own (the Linux suites already have one).
 function(quillbook_test name)
-  cmake_parse_arguments(ARG "NO_MAIN" "TIMEOUT" "SOURCES;DEPENDS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "NO_MAIN;OWN_DISPLAY" "TIMEOUT" "SOURCES;DEPENDS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   if(ARG_NO_MAIN)
     target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gmock)
@@ -69,8 +71,12 @@ function(quillbook_test name)
     # Under Wine each start of a program costs a second or more, so a
     # Windows suite runs as one test, in the prefix the fixture made for
     # this run (see QuillbookWine.cmake).
+    set(display "")
+    if(ARG_OWN_DISPLAY)
+      set(display xvfb-run -a -s "-screen 0 1024x768x24")
+    endif()
     add_test(NAME ${name}
-      COMMAND ${runner} sh ${PROJECT_SOURCE_DIR}/cmake/run-wine.sh ${QUILLBOOK_WINEPREFIX} $<TARGET_FILE:${name}>)
+      COMMAND ${runner} ${display} sh ${PROJECT_SOURCE_DIR}/cmake/run-wine.sh ${QUILLBOOK_WINEPREFIX} $<TARGET_FILE:${name}>)
     set_tests_properties(${name} PROPERTIES
       ${labels}
       TIMEOUT ${ARG_TIMEOUT}

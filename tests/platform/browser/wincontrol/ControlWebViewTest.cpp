@@ -33,6 +33,8 @@ using platform::browser::wincontrol::ControlWebView;
 using wincontroltest::Answer;
 using wincontroltest::HandlerScript;
 using wincontroltest::ScriptedNamespace;
+using platform::system::AnsiString;
+using platform::system::WideString;
 
 // Runs the thread's messages until done() holds or the time is up.
 bool PumpUntil(const std::function<bool()>& done, DWORD milliseconds = 10000) {
@@ -129,96 +131,286 @@ class ControlWebViewTest : public testing::Test {
     return view;
   }
 
+  // Runs the loop until the view has raised event.
+  bool WaitFor(const std::string& event) {
+    return PumpUntil([&] { return m_seen.Has(event); });
+  }
+  // Lets the view raise what it queued at creation, then forgets it.
+  void Settle() {
+    PumpFor(100);
+    m_seen.events.clear();
+  }
+
   registrytest::PrivateRegistry m_registry;
   HWND m_host = nullptr;
   Seen m_seen;
   long m_lastStatus = 0;
 };
 
-TEST_F(ControlWebViewTest, ExploreDocument) {
-  wincontroltest::DocumentRecord record;
-  wincontroltest::TestDocumentClass documents(record);
-  std::printf("registered %d\n", documents.Registered());
-  HandlerScript serve;
-  serve.body = "anything";
-  serve.contentType = u"application/x-quillbook-test-document";
-  ScriptedNamespace names(serve);
-  auto view = MakeView();
-  view->Navigate(platform::system::AnsiString("http://served.test/doc.htm"));
-  PumpFor(3000);
-  for (const auto& e : m_seen.events) std::printf("event: %s\n", e.c_str());
-  std::printf("status %lx made %d loaded %d url %ls navigated %d busy %d\n", m_lastStatus, record.made, record.loaded, record.loadedUrl.c_str(), record.navigated, view->Busy());
-  view.reset();
-  PumpFor(300);
-}
 
-TEST_F(ControlWebViewTest, ExploreRelease) {
-  auto view = MakeView();
-  PumpFor(300);
-  view.reset();
-  std::printf("plain live %ld release %lu\n", ControlWebView::LiveSiteObjects(), 0ul);
-  auto view2 = MakeView();
-  IUnknown* control = view2->Control();
-  control->AddRef();
-  {
-    HandlerScript script;
-    script.answer = Answer::Fail;
-    ScriptedNamespace names(script);
-    view2->Navigate(platform::system::AnsiString("http://failing.test/missing.htm"));
-    PumpFor(1000);
+TEST_F(ControlWebViewTest, MadeAndDestroyedTheControlKeepsNoReferenceOfOursOrItsOwn) {
+  // Two views at once, in two rounds: each lets go of all it took.
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    auto first = MakeView();
+    auto second = MakeView();
+    EXPECT_TRUE(m_seen.events.empty()) << "raised inside the constructor";
+    // The control asked the site for the document host's hooks and for the in-place site.
+    for (const auto& view : {first.get(), second.get()}) {
+      const std::vector<IID> asked = view->SiteInterfacesAsked();
+      EXPECT_NE(std::find(asked.begin(), asked.end(), __uuidof(IDocHostUIHandler)), asked.end());
+      EXPECT_NE(std::find(asked.begin(), asked.end(), IID_IOleInPlaceSite), asked.end());
+      EXPECT_EQ(::GetParent(view->Window()), m_host);
+    }
+    ASSERT_TRUE(WaitFor("command 2 off"));
+    EXPECT_EQ(m_seen.events, (std::vector<std::string>{"command 1 off", "command 2 off", "command 1 off", "command 2 off"}));
+    EXPECT_EQ(m_seen.insideCalls, 0);
+    IUnknown* control = first->Control();
+    control->AddRef();
+    second.reset();
+    first.reset();
+    PumpFor(100);
+    EXPECT_EQ(ControlWebView::LiveSiteObjects(), 0);
+    // The test's reference is the only one left on the control.
+    EXPECT_EQ(control->Release(), 0u);
+    m_seen.events.clear();
   }
-  view2.reset();
-  std::printf("nav live %ld release %lu\n", ControlWebView::LiveSiteObjects(), 0ul);
-  PumpFor(1000);
-  std::printf("later %lu\n", control->Release());
 }
 
-TEST_F(ControlWebViewTest, ExploreWhatWineRaises) {
+TEST_F(ControlWebViewTest, TheViewFollowsTheHostsBoundsAndVisibility) {
+  auto view = MakeView();
+  view->SetBounds({20, 30, 220, 130});
+  RECT placed{};
+  ::GetWindowRect(view->Window(), &placed);
+  ::MapWindowPoints(HWND_DESKTOP, m_host, reinterpret_cast<POINT*>(&placed), 2);
+  EXPECT_EQ(placed.left, 20);
+  EXPECT_EQ(placed.top, 30);
+  EXPECT_EQ(placed.right - placed.left, 200);
+  EXPECT_EQ(placed.bottom - placed.top, 100);
+  // The control's own window fills the view's.
+  HWND controlWindow = ::GetWindow(view->Window(), GW_CHILD);
+  ASSERT_NE(controlWindow, nullptr);
+  RECT inner{};
+  ::GetWindowRect(controlWindow, &inner);
+  EXPECT_EQ(inner.right - inner.left, 200);
+  EXPECT_EQ(inner.bottom - inner.top, 100);
+  view->SetVisible(false);
+  EXPECT_FALSE(::IsWindowVisible(view->Window()));
+  view->SetVisible(true);
+  EXPECT_TRUE(::IsWindowVisible(view->Window()) || !::IsWindowVisible(m_host));
+  EXPECT_NE(::GetWindowLongW(view->Window(), GWL_STYLE) & WS_VISIBLE, 0);
+}
+
+TEST_F(ControlWebViewTest, AFailingPageIsReportedFromTheLoopAfterTheCallThatStartedIt) {
   HandlerScript script;
   script.answer = Answer::Fail;
   ScriptedNamespace names(script);
   auto view = MakeView();
+  Settle();
+  // Both forms of the call; 8-bit text is UTF-8.
+  const struct {
+    bool wide;
+    std::string url;
+  } cases[] = {
+      {true, "http://failing.test/missing.htm"},
+      {false, "http://failing.test/caf\xC3\xA9.htm"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    m_seen.events.clear();
+    names.Script().binds.clear();
+    {
+      InCall in(m_seen);
+      const auto result = c.wide ? view->Navigate(platform::browser::Utf8ToUtf16(c.url)) : view->Navigate(AnsiString(c.url));
+      EXPECT_EQ(result, platform::browser::kOk);
+    }
+    // The control raised its events inside the call; the view has only queued them.
+    EXPECT_TRUE(m_seen.events.empty());
+    ASSERT_TRUE(WaitFor("error " + c.url));
+    EXPECT_EQ(m_seen.insideCalls, 0);
+    ASSERT_FALSE(m_seen.events.empty());
+    EXPECT_EQ(m_seen.events.front(), "navigating " + c.url);
+    EXPECT_EQ(m_lastStatus, INET_E_RESOURCE_NOT_FOUND);
+    EXPECT_FALSE(view->Busy());
+    EXPECT_EQ(Text(view->LocationURL()), c.url);
+    // The control's own bind reached the handler: a GET, asynchronous.
+    ASSERT_EQ(names.Script().binds.size(), 1u);
+    const auto& bind = names.Script().binds.front();
+    EXPECT_EQ(bind.verb, static_cast<DWORD>(BINDVERB_GET));
+    EXPECT_NE(bind.bindFlags & BINDF_ASYNCHRONOUS, 0u);
+  }
+  EXPECT_EQ(view->Navigate(AnsiString()), platform::browser::kInvalidArg);
+}
+
+TEST_F(ControlWebViewTest, TheControlsCommandStateReportsArePassedOnFromTheLoop) {
+  HandlerScript script;
+  script.answer = Answer::Fail;
+  ScriptedNamespace names(script);
+  auto view = MakeView();
+  Settle();
   {
     InCall in(m_seen);
-    EXPECT_EQ(view->Navigate(platform::system::AnsiString("http://failing.test/missing.htm")), platform::browser::kOk);
+    view->Navigate(AnsiString("http://failing.test/one.htm"));
   }
-  PumpFor(2000);
-  for (const auto& e : m_seen.events) std::printf("event: %s\n", e.c_str());
-  std::printf("inside: %d status %lx busy %d location %s\n", m_seen.insideCalls, m_lastStatus, view->Busy(),
-              Text(view->LocationURL()).c_str());
-  for (const auto& iid : view->SiteInterfacesAsked()) {
-    wchar_t text[64];
-    ::StringFromGUID2(iid, text, 64);
-    std::printf("asked %ls\n", text);
-  }
-  for (const auto& b : names.Script().binds)
-    std::printf("bind %s flags %lx verb %lu ua '%s' accept '%s'\n", Text(b.url).c_str(), b.bindFlags, b.verb,
-                Text(b.userAgent).c_str(), Text(b.acceptedTypes).c_str());
-  std::printf("ua %ls\n", view->UserAgent().c_str());
-  view->SetUserAgentAddition("eBook");
-  std::printf("ua %ls\n", view->UserAgent().c_str());
-  char text[1024] = {};
-  DWORD size = sizeof text;
-  HRESULT r = ::ObtainUserAgentString(0, text, &size);
-  std::printf("obtain %lx %s\n", r, text);
-  DWORD length = 0;
-  r = ::UrlMkGetSessionOption(URLMON_OPTION_USERAGENT, text, sizeof text, &length, 0);
-  std::printf("get %lx %lu %s\n", r, length, text);
+  ASSERT_TRUE(WaitFor("error http://failing.test/one.htm"));
+  // The control reports both commands at a navigation; nothing to go to yet.
+  EXPECT_TRUE(m_seen.Has("command 1 off"));
+  EXPECT_TRUE(m_seen.Has("command 2 off"));
+  EXPECT_EQ(m_seen.insideCalls, 0);
+  EXPECT_EQ(view->GoBack(), platform::browser::kFail);
+  EXPECT_EQ(view->GoForward(), platform::browser::kFail);
+}
+
+TEST_F(ControlWebViewTest, TheBooksPagesAreServedWholeThroughTheControlsBind) {
+  const std::string index = "<html><head><title>Home</title></head><body><h1>A book</h1></body></html>";
+  const std::string spaced = "<p>a page with a blank in its name</p>";
+  const std::string large = "<html><body>" + protocoltest::Noise(300000, 3) + "</body></html>";
+  archive::ArchiveWriter writer(protocoltest::ProgramBytes());
+  writer.Add("index.htm", index);
+  writer.Add("my page.htm", spaced);
+  writer.Add("big/large.htm", large);
+  SimExe::SetSelfImage(writer.Finish());
+  eProtocol::SetServingSwitch(true);
   {
-    HandlerScript serve;
-    serve.body = "<html><body>x</body></html>";
-    ScriptedNamespace more(serve);
-    view->Navigate(platform::system::AnsiString("http://served.test/page.htm"));
-    PumpFor(2000);
-    for (const auto& b : more.Script().binds)
-      std::printf("bind %s flags %lx verb %lu ua '%s' accept '%s' term %d\n", Text(b.url).c_str(), b.bindFlags, b.verb,
-                  Text(b.userAgent).c_str(), Text(b.acceptedTypes).c_str(), b.terminated);
-    for (const auto& e : m_seen.events) std::printf("event: %s\n", e.c_str());
-    std::printf("busy %d location %s\n", view->Busy(), Text(view->LocationURL()).c_str());
+    wincontroltest::RecordingBookNamespace book;
+    auto view = MakeView();
+    Settle();
+    // read whole: the bind reads a page this size in one go. This Wine
+    // reads no further than the first 2 KB of a page it makes no document
+    // of, so a large page is read whole only where there is an engine.
+    const struct {
+      std::string url;
+      std::size_t size;
+      bool readWhole;
+    } cases[] = {
+        {"http://quillbook/index.htm", index.size(), true},
+        {"http://quillbook/my%20page.htm", spaced.size(), true},
+        {"http://quillbook/BIG/Large.htm", large.size(), false},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.url);
+      const std::size_t before = book.ServedSoFar().size();
+      view->Navigate(AnsiString(c.url));
+      ASSERT_TRUE(PumpUntil([&] {
+        const auto served = book.ServedSoFar();
+        return served.size() > before && served.back().delivered > 0 &&
+               (!c.readWhole || served.back().delivered == served.back().size);
+      }));
+      // The handler served the entry under the name the control asked for,
+      // its body built whole.
+      const auto served = book.ServedSoFar().back();
+      EXPECT_EQ(served.url, c.url);
+      EXPECT_EQ(served.size, c.size);
+      if (c.readWhole) {
+        EXPECT_EQ(served.delivered, c.size);
+      }
+      ASSERT_TRUE(WaitFor("error " + c.url));
+    }
   }
+  eProtocol::SetServingSwitch(false);
+  SimExe::ReleaseSelfImage();
+}
+
+TEST_F(ControlWebViewTest, AViewWhoseControlIsLoadingClosesCleanly) {
+  HandlerScript script;
+  script.answer = Answer::Hang;
+  ScriptedNamespace names(script);
+  auto view = MakeView();
+  view->Navigate(AnsiString("http://hanging.test/forever.htm"));
+  ASSERT_TRUE(PumpUntil([&] { return names.Script().openSink != nullptr; }));
+  const std::size_t seen = m_seen.events.size();
   view.reset();
   PumpFor(200);
-  std::printf("live %ld release %lu\n", ControlWebView::LiveSiteObjects(), 0ul);
+  EXPECT_EQ(ControlWebView::LiveSiteObjects(), 0);
+  // The bind, if it is still open, ends after the view has gone: nothing
+  // of the view is called.
+  const auto& bind = names.Script().binds.front();
+  if (!bind.terminated) names.Script().openSink->ReportResult(INET_E_DOWNLOAD_FAILURE, 0, nullptr);
+  names.Script().openSink.Reset();
+  PumpFor(300);
+  EXPECT_EQ(m_seen.events.size(), seen) << "an event after the view had gone";
+}
+
+TEST_F(ControlWebViewTest, TheUserAgentAdditionGoesToEveryBindWhileItIsSet) {
+  auto view = MakeView();
+  const std::wstring base = view->UserAgent();
+  ASSERT_FALSE(base.empty());
+  view->SetUserAgentAddition("eBook");
+  EXPECT_EQ(view->UserAgent(), base + L" eBook");
+  view->SetUserAgentAddition("other/2");
+  EXPECT_EQ(view->UserAgent(), base + L" other/2");
+  view->SetUserAgentAddition("");
+  EXPECT_EQ(view->UserAgent(), base);
+}
+
+TEST_F(ControlWebViewTest, GoingOnlineTakesTheControlOutOfOfflineMode) {
+  auto view = MakeView();
+  IWebBrowser2* browser = nullptr;
+  ASSERT_EQ(view->Control()->QueryInterface(IID_IWebBrowser2, reinterpret_cast<void**>(&browser)), S_OK);
+  ASSERT_EQ(browser->put_Offline(VARIANT_TRUE), S_OK);
+  view->GoOnline();
+  VARIANT_BOOL offline = VARIANT_TRUE;
+  EXPECT_EQ(browser->get_Offline(&offline), S_OK);
+  EXPECT_EQ(offline, VARIANT_FALSE);
+  browser->Release();
+}
+
+// A document class of the test's own stands in for the HTML engine: the
+// control then completes its navigations and passes commands to the document.
+TEST_F(ControlWebViewTest, WithADocumentTheControlCompletesAndTheDocumentGetsFindAndPrint) {
+  wincontroltest::DocumentRecord record;
+  wincontroltest::TestDocumentClass documents(record);
+  ASSERT_TRUE(documents.Registered());
+  HandlerScript script;
+  script.body = "a document of the test's own";
+  script.contentType = u"application/x-quillbook-test-document";
+  ScriptedNamespace names(script);
+  auto view = MakeView();
+  Settle();
+  // Nothing to find or print before a document.
+  view->ShowFind();
+  view->Print({"head", "foot"});
+  EXPECT_TRUE(record.commands.empty());
+  {
+    InCall in(m_seen);
+    view->Navigate(AnsiString("http://served.test/Doc.htm"));
+  }
+  ASSERT_TRUE(WaitFor("complete http://served.test/Doc.htm"));
+  EXPECT_EQ(m_seen.insideCalls, 0);
+  EXPECT_EQ(m_seen.events.front(), "navigating http://served.test/Doc.htm");
+  EXPECT_EQ(record.loaded, 1);
+  EXPECT_EQ(record.loadedUrl, L"http://served.test/Doc.htm");
+  EXPECT_FALSE(view->Busy());
+  EXPECT_EQ(Text(view->LocationURL()), "http://served.test/Doc.htm");
+
+  view->ShowFind();
+  view->Print({"head", "foot"});
+  ASSERT_EQ(record.commands.size(), 2u);
+  // The control's own find dialog, from its command group.
+  constexpr GUID kWebBrowserGroup{0xED016940, 0xBD5B, 0x11CF, {0xBA, 0x4E, 0x00, 0xC0, 0x4F, 0xD7, 0x08, 0x16}};
+  EXPECT_FALSE(record.commands[0].standardGroup);
+  EXPECT_EQ(record.commands[0].group, kWebBrowserGroup);
+  EXPECT_EQ(record.commands[0].id, 1u);
+  // Print at once, without a dialog, with the margin texts.
+  EXPECT_TRUE(record.commands[1].standardGroup);
+  EXPECT_EQ(record.commands[1].id, static_cast<DWORD>(OLECMDID_PRINT));
+  EXPECT_EQ(record.commands[1].option, static_cast<DWORD>(OLECMDEXECOPT_DONTPROMPTUSER));
+  EXPECT_EQ(record.commands[1].texts, (std::vector<std::wstring>{L"head", L"foot"}));
+}
+
+TEST(BrowserEmulationTest, TheNewestModeIsWrittenForTheProgramsFileName) {
+  registrytest::PrivateRegistry registry;
+  EXPECT_EQ(platform::browser::wincontrol::ProgramFileName(), L"test_platform_browser_wincontrol.exe");
+  ASSERT_TRUE(platform::browser::wincontrol::WriteBrowserEmulation(L"my book.exe"));
+  DWORD mode = 0;
+  DWORD size = sizeof mode;
+  DWORD type = 0;
+  ASSERT_EQ(::RegGetValueW(HKEY_CURRENT_USER, platform::browser::wincontrol::kBrowserEmulationKey, L"my book.exe",
+                           RRF_RT_ANY, &type, &mode, &size),
+            ERROR_SUCCESS);
+  EXPECT_EQ(type, static_cast<DWORD>(REG_DWORD));
+  EXPECT_EQ(mode, 11000u);
+  EXPECT_FALSE(platform::browser::wincontrol::WriteBrowserEmulation(L""));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <ole2.h>
 #include <hlink.h>
 #include <oleidl.h>
+#include <docobj.h>
 #include <urlmon.h>
 
 namespace wincontroltest {
@@ -13,7 +14,7 @@ constexpr wchar_t kTypeKey[] = L"MIME\\Database\\Content Type\\application/x-qui
 constexpr DISPID kReadyStateId = -525;  // DISPID_READYSTATE
 constexpr long kReadyStateComplete = 4;
 
-class TestDocument final : public IPersistMoniker, public IHlinkTarget, public IDispatch {
+class TestDocument final : public IPersistMoniker, public IHlinkTarget, public IDispatch, public IOleCommandTarget {
  public:
   explicit TestDocument(DocumentRecord& record) : m_record(record) { ++m_record.made; }
 
@@ -26,6 +27,8 @@ class TestDocument final : public IPersistMoniker, public IHlinkTarget, public I
       found = static_cast<IHlinkTarget*>(this);
     else if (iid == IID_IDispatch)
       found = static_cast<IDispatch*>(this);
+    else if (iid == IID_IOleCommandTarget)
+      found = static_cast<IOleCommandTarget*>(this);
     *object = found;
     if (!found) return E_NOINTERFACE;
     AddRef();
@@ -78,6 +81,34 @@ class TestDocument final : public IPersistMoniker, public IHlinkTarget, public I
   HRESULT STDMETHODCALLTYPE GetFriendlyName(LPCWSTR, LPWSTR* name) override {
     if (name) *name = nullptr;
     return E_NOTIMPL;
+  }
+
+  // IOleCommandTarget: every command is noted and done.
+  HRESULT STDMETHODCALLTYPE QueryStatus(const GUID*, ULONG count, OLECMD* commands, OLECMDTEXT*) override {
+    for (ULONG i = 0; i < count; ++i) commands[i].cmdf = OLECMDF_SUPPORTED | OLECMDF_ENABLED;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Exec(const GUID* group, DWORD id, DWORD option, VARIANT* in, VARIANT*) override {
+    DocumentRecord::Command command;
+    command.standardGroup = group == nullptr;
+    if (group) command.group = *group;
+    command.id = id;
+    command.option = option;
+    if (in && in->vt == (VT_ARRAY | VT_VARIANT) && in->parray) {
+      LONG low = 0;
+      LONG high = -1;
+      ::SafeArrayGetLBound(in->parray, 1, &low);
+      ::SafeArrayGetUBound(in->parray, 1, &high);
+      for (LONG i = low; i <= high; ++i) {
+        VARIANT item;
+        ::VariantInit(&item);
+        ::SafeArrayGetElement(in->parray, &i, &item);
+        command.texts.push_back(item.vt == VT_BSTR && item.bstrVal ? item.bstrVal : L"");
+        ::VariantClear(&item);
+      }
+    }
+    m_record.commands.push_back(command);
+    return S_OK;
   }
 
   // IDispatch: the ready state alone, complete from the start.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <windows.h>
 
@@ -12,6 +13,16 @@ struct DocumentRecord {
   int loaded = 0;
   std::wstring loadedUrl;
   int navigated = 0;
+  // The commands the documents were given, each as group (empty: the
+  // standard group), command, option and the texts of its argument.
+  struct Command {
+    bool standardGroup = true;
+    GUID group{};
+    DWORD id = 0;
+    DWORD option = 0;
+    std::vector<std::wstring> texts;
+  };
+  std::vector<Command> commands;
 };
 
 // A document class of the test's own, made for one content type: while

@@ -53,6 +53,7 @@ class TScriptedHandler final : public platform::com::TComObjectImpl<platform::ur
         return INET_E_RESOURCE_NOT_FOUND;
       case Answer::Hang:
         m_sink = platform::com::ComPtr<IInternetProtocolSink>(sink);
+        m_script->openSink = m_sink;
         return S_OK;
       case Answer::Serve:
         break;

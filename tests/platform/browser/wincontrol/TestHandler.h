@@ -44,6 +44,8 @@ struct HandlerScript {
   std::string body;
   std::u16string contentType = u"text/html";
   std::vector<BindRecord> binds;
+  // Hang: the sink of the open bind, for the test to end it.
+  platform::com::ComPtr<platform::urlmon::IInternetProtocolSink> openSink;
 };
 
 // Makes a handler for every bind of the control, registered for http in
