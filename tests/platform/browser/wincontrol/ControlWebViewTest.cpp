@@ -22,6 +22,7 @@
 #include "registrytest/PrivateRegistry.h"
 
 #include <exdisp.h>
+#include <exdispid.h>
 #include <mshtmhst.h>
 #include <urlmon.h>
 
@@ -329,6 +330,115 @@ TEST_F(ControlWebViewTest, AViewWhoseControlIsLoadingClosesCleanly) {
   names.Script().openSink.Reset();
   PumpFor(300);
   EXPECT_EQ(m_seen.events.size(), seen) << "an event after the view had gone";
+}
+
+// The site is the control's: the hooks are reached through what the
+// control holds, as the engine calls them.
+TEST_F(ControlWebViewTest, TheContextMenuAndKeyHooksAnswerAsTheHandlersDecide) {
+  auto view = MakeView();
+  view->SetBounds({50, 60, 450, 360});
+  IOleObject* object = nullptr;
+  ASSERT_EQ(view->Control()->QueryInterface(IID_IOleObject, reinterpret_cast<void**>(&object)), S_OK);
+  IOleClientSite* site = nullptr;
+  ASSERT_EQ(object->GetClientSite(&site), S_OK);
+  object->Release();
+  ASSERT_NE(site, nullptr);
+  IDocHostUIHandler* host = nullptr;
+  ASSERT_EQ(site->QueryInterface(__uuidof(IDocHostUIHandler), reinterpret_cast<void**>(&host)), S_OK);
+  site->Release();
+
+  POINT screen{70, 90};
+  ::ClientToScreen(view->Window(), &screen);
+  MSG key{view->Window(), WM_KEYDOWN, 'F', 0, 0, {}};
+  MSG release{view->Window(), WM_KEYUP, 'F', 0, 0, {}};
+  // Without handlers the engine goes on as usual.
+  EXPECT_EQ(host->ShowContextMenu(CONTEXT_MENU_DEFAULT, &screen, nullptr, nullptr), S_FALSE);
+  EXPECT_EQ(host->TranslateAccelerator(&key, nullptr, 0), S_FALSE);
+
+  std::vector<platform::browser::ContextMenuRequest> menus;
+  std::vector<unsigned> keys;
+  platform::browser::WebViewEvents events;
+  events.onContextMenu = [&](const platform::browser::ContextMenuRequest& request) {
+    menus.push_back(request);
+    return platform::browser::kOk;
+  };
+  events.onKey = [&](const platform::browser::KeyMessage& message) {
+    keys.push_back(message.key);
+    return message.key == 'F' ? platform::browser::kOk : platform::browser::kFalse;
+  };
+  view->SetEvents(std::move(events));
+  EXPECT_EQ(host->ShowContextMenu(CONTEXT_MENU_TEXTSELECT, &screen, nullptr, nullptr), S_OK);
+  ASSERT_EQ(menus.size(), 1u);
+  EXPECT_EQ(menus[0].menuId, static_cast<unsigned>(CONTEXT_MENU_TEXTSELECT));
+  // In the view's own coordinates.
+  EXPECT_EQ(menus[0].x, 70);
+  EXPECT_EQ(menus[0].y, 90);
+  EXPECT_EQ(host->TranslateAccelerator(&key, nullptr, 0), S_OK);
+  key.wParam = 'G';
+  EXPECT_EQ(host->TranslateAccelerator(&key, nullptr, 0), S_FALSE);
+  // A key's release is not a key the page receives.
+  EXPECT_EQ(host->TranslateAccelerator(&release, nullptr, 0), S_FALSE);
+  EXPECT_EQ(keys, (std::vector<unsigned>{'F', 'G'}));
+  host->Release();
+}
+
+// The control's new-window report, as it makes it for a page that opens a
+// window: the window is refused and the page opens in the view instead.
+TEST_F(ControlWebViewTest, APageThatOpensAWindowOpensInTheView) {
+  HandlerScript script;
+  script.answer = Answer::Fail;
+  ScriptedNamespace names(script);
+  auto view = MakeView();
+  Settle();
+  IConnectionPointContainer* container = nullptr;
+  ASSERT_EQ(view->Control()->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container)), S_OK);
+  IConnectionPoint* point = nullptr;
+  ASSERT_EQ(container->FindConnectionPoint(DIID_DWebBrowserEvents2, &point), S_OK);
+  container->Release();
+  IEnumConnections* connections = nullptr;
+  ASSERT_EQ(point->EnumConnections(&connections), S_OK);
+  point->Release();
+  CONNECTDATA connection{};
+  ULONG fetched = 0;
+  ASSERT_EQ(connections->Next(1, &connection, &fetched), S_OK);
+  connections->Release();
+  IDispatch* sink = nullptr;
+  ASSERT_EQ(connection.pUnk->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&sink)), S_OK);
+  // The sink is held by the view, by the connection, by this test and,
+  // where the enumerator counts what it hands out, by the enumeration:
+  // Wine's hands it out without a reference of its own.
+  const ULONG held = connection.pUnk->AddRef() - 1;
+  connection.pUnk->Release();
+  if (held == 4) connection.pUnk->Release();
+
+  // (new window out, cancel, flags, URL of the opening page, URL), last first.
+  IDispatch* newWindow = nullptr;
+  VARIANT_BOOL cancel = VARIANT_FALSE;
+  VARIANT arguments[5];
+  for (VARIANT& argument : arguments) ::VariantInit(&argument);
+  arguments[0].vt = VT_BSTR;
+  arguments[0].bstrVal = ::SysAllocString(L"http://failing.test/opened.htm");
+  arguments[1].vt = VT_BSTR;
+  arguments[1].bstrVal = ::SysAllocString(L"http://failing.test/opener.htm");
+  arguments[2].vt = VT_I4;
+  arguments[2].lVal = 0;
+  arguments[3].vt = VT_BOOL | VT_BYREF;
+  arguments[3].pboolVal = &cancel;
+  arguments[4].vt = VT_DISPATCH | VT_BYREF;
+  arguments[4].ppdispVal = &newWindow;
+  DISPPARAMS params{arguments, nullptr, 5, 0};
+  {
+    InCall in(m_seen);
+    EXPECT_EQ(sink->Invoke(DISPID_NEWWINDOW3, IID_NULL, 0, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr), S_OK);
+  }
+  sink->Release();
+  ::VariantClear(&arguments[0]);
+  ::VariantClear(&arguments[1]);
+  EXPECT_EQ(cancel, VARIANT_TRUE);
+  EXPECT_EQ(newWindow, nullptr);
+  ASSERT_TRUE(WaitFor("navigating http://failing.test/opened.htm"));
+  EXPECT_EQ(m_seen.insideCalls, 0);
+  EXPECT_EQ(Text(view->LocationURL()), "http://failing.test/opened.htm");
 }
 
 TEST_F(ControlWebViewTest, TheUserAgentAdditionGoesToEveryBindWhileItIsSet) {
