@@ -92,7 +92,6 @@ struct ControlWebView::Impl final : SiteOwner, ControlEventReceiver {
   std::wstring AsAsked(const std::wstring& url) const;
   bool HasDocument() const;
   void Post(std::function<void()> task) { m_pane->Post(std::move(task)); }
-  void ReportCommandState(int command, bool enable);
 
   // SiteOwner
   HWND SiteWindow() override { return m_pane ? m_pane->Handle() : nullptr; }
@@ -101,7 +100,9 @@ struct ControlWebView::Impl final : SiteOwner, ControlEventReceiver {
   std::wstring DialogTitle() override { return m_dialogTitle; }
   std::wstring UserAgent() override { return m_userAgent; }
 
-  // ControlEventReceiver
+  // ControlEventReceiver. Every command report of the control is passed
+  // on as it comes: it reports both commands at each navigation, changed
+  // or not.
   bool OnControlEvent(const ControlEvent& event) override;
 
   ControlWebView& m_owner;
@@ -208,13 +209,6 @@ bool ControlWebView::Impl::HasDocument() const {
   return true;
 }
 
-// Every report of the control is passed on, as it makes it: it reports
-// both commands at each navigation, changed or not.
-void ControlWebView::Impl::ReportCommandState(int command, bool enable) {
-  (command == kCommandBack ? m_canGoBack : m_canGoForward) = enable;
-  m_owner.RaiseCommandStateChange(command, enable);
-}
-
 HRESULT ControlWebView::Impl::ContextMenu(DWORD menuId, POINT screen) {
   POINT point = screen;
   ::ScreenToClient(m_pane->Handle(), &point);
@@ -247,12 +241,14 @@ bool ControlWebView::Impl::OnControlEvent(const ControlEvent& event) {
     case Kind::DocumentComplete:
       Post([this, url = event.url] { m_owner.RaiseDocumentComplete(Ours(AsAsked(url))); });
       return false;
-    case Kind::CommandState:
-      if (event.command == CSC_NAVIGATEFORWARD || event.command == CSC_NAVIGATEBACK)
-        Post([this, command = static_cast<int>(event.command), enable = event.enable] {
-          ReportCommandState(command == CSC_NAVIGATEBACK ? kCommandBack : kCommandForward, enable);
-        });
+    case Kind::CommandState: {
+      if (event.command != CSC_NAVIGATEFORWARD && event.command != CSC_NAVIGATEBACK) return false;
+      // GoBack and GoForward know at once; the handlers hear of it from the loop.
+      const int command = event.command == CSC_NAVIGATEBACK ? kCommandBack : kCommandForward;
+      (command == kCommandBack ? m_canGoBack : m_canGoForward) = event.enable;
+      Post([this, command, enable = event.enable] { m_owner.RaiseCommandStateChange(command, enable); });
       return false;
+    }
     case Kind::NewWindow:
       // A page that opens a window opens it here, in the book's page area.
       Post([this, url = event.url] { NavigateTo(Narrow(url)); });
