@@ -382,6 +382,40 @@ TEST_F(ControlWebViewTest, TheContextMenuAndKeyHooksAnswerAsTheHandlersDecide) {
   host->Release();
 }
 
+// A page script's alert, as the engine hands it to the site.
+TEST_F(ControlWebViewTest, ScriptDialogsCarryTheTitleGivenOrAreLeftToTheControl) {
+  auto view = MakeView();
+  IOleObject* object = nullptr;
+  ASSERT_EQ(view->Control()->QueryInterface(IID_IOleObject, reinterpret_cast<void**>(&object)), S_OK);
+  IOleClientSite* site = nullptr;
+  ASSERT_EQ(object->GetClientSite(&site), S_OK);
+  object->Release();
+  IDocHostShowUI* dialogs = nullptr;
+  ASSERT_EQ(site->QueryInterface(__uuidof(IDocHostShowUI), reinterpret_cast<void**>(&dialogs)), S_OK);
+  site->Release();
+
+  wchar_t text[] = L"Hello from the page";
+  wchar_t caption[] = L"Message from webpage";
+  LRESULT answer = 0;
+  EXPECT_EQ(dialogs->ShowMessage(view->Window(), text, caption, MB_OK, nullptr, 0, &answer), S_FALSE);
+
+  view->SetDialogTitle("My Book");
+  // The box is answered from a timer that runs in its own loop.
+  static bool found = false;
+  found = false;
+  ::SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR id, DWORD) {
+    HWND box = ::FindWindowW(L"#32770", L"My Book");
+    if (!box) return;
+    ::KillTimer(nullptr, id);
+    found = true;
+    ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+  });
+  EXPECT_EQ(dialogs->ShowMessage(view->Window(), text, caption, MB_OKCANCEL, nullptr, 0, &answer), S_OK);
+  EXPECT_TRUE(found);
+  EXPECT_EQ(answer, IDOK);
+  dialogs->Release();
+}
+
 // The control's new-window report, as it makes it for a page that opens a
 // window: the window is refused and the page opens in the view instead.
 TEST_F(ControlWebViewTest, APageThatOpensAWindowOpensInTheView) {
