@@ -55,12 +55,6 @@ const std::string& BaseUserAgent() {
   return base;
 }
 
-// The switch is read when the control is first made in the process.
-void WriteBrowserEmulationOnce() {
-  static const bool written = WriteBrowserEmulation(ProgramFileName());
-  (void)written;
-}
-
 // A BSTR in a VARIANT that frees it when the variable goes.
 class BstrVariant {
  public:
@@ -129,7 +123,9 @@ void ControlWebView::Impl::Create(const BrowserHost& host) {
   const HRESULT ole = ::OleInitialize(nullptr);
   if (FAILED(ole)) throw platform::system::Exception("The browser control cannot start OLE on this thread");
   m_oleInitialized = true;
-  WriteBrowserEmulationOnce();
+  // Before the control is made: it reads the switch when it is first made
+  // in the process (a failure leaves the control's default mode).
+  WriteBrowserEmulation(ProgramFileName());
   m_userAgent = Widen(BaseUserAgent());
 
   m_pane = std::make_unique<PaneWindow>(host.parent, host.bounds, host.visible);

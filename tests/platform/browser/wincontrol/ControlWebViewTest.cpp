@@ -542,18 +542,24 @@ TEST_F(ControlWebViewTest, WithADocumentTheControlCompletesAndTheDocumentGetsFin
   EXPECT_EQ(record.commands[1].texts, (std::vector<std::wstring>{L"head", L"foot"}));
 }
 
-TEST(BrowserEmulationTest, TheNewestModeIsWrittenForTheProgramsFileName) {
-  registrytest::PrivateRegistry registry;
-  EXPECT_EQ(platform::browser::wincontrol::ProgramFileName(), L"test_platform_browser_wincontrol.exe");
-  ASSERT_TRUE(platform::browser::wincontrol::WriteBrowserEmulation(L"my book.exe"));
+DWORD BrowserEmulationOf(const wchar_t* program) {
   DWORD mode = 0;
   DWORD size = sizeof mode;
   DWORD type = 0;
-  ASSERT_EQ(::RegGetValueW(HKEY_CURRENT_USER, platform::browser::wincontrol::kBrowserEmulationKey, L"my book.exe",
-                           RRF_RT_ANY, &type, &mode, &size),
-            ERROR_SUCCESS);
-  EXPECT_EQ(type, static_cast<DWORD>(REG_DWORD));
-  EXPECT_EQ(mode, 11000u);
+  if (::RegGetValueW(HKEY_CURRENT_USER, platform::browser::wincontrol::kBrowserEmulationKey, program, RRF_RT_ANY,
+                     &type, &mode, &size) != ERROR_SUCCESS ||
+      type != REG_DWORD)
+    return 0;
+  return mode;
+}
+
+TEST_F(ControlWebViewTest, TheNewestDocumentModeIsWrittenForTheProgramBeforeTheControlIsMade) {
+  EXPECT_EQ(platform::browser::wincontrol::ProgramFileName(), L"test_platform_browser_wincontrol.exe");
+  EXPECT_EQ(BrowserEmulationOf(L"test_platform_browser_wincontrol.exe"), 0u);
+  auto view = MakeView();
+  EXPECT_EQ(BrowserEmulationOf(L"test_platform_browser_wincontrol.exe"), 11000u);
+  ASSERT_TRUE(platform::browser::wincontrol::WriteBrowserEmulation(L"my book.exe"));
+  EXPECT_EQ(BrowserEmulationOf(L"my book.exe"), 11000u);
   EXPECT_FALSE(platform::browser::wincontrol::WriteBrowserEmulation(L""));
 }
 
