@@ -262,9 +262,12 @@ TEST_F(ControlWebViewTest, TheControlsCommandStateReportsArePassedOnFromTheLoop)
   EXPECT_EQ(view->GoForward(), platform::browser::kFail);
 }
 
-TEST_F(ControlWebViewTest, TheBooksPagesAreServedWholeThroughTheControlsBind) {
+// The book's own handler, reached by the control's binds. The test's
+// document class stands in for the HTML engine, made for text/html: it is
+// made for a page when urlmon takes the page's bytes for HTML.
+TEST_F(ControlWebViewTest, TheBooksPagesComeThroughTheControlsBindToACompleteDocument) {
   const std::string index = "<html><head><title>Home</title></head><body><h1>A book</h1></body></html>";
-  const std::string spaced = "<p>a page with a blank in its name</p>";
+  const std::string spaced = "<html><body><p>a page with a blank in its name</p></body></html>";
   const std::string large = "<html><body>" + protocoltest::Noise(300000, 3) + "</body></html>";
   archive::ArchiveWriter writer(protocoltest::ProgramBytes());
   writer.Add("index.htm", index);
@@ -273,12 +276,15 @@ TEST_F(ControlWebViewTest, TheBooksPagesAreServedWholeThroughTheControlsBind) {
   SimExe::SetSelfImage(writer.Finish());
   eProtocol::SetServingSwitch(true);
   {
+    wincontroltest::DocumentRecord record;
+    wincontroltest::TestDocumentClass documents(record, L"text/html");
+    ASSERT_TRUE(documents.Registered());
     wincontroltest::RecordingBookNamespace book;
     auto view = MakeView();
     Settle();
-    // read whole: the bind reads a page this size in one go. This Wine
-    // reads no further than the first 2 KB of a page it makes no document
-    // of, so a large page is read whole only where there is an engine.
+    // read whole: the bind reads a page this size before the document is
+    // made. The test's document reads nothing itself, so a large page is
+    // read to its first 2 KB alone here; an engine reads the rest.
     const struct {
       std::string url;
       std::size_t size;
@@ -291,21 +297,28 @@ TEST_F(ControlWebViewTest, TheBooksPagesAreServedWholeThroughTheControlsBind) {
     for (const auto& c : cases) {
       SCOPED_TRACE(c.url);
       const std::size_t before = book.ServedSoFar().size();
-      view->Navigate(AnsiString(c.url));
-      ASSERT_TRUE(PumpUntil([&] {
-        const auto served = book.ServedSoFar();
-        return served.size() > before && served.back().delivered > 0 &&
-               (!c.readWhole || served.back().delivered == served.back().size);
-      }));
+      const int made = record.made;
+      {
+        InCall in(m_seen);
+        view->Navigate(AnsiString(c.url));
+      }
+      ASSERT_TRUE(WaitFor("complete " + c.url));
+      EXPECT_EQ(m_seen.insideCalls, 0);
+      EXPECT_EQ(Text(view->LocationURL()), c.url);
+      // Taken for HTML: the engine's document class was asked for.
+      EXPECT_EQ(record.made, made + 1);
+      EXPECT_EQ(record.loadedUrl, std::wstring(c.url.begin(), c.url.end()));
       // The handler served the entry under the name the control asked for,
       // its body built whole.
-      const auto served = book.ServedSoFar().back();
-      EXPECT_EQ(served.url, c.url);
-      EXPECT_EQ(served.size, c.size);
+      const auto served = book.ServedSoFar();
+      ASSERT_EQ(served.size(), before + 1);
+      EXPECT_EQ(served.back().url, c.url);
+      EXPECT_EQ(served.back().size, c.size);
       if (c.readWhole) {
-        EXPECT_EQ(served.delivered, c.size);
+        EXPECT_EQ(served.back().delivered, c.size);
+      } else {
+        EXPECT_GT(served.back().delivered, 0u);
       }
-      ASSERT_TRUE(WaitFor("error " + c.url));
     }
   }
   eProtocol::SetServingSwitch(false);
@@ -503,7 +516,7 @@ TEST_F(ControlWebViewTest, GoingOnlineTakesTheControlOutOfOfflineMode) {
 // control then completes its navigations and passes commands to the document.
 TEST_F(ControlWebViewTest, WithADocumentTheControlCompletesAndTheDocumentGetsFindAndPrint) {
   wincontroltest::DocumentRecord record;
-  wincontroltest::TestDocumentClass documents(record);
+  wincontroltest::TestDocumentClass documents(record, L"application/x-quillbook-test-document");
   ASSERT_TRUE(documents.Registered());
   HandlerScript script;
   script.body = "a document of the test's own";

@@ -10,7 +10,7 @@ namespace wincontroltest {
 namespace {
 
 constexpr CLSID kDocumentId{0x1E2F3A4B, 0x5C6D, 0x4E7F, {0x80, 0x91, 0xA2, 0xB3, 0xC4, 0xD5, 0xE6, 0xF7}};
-constexpr wchar_t kTypeKey[] = L"MIME\\Database\\Content Type\\application/x-quillbook-test-document";
+constexpr wchar_t kRootKey[] = L"Software\\QuillbookTestClasses";
 constexpr DISPID kReadyStateId = -525;  // DISPID_READYSTATE
 constexpr long kReadyStateComplete = 4;
 
@@ -168,13 +168,19 @@ class TestDocumentFactory final : public IClassFactory {
 
 }  // namespace
 
-TestDocumentClass::TestDocumentClass(DocumentRecord& record) {
+TestDocumentClass::TestDocumentClass(DocumentRecord& record, const std::wstring& contentType) {
   static TestDocumentFactory* factory = nullptr;
   delete factory;
   factory = new TestDocumentFactory(record);
   ::CoRegisterClassObject(kDocumentId, factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &m_cookie);
+  ::RegDeleteTreeW(HKEY_CURRENT_USER, kRootKey);
+  if (::RegCreateKeyExW(HKEY_CURRENT_USER, kRootKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &m_root, nullptr) !=
+          ERROR_SUCCESS ||
+      ::RegOverridePredefKey(HKEY_CLASSES_ROOT, m_root) != ERROR_SUCCESS)
+    return;
+  const std::wstring typeKey = L"MIME\\Database\\Content Type\\" + contentType;
   HKEY key = nullptr;
-  if (::RegCreateKeyExW(HKEY_CLASSES_ROOT, kTypeKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) ==
+  if (::RegCreateKeyExW(HKEY_CLASSES_ROOT, typeKey.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) ==
       ERROR_SUCCESS) {
     wchar_t id[64] = {};
     ::StringFromGUID2(kDocumentId, id, 64);
@@ -186,7 +192,9 @@ TestDocumentClass::TestDocumentClass(DocumentRecord& record) {
 
 TestDocumentClass::~TestDocumentClass() {
   if (m_cookie) ::CoRevokeClassObject(m_cookie);
-  ::RegDeleteTreeW(HKEY_CLASSES_ROOT, kTypeKey);
+  ::RegOverridePredefKey(HKEY_CLASSES_ROOT, nullptr);
+  if (m_root) ::RegCloseKey(m_root);
+  ::RegDeleteTreeW(HKEY_CURRENT_USER, kRootKey);
 }
 
 }  // namespace wincontroltest

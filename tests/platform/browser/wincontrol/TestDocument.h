@@ -29,17 +29,18 @@ struct DocumentRecord {
 // the object lives, urlmon makes a document of it for every bind of the
 // type, and the document says at once that it is complete. It stands in
 // for the HTML engine that this Wine does not have, so that the control
-// can finish a navigation.
+// can finish a navigation. The process sees a classes root of the test's
+// own meanwhile (under the current user's key, which the test makes
+// private), holding that content type alone.
 class TestDocumentClass {
  public:
-  static constexpr wchar_t kContentType[] = L"application/x-quillbook-test-document";
-
-  explicit TestDocumentClass(DocumentRecord& record);
+  TestDocumentClass(DocumentRecord& record, const std::wstring& contentType);
   ~TestDocumentClass();
   bool Registered() const { return m_cookie != 0 && m_typeKey; }
 
  private:
   DWORD m_cookie = 0;
+  HKEY m_root = nullptr;
   bool m_typeKey = false;
 };
 
