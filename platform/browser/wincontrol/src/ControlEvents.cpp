@@ -121,18 +121,6 @@ ULONG STDMETHODCALLTYPE ControlEvents::Release() {
   return static_cast<ULONG>(left);
 }
 
-HRESULT STDMETHODCALLTYPE ControlEvents::GetTypeInfoCount(UINT* count) {
-  if (count) *count = 0;
-  return S_OK;
-}
-
-HRESULT STDMETHODCALLTYPE ControlEvents::GetTypeInfo(UINT, LCID, ITypeInfo** info) {
-  if (info) *info = nullptr;
-  return E_NOTIMPL;
-}
-
-HRESULT STDMETHODCALLTYPE ControlEvents::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) { return E_NOTIMPL; }
-
 HRESULT STDMETHODCALLTYPE ControlEvents::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*,
                                                 EXCEPINFO*, UINT*) {
   if (!m_receiver) return S_OK;

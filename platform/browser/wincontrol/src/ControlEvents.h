@@ -5,6 +5,8 @@
 #include <windows.h>
 #include <ocidl.h>
 
+#include "NamelessDispatch.h"
+
 namespace platform::browser::wincontrol {
 
 // One event of the control, as the view needs it.
@@ -34,7 +36,7 @@ class ControlEventReceiver {
 // The control's event sink (DWebBrowserEvents2, a dispatch interface),
 // connected to the control's connection point. Disconnect() also cuts it
 // from its receiver; the control may keep the sink a little longer.
-class ControlEvents final : public IDispatch {
+class ControlEvents final : public NamelessDispatch {
  public:
   explicit ControlEvents(ControlEventReceiver* receiver);
 
@@ -46,10 +48,6 @@ class ControlEvents final : public IDispatch {
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
   ULONG STDMETHODCALLTYPE AddRef() override;
   ULONG STDMETHODCALLTYPE Release() override;
-  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override;
-  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT index, LCID locale, ITypeInfo** info) override;
-  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID locale,
-                                          DISPID* ids) override;
   HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID iid, LCID locale, WORD flags, DISPPARAMS* params, VARIANT* result,
                                    EXCEPINFO* exception, UINT* argumentError) override;
 

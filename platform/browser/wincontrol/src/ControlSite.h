@@ -7,6 +7,8 @@
 #include <ole2.h>
 #include <mshtmhst.h>
 
+#include "NamelessDispatch.h"
+
 namespace platform::browser::wincontrol {
 
 // What the site asks of the view that owns it. Called on the window's
@@ -39,7 +41,7 @@ class ControlSite final : public IOleClientSite,
                           public IOleInPlaceFrame,
                           public IDocHostUIHandler,
                           public IDocHostShowUI,
-                          public IDispatch {
+                          public NamelessDispatch {
  public:
   explicit ControlSite(SiteOwner* owner);
   void Detach() { m_owner = nullptr; }
@@ -113,10 +115,6 @@ class ControlSite final : public IOleClientSite,
                                      IDispatch* hit) override;
 
   // IDispatch: the ambient properties
-  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override;
-  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT index, LCID locale, ITypeInfo** info) override;
-  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID locale,
-                                          DISPID* ids) override;
   HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID iid, LCID locale, WORD flags, DISPPARAMS* params, VARIANT* result,
                                    EXCEPINFO* exception, UINT* argumentError) override;
 
