@@ -31,6 +31,8 @@ endfunction()
 # A GoogleTest suite run by CTest. Every test runs with its own key store,
 # temporary folder and XDG folders under build/test-home, so nothing is
 # written to the user's real folders and parallel tests share nothing.
+# DISPLAY: a Windows suite that makes windows runs under an X server and
+# window manager of its own (the Linux suites already have one).
 function(quillbook_test name)
   cmake_parse_arguments(ARG "NO_MAIN;DISPLAY" "TIMEOUT" "SOURCES;DEPENDS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})

@@ -52,7 +52,7 @@ void TEmbeddedWB::Stop() { Check(m_view->Stop()); }
 bool TEmbeddedWB::Busy() const { return m_view->Busy(); }
 platform::system::WideString TEmbeddedWB::LocationURL() const { return m_view->LocationURL(); }
 
-void TEmbeddedWB::GoOnline(bool) {}
+void TEmbeddedWB::GoOnline(bool) { m_view->GoOnline(); }
 
 void TEmbeddedWB::SetFocusToDoc() { m_view->FocusDocument(); }
 

@@ -49,8 +49,8 @@ class TEmbeddedWB {
   bool Busy() const;
   platform::system::WideString LocationURL() const;
 
-  // Sets the connected state. There is no offline mode on this platform,
-  // so this only reports success.
+  // Sets the connected state, where the engine has an offline mode; the
+  // argument is not read.
   void GoOnline(bool offline = false);
   // Gives a loaded document the keyboard focus; nothing without one.
   void SetFocusToDoc();

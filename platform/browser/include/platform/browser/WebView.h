@@ -61,6 +61,9 @@ class WebView {
   virtual bool Busy() const = 0;
   // http pages are reported in http form, whatever the engine loaded them as.
   virtual platform::system::WideString LocationURL() const = 0;
+  // Puts the engine in the connected state; nothing for an engine that has
+  // no offline mode.
+  virtual void GoOnline() {}
 
   // Gives the loaded document the keyboard focus; nothing without one.
   virtual void FocusDocument() = 0;
