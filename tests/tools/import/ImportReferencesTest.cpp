@@ -11,6 +11,7 @@
 #include "pack/ImportMarkup.h"
 #include "pack/ImportPaths.h"
 #include "pack/ImportRenaming.h"
+#include "ChmWalk.h"
 #include "pack/PackError.h"
 
 namespace {
@@ -197,6 +198,38 @@ TEST(XhtmlToHtml, EntitiesStandingForTooMuchTextAreRefused) {
     ADD_FAILURE() << "no refusal";
   } catch (const pack::PackError& error) {
     EXPECT_THAT(error.what(), HasSubstr("its entities stand for more than 16 MiB of text"));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A help file's contents name its pages in several forms; the ones naming
+// the help file itself lead to the entry, wherever the contents file lies.
+TEST(ChmLocalEntry, NamesThePageOfTheHelpFileItself) {
+  struct Case {
+    const char* contentsFile;
+    const char* local;
+    std::optional<std::string> entry;
+  };
+  const std::vector<Case> cases = {
+      {"toc.hhc", "page.htm#part", "page.htm"},
+      {"help/toc.hhc", "page.htm", "help/page.htm"},
+      {"help/toc.hhc", "help.chm::/page.htm", "page.htm"},
+      {"help/toc.hhc", "HELP.CHM::/topics/a.htm#x", "topics/a.htm"},
+      {"toc.hhc", "help.chm::page.htm", "page.htm"},
+      {"toc.hhc", "ms-its:help.chm::/page.htm", "page.htm"},
+      {"toc.hhc", "mk:@MSITStore:C:\\docs\\help.chm::\\topics\\a.htm", "topics/a.htm"},
+      {"toc.hhc", "ms-its:other.chm::/page.htm", std::nullopt},
+      {"toc.hhc", "other.chm::/page.htm", std::nullopt},
+      {"toc.hhc", "help.chm::/", std::nullopt},
+      {"toc.hhc", "http://example.org/help.chm::/page.htm", std::nullopt},
+      {"toc.hhc", "http://example.org/page.htm", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.local);
+    EXPECT_EQ(pack::chm::LocalEntry(c.contentsFile, c.local, "help.chm"), c.entry);
   }
 }
 

@@ -143,7 +143,7 @@ class Walk {
       if (code == kDefaultTopicCode) m_out.Text(kDefaultTopicRecord, text);
       if (code == kTitleCode) m_out.Text(kTitleRecord, text);
       if (code == kContentsFileCode || code == kIndexFileCode || code == kDefaultTopicCode) {
-        if (const std::optional<std::string> entry = LocalEntry("", text)) Want(*entry);
+        if (const std::optional<std::string> entry = LocalEntry("", text, m_helpFile)) Want(*entry);
       }
       at += 4 + length;
     }
@@ -187,7 +187,7 @@ class Walk {
 
   void FollowNames(const std::string& name, const std::string& upper, const std::string& content) {
     if (EndsWith(upper, ".HHC") || EndsWith(upper, ".HHK")) {
-      for (const std::string& entry : ContentsOrder(name, content)) Want(entry);
+      for (const std::string& entry : ContentsOrder(name, content, m_helpFile)) Want(entry);
       return;
     }
     for (const std::string& reference : EntryReferences(upper, content)) {
@@ -224,23 +224,31 @@ int WalkChm(const std::string& path, int fd) {
   }
 }
 
-std::optional<std::string> LocalEntry(const std::string& contentsName, std::string local) {
+std::optional<std::string> LocalEntry(const std::string& contentsName, std::string local, const std::string& helpFile) {
   for (char& c : local)
     if (c == '\\') c = '/';
-  const std::size_t files = local.find("::");
-  if (files != std::string::npos) local = std::string(1, '/').append(local, files + 2);
+  if (local.find("::") != std::string::npos) {
+    // The part after "::" is a path from the help file's root; a name of
+    // another help file leads outside the book.
+    const std::optional<std::string> inside = SameFileTarget(local, helpFile);
+    if (!inside) return std::nullopt;
+    const std::size_t start = std::min(inside->find_first_not_of('/'), inside->size());
+    local.assign(1, '/');
+    local.append(*inside, start);
+  }
   local = local.substr(0, local.find('#'));
-  if (local.empty() || IsExternalReference(local)) return std::nullopt;
+  if (local.empty() || local == "/" || IsExternalReference(local)) return std::nullopt;
   return ResolveEntryPath(contentsName, PercentDecode(local));
 }
 
-std::vector<std::string> ContentsOrder(const std::string& contentsName, const std::string& contents) {
+std::vector<std::string> ContentsOrder(const std::string& contentsName, const std::string& contents,
+                                       const std::string& helpFile) {
   std::vector<std::string> pages;
   const DocPtr doc = ParseHtml(contents);
   if (!doc) return pages;
   ForEachElement(xmlDocGetRootElement(doc.get()), [&](xmlNode* element) {
     if (!SameName(Name(element->name), "param") || !SameName(Attribute(element, "name"), "local")) return;
-    if (const std::optional<std::string> entry = LocalEntry(contentsName, Attribute(element, "value")))
+    if (const std::optional<std::string> entry = LocalEntry(contentsName, Attribute(element, "value"), helpFile))
       pages.push_back(*entry);
   });
   return pages;
@@ -256,8 +264,10 @@ std::optional<std::string> SameFileTarget(const std::string& reference, const st
     }
   }
   const std::size_t separator = lower.find("::", start);
-  if (start == 0 || separator == std::string::npos) return std::nullopt;
+  if (separator == std::string::npos) return std::nullopt;
   const std::string file = lower.substr(start, separator - start);
+  // Without a scheme only a plain file name: "http://host/help.chm::/a.htm" is no such reference.
+  if (start == 0 && file.find(':') != std::string::npos) return std::nullopt;
   const std::size_t folder = file.find_last_of("/\\");
   if (file.substr(folder == std::string::npos ? 0 : folder + 1) != LowerAscii(helpFile)) return std::nullopt;
   return reference.substr(separator + 2);

@@ -37,15 +37,19 @@ constexpr int kOutOfMemoryCode = 4;
 // code for the child.
 int WalkChm(const std::string& path, int fd);
 
-// The entry a contents or index file's "Local" value names: a
-// "help.chm::/page.htm" form loses its file part, the anchor goes.
-std::optional<std::string> LocalEntry(const std::string& contentsName, std::string local);
+// The entry a contents or index file's "Local" value names, the anchor
+// gone: a "help.chm::/page.htm" form (with or without a scheme) names the
+// page from the help file's root when help.chm is helpFile, and nothing
+// when it names another help file.
+std::optional<std::string> LocalEntry(const std::string& contentsName, std::string local, const std::string& helpFile);
 
 // The pages a contents or index file's "Local" values name, in its order.
-std::vector<std::string> ContentsOrder(const std::string& contentsName, const std::string& contents);
+std::vector<std::string> ContentsOrder(const std::string& contentsName, const std::string& contents,
+                                       const std::string& helpFile);
 
-// The part of a "ms-its:help.chm::/a.htm" or "mk:@MSITStore:help.chm::/a.htm"
-// reference after "::" when it names the help file helpFile, else nothing.
+// The part of a "ms-its:help.chm::/a.htm", "mk:@MSITStore:help.chm::/a.htm"
+// or plain "help.chm::/a.htm" reference after "::" when it names the help
+// file helpFile, else nothing.
 std::optional<std::string> SameFileTarget(const std::string& reference, const std::string& helpFile);
 
 }  // namespace pack::chm

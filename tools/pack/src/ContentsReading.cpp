@@ -202,7 +202,9 @@ const ImportedFile* EpubContentsFile(const std::vector<ImportedFile>& files) {
   return ncx.empty() ? nullptr : FindFile(files, ncx);
 }
 
-const ImportedFile* ChmContentsFile(const std::vector<ImportedFile>& files) {
+// The contents file the help file names, else its first .hhc file.
+const ImportedFile* ChmContentsFile(const std::vector<ImportedFile>& files, const std::string& named) {
+  if (const ImportedFile* file = named.empty() ? nullptr : FindFile(files, named)) return file;
   for (const ImportedFile& file : files)
     if (HasExtension(file.name, ".hhc")) return &file;
   return nullptr;
@@ -257,7 +259,7 @@ void UnlinkMissing(std::vector<ContentsLine>& lines, const std::set<std::string>
 }
 
 void AddContentsPage(ImportedBook& book, bool epub, const std::function<void(const std::string&)>& note) {
-  const ImportedFile* source = epub ? EpubContentsFile(book.files) : ChmContentsFile(book.files);
+  const ImportedFile* source = epub ? EpubContentsFile(book.files) : ChmContentsFile(book.files, book.contentsFile);
   if (!source) return;
   std::vector<ContentsLine> contents = ReadContentsFile(source->name, source->content);
   if (contents.empty()) return;

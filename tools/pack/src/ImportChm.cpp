@@ -199,13 +199,17 @@ ImportedBook ReadChm(const std::string& path, const std::function<void(const std
     if (file == spelled.end() || !present.insert(file->first).second) return;
     book.pageList.insert(first ? book.pageList.begin() : book.pageList.end(), file->second);
   };
+  const std::string helpFile = std::filesystem::path(path).filename().string();
   if (const ImportedFile* contents = FindContents(book.files, system.contentsFile)) {
-    for (const std::string& page : chm::ContentsOrder(contents->name, contents->content)) addPage(page, false);
+    book.contentsFile = contents->name;
+    for (const std::string& page : chm::ContentsOrder(contents->name, contents->content, helpFile))
+      addPage(page, false);
   }
-  if (const std::optional<std::string> topic = chm::LocalEntry("", system.defaultTopic)) addPage(*topic, true);
+  if (const std::optional<std::string> topic = chm::LocalEntry("", system.defaultTopic, helpFile))
+    addPage(*topic, true);
   if (book.pageList.empty())
     throw PackError(path + ": neither its contents file nor its default topic names a page");
-  RewriteSameFileLinks(book, std::filesystem::path(path).filename().string());
+  RewriteSameFileLinks(book, helpFile);
   return book;
 }
 

@@ -19,6 +19,9 @@ struct ImportedBook {
   std::vector<std::string> pageList;
   std::string title;
   std::string author;
+  // The entry the source names as its contents file (a help file's
+  // #SYSTEM); empty when it names none the book holds.
+  std::string contentsFile;
 };
 
 }  // namespace pack
