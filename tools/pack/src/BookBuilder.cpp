@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <system_error>
 #include <vector>
@@ -42,6 +43,8 @@ struct PlannedEntry {
   // Applied to the file's bytes when they are read: references to pages
   // stored under escaped names are rewritten.
   std::function<std::string(std::string)> transform;
+  // Keeps the folder that path lies in while the entry is planned.
+  std::shared_ptr<const void> folder;
 };
 
 // Collects entries and refuses two that would be stored under one name.
@@ -55,8 +58,10 @@ class EntryList {
   }
 
   void AddFile(const std::string& name, const std::string& path, std::uint64_t size,
-               std::function<std::string(std::string)> transform = {}) {
-    PlannedEntry entry = Planned(name, path);
+               std::function<std::string(std::string)> transform = {}, const std::string& origin = "",
+               std::shared_ptr<const void> folder = nullptr) {
+    PlannedEntry entry = Planned(name, origin.empty() ? path : origin);
+    entry.folder = std::move(folder);
     entry.size = size;
     entry.path = path;
     entry.transform = std::move(transform);
@@ -148,9 +153,16 @@ void AddPages(EntryList& entries, const EscapedNames& escaped, const std::vector
   }
 }
 
-// An entry of an imported file, held in memory, under its stored name.
+// An entry of an imported file, under its stored name: held in memory, or
+// read from where the import unpacked it when the writer takes it. Only
+// pages and style sheets hold references, and those are always held.
 void AddImported(EntryList& entries, const EscapedNames& escaped, ImportedEntry entry) {
   const std::string stored = archive::StoredName(entry.name);
+  if (entry.unpacked) {
+    entries.AddFile(escaped.StoredName(entry.name), entry.unpacked->path, entry.unpacked->size, {}, entry.origin,
+                    std::move(entry.unpacked->folder));
+    return;
+  }
   if (stored == SimExe::kSettingsEntry) {
     entry.content = escaped.RewriteSettings(entry.content);
   } else if (stored == SimExe::kPageListEntry) {

@@ -11,6 +11,7 @@
 #include <new>
 #include <set>
 
+#include "ChildRecords.h"
 #include "ImportXml.h"
 #include "pack/ImportPaths.h"
 #include "pack/PageReferences.h"
@@ -43,38 +44,6 @@ std::string LowerAscii(std::string text) {
 }
 
 bool EndsWith(const std::string& upper, const char* suffix) { return upper.ends_with(suffix); }
-
-// Writes to the parent; a parent that has gone ends the walk.
-class RecordWriter {
- public:
-  explicit RecordWriter(int fd) : m_fd(fd) {}
-
-  void Text(RecordKind kind, const std::string& text) {
-    Bytes(std::string(1, static_cast<char>(kind)));
-    std::string length;
-    for (int i = 0; i < 4; ++i) length += static_cast<char>((text.size() >> (8 * i)) & 0xFF);
-    Bytes(length);
-    Bytes(text);
-  }
-
-  void Length(std::uint64_t value) {
-    std::string bytes;
-    for (int i = 0; i < 8; ++i) bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
-    Bytes(bytes);
-  }
-
-  void Bytes(std::string_view bytes) {
-    while (!bytes.empty()) {
-      const ssize_t put = write(m_fd, bytes.data(), bytes.size());
-      if (put < 0 && errno == EINTR) continue;
-      if (put <= 0) _exit(1);
-      bytes.remove_prefix(static_cast<std::size_t>(put));
-    }
-  }
-
- private:
-  int m_fd;
-};
 
 class Walk {
  public:

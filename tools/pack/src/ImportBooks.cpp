@@ -20,7 +20,7 @@ namespace pack {
 std::vector<ImportedEntry> ImportedEntries(ImportKind kind, const BuildOptions& options,
                                            const std::function<void(const std::string&)>& warn) {
   const std::string& source = options.sourceDir;
-  ImportedBook book = kind == ImportKind::Epub ? ReadEpub(source, warn) : ReadChm(source, warn);
+  ImportedBook book = kind == ImportKind::Epub ? ReadEpub(source, options.output, warn) : ReadChm(source, warn);
   // Said always, so that an author sees at once whether the whole file came
   // in; the count is the source's own, before a contents page joins it.
   const auto pages = static_cast<std::size_t>(std::count_if(
@@ -43,7 +43,7 @@ std::vector<ImportedEntry> ImportedEntries(ImportKind kind, const BuildOptions& 
       throw PackError(source + ": " + file.name +
                       ": the extension .MOXE is kept for the reader's own entries");
     }
-    entries.push_back({file.name, std::move(file.content), source + ": " + file.name});
+    entries.push_back({file.name, std::move(file.content), source + ": " + file.name, std::move(file.unpacked)});
   }
   if (!options.settings) {
     const std::string stem = platform::system::Utf8FromPath(platform::system::PathFromUtf8(source).stem());

@@ -1,14 +1,17 @@
 #include "pack/ImportEpub.h"
 
-#include <zip.h>
-
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
 
+#include "ConfinedChild.h"
+#include "EpubUnpacking.h"
 #include "ImportXml.h"
+#include "ScratchFolder.h"
+#include "pack/FileIo.h"
 #include "pack/ImportMarkup.h"
 #include "pack/ImportPaths.h"
 #include "pack/PackError.h"
@@ -18,85 +21,98 @@ namespace pack {
 namespace {
 
 using namespace importxml;
+namespace fs = std::filesystem;
 
-// The whole book is held in memory; an archive that unpacks to more than
-// this is refused rather than let run the machine out of memory.
-constexpr zip_uint64_t kMaxUnpackedBytes = zip_uint64_t{1} << 31;
-// The reader refuses an entry larger than this, so no larger file is
-// taken: its stated size is checked before any memory is set aside for it.
-constexpr zip_uint64_t kLargestEntry = zip_uint64_t{1} << 30;
+// A longer entry name is no answer of the unpacking.
+constexpr std::uint64_t kLongestName = std::uint64_t{1} << 16;
 
-struct ZipDiscard {
-  void operator()(zip_t* archive) const { zip_discard(archive); }
-};
-using ZipPtr = std::unique_ptr<zip_t, ZipDiscard>;
+// Whether the importer reads and may rewrite the file: pages, style sheets
+// and the XML files that describe the book. Everything else (pictures,
+// media, fonts) stays unpacked until the book's writer takes it.
+bool IsReadFile(const std::string& name) {
+  const std::string upper = AsciiUpper(name);
+  for (const char* extension : {".HTM", ".HTML", ".XHTML", ".XHT", ".CSS", ".OPF", ".NCX", ".XML"})
+    if (upper.ends_with(extension)) return true;
+  return false;
+}
 
-struct ZipFileClose {
-  void operator()(zip_file_t* file) const { zip_fclose(file); }
-};
-
-class EpubArchive {
+// The files a confined child unpacked, as its records name them.
+class UnpackedFiles {
  public:
-  explicit EpubArchive(const std::string& path) : m_path(path) {
-    int error = 0;
-    m_zip.reset(zip_open(path.c_str(), ZIP_RDONLY, &error));
-    if (!m_zip) {
-      zip_error_t reason;
-      zip_error_init_with_code(&reason, error);
-      const std::string message = zip_error_strerror(&reason);
-      zip_error_fini(&reason);
-      throw PackError(path + ": cannot be read as an EPUB (zip) file: " + message);
-    }
-  }
+  UnpackedFiles(ConfinedChild& child, const std::string& path, std::shared_ptr<const ScratchFolder> folder)
+      : m_child(child), m_path(path), m_folder(std::move(folder)) {}
 
-  // Every file's name and bytes, in the archive's order.
-  std::vector<ImportedFile> Files() {
+  std::vector<ImportedFile> Read() {
     std::vector<ImportedFile> files;
-    const zip_int64_t count = zip_get_num_entries(m_zip.get(), 0);
-    for (zip_int64_t i = 0; i < count; ++i) {
-      const char* name = zip_get_name(m_zip.get(), static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
-      if (!name || !*name || std::string(name).back() == '/') continue;
-      files.push_back({name, Read(static_cast<zip_uint64_t>(i), name)});
+    std::uint64_t unpacked = 0;
+    char kind = 0;
+    while (m_child.Read(&kind, 1)) {
+      const std::string text = Text();
+      if (kind == epub::kRefusalRecord) throw PackError(m_path + ": " + text);
+      if (kind != epub::kFileRecord) Invalid("its unpacking gave a malformed answer");
+      const std::uint64_t size = Number();
+      if (size > epub::kLargestEntry || size > epub::kMaxUnpackedBytes - unpacked)
+        Invalid("its unpacking gave a malformed answer");
+      unpacked += size;
+      const std::string file = epub::UnpackedPath(m_folder->Path(), files.size());
+      // The child wrote the file; its size is checked before any memory is set aside for it.
+      std::error_code error;
+      if (fs::file_size(file, error) != size || error) Invalid("its unpacking gave a malformed answer");
+      if (IsReadFile(text)) {
+        files.push_back({text, ReadFileBytes(file), std::nullopt});
+        fs::remove(file, error);
+      } else {
+        files.push_back({text, "", UnpackedContent{file, size, m_folder}});
+      }
     }
+    const std::string ending = m_child.Finish();
+    if (!ending.empty()) Invalid(ending);
     return files;
   }
 
  private:
-  std::string Read(zip_uint64_t index, const std::string& name) {
-    zip_stat_t stat;
-    if (zip_stat_index(m_zip.get(), index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE)) Fail(name);
-    if (stat.size > kLargestEntry) {
-      throw PackError(m_path + ": " + name + " unpacks to " + std::to_string(stat.size) +
-                      " bytes, more than the 1 GiB the reader takes for one entry");
-    }
-    if (stat.size > kMaxUnpackedBytes - m_unpacked) {
-      throw PackError(m_path + ": " + name + " makes the book larger than the 2 GiB a book may unpack to");
-    }
-    m_unpacked += stat.size;
-    std::unique_ptr<zip_file_t, ZipFileClose> file(zip_fopen_index(m_zip.get(), index, 0));
-    if (!file) Fail(name);
-    std::string bytes(static_cast<std::size_t>(stat.size), '\0');
-    zip_uint64_t done = 0;
-    while (done < stat.size) {
-      const zip_int64_t got = zip_fread(file.get(), bytes.data() + done, stat.size - done);
-      if (got <= 0) Fail(name);
-      done += static_cast<zip_uint64_t>(got);
-    }
-    // Reading past the stated size finds a damaged entry, and the checksum
-    // is only tested at the end of the data.
-    char extra = 0;
-    if (zip_fread(file.get(), &extra, 1) != 0) Fail(name);
-    return bytes;
+  std::uint64_t Number() {
+    unsigned char raw[8] = {};
+    if (!m_child.Read(reinterpret_cast<char*>(raw), sizeof raw)) Failed();
+    std::uint64_t value = 0;
+    for (int i = 7; i >= 0; --i) value = (value << 8) | raw[i];
+    return value;
   }
 
-  [[noreturn]] void Fail(const std::string& name) {
-    throw PackError(m_path + ": " + name + " cannot be unpacked: " + zip_strerror(m_zip.get()));
+  std::string Text() {
+    unsigned char raw[4] = {};
+    if (!m_child.Read(reinterpret_cast<char*>(raw), sizeof raw)) Failed();
+    const std::uint64_t length = raw[0] | (raw[1] << 8) | (raw[2] << 16) | (std::uint64_t{raw[3]} << 24);
+    if (length > kLongestName) Invalid("its unpacking gave a malformed answer");
+    std::string text(static_cast<std::size_t>(length), '\0');
+    if (!m_child.Read(text.data(), text.size())) Failed();
+    return text;
   }
 
+  [[noreturn]] void Failed() {
+    const std::string ending = m_child.Finish();
+    Invalid(ending.empty() ? "its unpacking's answer ends early" : ending);
+  }
+
+  [[noreturn]] void Invalid(const std::string& reason) {
+    throw PackError(m_path + ": not a valid EPUB file (" + reason + ")");
+  }
+
+  ConfinedChild& m_child;
   std::string m_path;
-  ZipPtr m_zip;
-  zip_uint64_t m_unpacked = 0;
+  std::shared_ptr<const ScratchFolder> m_folder;
 };
+
+// libzip reads the file in a confined child, which unpacks it into a
+// private folder beside the book being built: a damaged zip can crash it
+// or send it into a loop without taking the builder down, and no entry is
+// ever whole in the builder's memory unless the importer reads it.
+std::vector<ImportedFile> UnpackConfined(const std::string& path, const std::string& besidePath) {
+  auto folder = std::make_shared<const ScratchFolder>(besidePath);
+  const std::string into = folder->Path();
+  ConfinedChild child([&path, &into](int fd) { return epub::UnpackEpub(path, into, fd); }, ConfinedLimits{});
+  return UnpackedFiles(child, path, folder).Read();
+}
 
 // The document parsed, or a refusal naming the EPUB and the document.
 DocPtr ParseDocument(const std::string& text, const std::string& epub, const std::string& name) {
@@ -170,9 +186,9 @@ void ReadPackage(const std::string& packageName, const std::string& text, const 
 
 }  // namespace
 
-ImportedBook ReadEpub(const std::string& path, const std::function<void(const std::string&)>& skipped) {
-  EpubArchive archive(path);
-  std::vector<ImportedFile> files = archive.Files();
+ImportedBook ReadEpub(const std::string& path, const std::string& besidePath,
+                      const std::function<void(const std::string&)>& skipped) {
+  std::vector<ImportedFile> files = UnpackConfined(path, besidePath);
   ImportedBook book;
   const std::string packageName = PackagePath(files, path);
   const ImportedFile* package = FindFile(files, packageName);
@@ -193,7 +209,7 @@ ImportedBook ReadEpub(const std::string& path, const std::function<void(const st
         throw PackError(path + ": " + *name + ": " + error.what());
       }
     }
-    book.files.push_back({*name, std::move(file.content)});
+    book.files.push_back({*name, std::move(file.content), std::move(file.unpacked)});
   }
   // A spine item the EPUB does not hold would be a page list line that
   // leads nowhere.

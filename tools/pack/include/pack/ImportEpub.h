@@ -13,6 +13,13 @@ namespace pack {
 // EPUB does not hold, are passed to skipped and left out. Raises PackError
 // naming the file for a zip that cannot be read, a package document that
 // cannot be found or parsed, or a spine that names no page it holds.
-ImportedBook ReadEpub(const std::string& path, const std::function<void(const std::string&)>& skipped);
+//
+// libzip runs in a confined child that unpacks into a private folder made
+// beside besidePath (the book being built); a crash, endless loop or
+// exhausted memory there is refused as "PATH: not a valid EPUB file (...)".
+// Pages, style sheets and the XML files are read; every other file is left
+// unpacked (ImportedFile::unpacked) while the book lives.
+ImportedBook ReadEpub(const std::string& path, const std::string& besidePath,
+                      const std::function<void(const std::string&)>& skipped);
 
 }  // namespace pack

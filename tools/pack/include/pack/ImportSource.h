@@ -6,14 +6,17 @@
 #include <vector>
 
 #include "pack/CommandLine.h"
+#include "pack/ImportedBook.h"
 
 namespace pack {
 
-// One entry that an imported file gives the book; origin names it in messages.
+// One entry that an imported file gives the book; origin names it in
+// messages. Its content is held, or read from unpacked when written.
 struct ImportedEntry {
   std::string name;
   std::string content;
   std::string origin;
+  std::optional<UnpackedContent> unpacked = std::nullopt;
 };
 
 // When the build's source is an EPUB or a compiled HTML help (CHM) file

@@ -1,14 +1,29 @@
 #pragma once
 
+#include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace pack {
 
-// One file of an imported book, named as its entry will be ("OEBPS/ch1.htm").
+// Content an import left in a file of a private folder, to be read only
+// when the book's writer takes the entry, so that large pictures and media
+// are in memory one at a time.
+struct UnpackedContent {
+  std::string path;
+  std::uint64_t size = 0;
+  // Keeps the folder until the last entry from it has been written.
+  std::shared_ptr<const void> folder;
+};
+
+// One file of an imported book, named as its entry will be ("OEBPS/ch1.htm"):
+// its content is held, or left unpacked (content is then empty).
 struct ImportedFile {
   std::string name;
   std::string content;
+  std::optional<UnpackedContent> unpacked = std::nullopt;
 };
 
 // What an EPUB or compiled help file gives a book: its files, its reading
