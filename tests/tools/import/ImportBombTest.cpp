@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <iostream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -227,6 +228,47 @@ TEST(ImportBombTest, BombsAreRefusedNamingTheFileWithoutBeingUnpacked) {
   }
   // Each stands for a gigabyte or more; none was unpacked.
   EXPECT_LT(LargestChildMemory(), std::uint64_t{256} << 20);
+}
+
+// Four pictures of 200 MiB each: the builder holds one of them at a time,
+// whatever the archive holds besides, so its peak stays near the largest.
+TEST(ImportBombTest, LargeEntriesAreInMemoryOneAtATime) {
+  testsupport::TempDir dir;
+  constexpr std::uint64_t kPiece = std::uint64_t{1} << 20;
+  constexpr std::uint64_t kPieces = 200;
+  constexpr std::uint64_t kEntry = kPiece * kPieces;
+  const std::string epub = dir / "pictures.epub";
+  {
+    StreamingZip zip(epub);
+    zip.AddText("mimetype", "application/epub+zip");
+    zip.AddText("META-INF/container.xml", kContainer);
+    zip.AddText("content.opf", Package("", "Pictures"));
+    zip.AddText("page.htm", "<html><body><img src=\"p0.png\"><img src=\"p1.png\"><img src=\"p2.png\">"
+                            "<img src=\"p3.png\"></body></html>");
+    for (int picture = 0; picture < 4; ++picture) {
+      // Each piece differs from the others, so that no entry is a copy.
+      std::string name = std::to_string(picture);
+      name.insert(0, 1, 'p').append(".png");
+      zip.Add(name, [picture](std::uint64_t n) {
+        if (n >= kPieces) return std::string();
+        std::string piece(kPiece, static_cast<char>('a' + picture));
+        for (std::uint64_t at = 0; at < kPiece; at += 4096) piece[at] = static_cast<char>(n);
+        return piece;
+      });
+    }
+    zip.Finish();
+  }
+  const std::string book = dir / "book";
+  const ProcessResult result = Pack({"build", epub, "-o", book, "--reader", ReaderPath()});
+  // Read before any other child runs: the builder and its unpacking child.
+  const std::uint64_t peak = LargestChildMemory();
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  std::cout << "peak memory of the build: " << (peak >> 20) << " MiB for entries of " << (kEntry >> 20) << " MiB\n";
+  EXPECT_LE(peak, kEntry * 12 / 10 + (std::uint64_t{64} << 20));
+
+  EXPECT_EQ(Pack({"cat", book, "p3.png"}).out.size(), kEntry);
+  // Nothing of the unpacking is left beside the book.
+  EXPECT_EQ(packtest::FolderListing(dir.Path()), (std::vector<std::string>{"book", "pictures.epub"}));
 }
 
 }  // namespace
