@@ -136,14 +136,18 @@ const std::map<std::string, std::string> kChmFiles = {
      "<LI><OBJECT type=\"text/sitemap\"><param name=\"Name\" value=\"Welcome\"><param name=\"Local\" "
      "value=\"start.htm\"></OBJECT>"
      "<UL><LI><OBJECT type=\"text/sitemap\"><param name=\"Name\" value=\"Who\"><param name=\"Local\" "
-     "value=\"topics/about.htm#who\"></OBJECT>"
+     "value=\"ms-its:help.chm::/topics/about.htm#who\"></OBJECT>"
      "</UL><LI><OBJECT type=\"text/sitemap\"><param name=\"Name\" value=\"Gone\"><param name=\"Local\" "
      "value=\"gone.htm\"></OBJECT></UL></BODY></HTML>"},
+    // A sitemap the project does not name as its contents, found before it.
+    {"a-draft.hhc",
+     "<HTML><BODY><UL><LI><OBJECT type=\"text/sitemap\"><param name=\"Name\" value=\"Draft\"><param "
+     "name=\"Local\" value=\"topics/more.htm\"></OBJECT></UL></BODY></HTML>"},
     {"help.hhp",
      "[OPTIONS]\r\nCompatibility=1.1 or later\r\nCompiled file=help.chm\r\nContents file=toc.hhc\r\n"
      "Default topic=start.htm\r\nTitle=Fixture "
      "Help\r\n\r\n[FILES]\r\nstart.htm\r\ntopics/about.htm\r\ntopics/more.htm\r\n"
-     "pictures/dot.gif\r\n"},
+     "pictures/dot.gif\r\na-draft.hhc\r\n"},
 };
 
 class BuiltBookTest : public readertest::ReaderTest {
@@ -510,7 +514,8 @@ TEST_F(BuiltBookTest, DamagedChmsNeverTakeTheBuilderDown) {
     const ProcessResult result = Pack({"build", source, "-o", m_dir / "mutated", "--reader", ReaderPath()});
     ASSERT_TRUE(result.exitCode == 0 || result.exitCode == 1) << "round " << round << ": " << result.err;
     if (result.exitCode == 1) {
-      EXPECT_THAT(result.err, HasSubstr(source + ": ")) << "round " << round;
+      // A damaged signature makes it a file of no known kind, refused by its name too.
+      EXPECT_THAT(result.err, HasSubstr(source)) << "round " << round;
     }
   }
 }
