@@ -520,6 +520,33 @@ TEST_F(BuiltBookTest, DamagedChmsNeverTakeTheBuilderDown) {
   }
 }
 
+// libzip unpacks in a confined child into a folder beside the book: any
+// damage to a sound EPUB ends in a book or a refusal naming the file, and
+// the folder goes either way.
+TEST_F(BuiltBookTest, DamagedEpubsNeverTakeTheBuilderDown) {
+  const std::string source = m_dir / "book.epub";
+  WriteEpub(source, kEpubFiles);
+  const std::string sound = ReadFile(source);
+  std::mt19937 random(20);
+  for (int round = 0; round < 100; ++round) {
+    std::string damaged = sound;
+    if (round % 10 == 0) {
+      damaged.resize(random() % damaged.size());
+    } else {
+      for (int change = 1 + static_cast<int>(random() % 4); change > 0; --change)
+        damaged[random() % damaged.size()] = static_cast<char>(random() % 256);
+    }
+    WriteFile(source, damaged);
+    const ProcessResult result = Pack({"build", source, "-o", m_dir / "mutated", "--reader", ReaderPath()});
+    ASSERT_TRUE(result.exitCode == 0 || result.exitCode == 1) << "round " << round << ": " << result.err;
+    if (result.exitCode == 1) {
+      EXPECT_THAT(result.err, HasSubstr(source)) << "round " << round;
+    }
+    for (const std::string& name : packtest::FolderListing(m_dir.Path()))
+      EXPECT_EQ(name.find("unpacked"), std::string::npos) << "round " << round << ": " << name;
+  }
+}
+
 TEST_F(BuiltBookTest, SourcesThatCannotBeImportedAreRefused) {
   std::map<std::string, std::string> noContainer = kEpubFiles;
   noContainer.erase("META-INF/container.xml");

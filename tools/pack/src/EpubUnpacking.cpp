@@ -85,7 +85,8 @@ class Unpacking {
       const zip_int64_t got = zip_fread(file.get(), piece.get(), want);
       if (got < 0 || static_cast<zip_uint64_t>(got) > stat.size - done) {
         close(out);
-        return Failed(name);
+        // The reading's own error says what is wrong with the data.
+        return got < 0 ? Refuse(name + " cannot be unpacked: " + zip_file_strerror(file.get())) : Failed(name);
       }
       if (got == 0) break;
       written = WriteAll(out, piece.get(), static_cast<std::size_t>(got));
