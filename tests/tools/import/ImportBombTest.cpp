@@ -232,6 +232,9 @@ TEST(ImportBombTest, BombsAreRefusedNamingTheFileWithoutBeingUnpacked) {
 
 // Four pictures of 200 MiB each: the builder holds one of them at a time,
 // whatever the archive holds besides, so its peak stays near the largest.
+// They compress well, since the writer holds an entry's compressed data
+// beside its content while it takes it, as large again for data that do
+// not compress.
 TEST(ImportBombTest, LargeEntriesAreInMemoryOneAtATime) {
   testsupport::TempDir dir;
   constexpr std::uint64_t kPiece = std::uint64_t{1} << 20;
