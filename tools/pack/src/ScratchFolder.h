@@ -8,8 +8,9 @@ namespace pack {
 // removed with everything in it when the object goes.
 class ScratchFolder {
  public:
-  // A new folder named ".NAME.unpacked-XXXXXX" beside the file at path.
-  // Raises PackError when it cannot be made.
+  // A new folder named ".NAME.unpacked-XXXXXX" beside the file at path
+  // (".import.unpacked-XXXXXX" in the system's temporary folder when path
+  // is empty). Raises PackError when it cannot be made.
   explicit ScratchFolder(const std::string& besidePath);
   ~ScratchFolder();
   ScratchFolder(const ScratchFolder&) = delete;

@@ -15,7 +15,8 @@ namespace pack {
 // cannot be found or parsed, or a spine that names no page it holds.
 //
 // libzip runs in a confined child that unpacks into a private folder made
-// beside besidePath (the book being built); a crash, endless loop or
+// beside besidePath (the book being built; the system's temporary folder
+// when it is empty); a crash, endless loop or
 // exhausted memory there is refused as "PATH: not a valid EPUB file (...)".
 // Pages, style sheets and the XML files are read; every other file is left
 // unpacked (ImportedFile::unpacked) while the book lives.

@@ -15,7 +15,9 @@ namespace pack {
 namespace fs = std::filesystem;
 
 ScratchFolder::ScratchFolder(const std::string& besidePath) {
-  const fs::path beside = fs::absolute(fs::path(besidePath));
+  std::error_code error;
+  const fs::path beside = besidePath.empty() ? fs::temp_directory_path(error) / "import" : fs::absolute(besidePath, error);
+  if (error) throw PackError("cannot find a folder to unpack into: " + error.message());
   // mkdtemp makes the folder with mode 0700 under a name nobody else has.
   std::string leaf(1, '.');
   leaf.append(beside.filename().string()).append(".unpacked-XXXXXX");
