@@ -217,8 +217,19 @@ TEST_F(GtkWindow, AddingLinesMakesOneRowEachAndClearingRemovesThem) {
   GtkListBox* inner = InnerList(*form->list);
   int added = 0;
   int removed = 0;
-  g_signal_connect(inner, "add", G_CALLBACK(+[](GtkContainer*, GtkWidget*, int* count) { ++*count; }), &added);
-  g_signal_connect(inner, "remove", G_CALLBACK(+[](GtkContainer*, GtkWidget*, int* count) { ++*count; }), &removed);
+  const gulong onAdd =
+      g_signal_connect(inner, "add", G_CALLBACK(+[](GtkContainer*, GtkWidget*, int* count) { ++*count; }), &added);
+  const gulong onRemove =
+      g_signal_connect(inner, "remove", G_CALLBACK(+[](GtkContainer*, GtkWidget*, int* count) { ++*count; }), &removed);
+  // The counters live in this frame: the handlers go with it, before the
+  // fixture destroys the form and its rows.
+  struct Disconnect {
+    gpointer list;
+    gulong handlers[2];
+    ~Disconnect() {
+      for (const gulong handler : handlers) g_signal_handler_disconnect(list, handler);
+    }
+  } disconnect{inner, {onAdd, onRemove}};
   auto rows = [&] {
     GList* children = gtk_container_get_children(GTK_CONTAINER(inner));
     const int count = static_cast<int>(g_list_length(children));
