@@ -2,7 +2,8 @@
 //
 //   in memory, 1 thread   every file read into memory, the whole book made
 //                         with ArchiveWriter on one thread, then written (the
-//                         way the builder worked before it streamed)
+//                         way the builder worked before it streamed), then
+//                         checked with quillbook-pack check, as a build is
 //   quillbook-pack -j 1   the streaming builder on one thread
 //   quillbook-pack        the streaming builder on every core
 //
@@ -136,6 +137,23 @@ void WarmPageCache(const fs::path& folder) {
   }
 }
 
+// Whether two files hold the same bytes, read a piece at a time: the
+// benchmark itself stays small, since a child started from it counts what
+// it held at the start in its own peak.
+bool SameBytes(const fs::path& a, const fs::path& b) {
+  if (!fs::exists(a) || !fs::exists(b) || fs::file_size(a) != fs::file_size(b)) return false;
+  std::ifstream left(a, std::ios::binary);
+  std::ifstream right(b, std::ios::binary);
+  std::vector<char> x(std::size_t{1} << 20);
+  std::vector<char> y(x.size());
+  while (left && right) {
+    left.read(x.data(), static_cast<std::streamsize>(x.size()));
+    right.read(y.data(), static_cast<std::streamsize>(y.size()));
+    if (left.gcount() != right.gcount() || !std::equal(x.begin(), x.begin() + left.gcount(), y.begin())) return false;
+  }
+  return true;
+}
+
 double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values.empty() ? 0 : values[values.size() / 2];
@@ -170,8 +188,24 @@ Run Measure(const std::function<int()>& body) {
   return run;
 }
 
+// Runs quillbook-pack in this process with its messages dropped (the folder
+// has no settings, which the build's check points out; a failure still
+// shows as FAILED in the table).
+int ExecPack(std::vector<std::string> args) {
+  args.insert(args.begin(), QUILLBOOK_PACK_PATH);
+  const int quiet = ::open("/dev/null", O_WRONLY);
+  ::dup2(quiet, STDOUT_FILENO);
+  ::dup2(quiet, STDERR_FILENO);
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  ::execv(argv[0], argv.data());
+  return 127;
+}
+
 // The former builder's shape: every page read, the book made in memory on
-// one thread, then written out.
+// one thread, then written out; then checked as the streaming builder
+// checks what it built, so that the pair differs in the streaming alone.
 int InMemoryBuild(const fs::path& pages, const fs::path& output) {
   std::vector<std::pair<std::string, fs::path>> files;
   for (const auto& entry : fs::recursive_directory_iterator(pages)) {
@@ -182,27 +216,21 @@ int InMemoryBuild(const fs::path& pages, const fs::path& output) {
   });
   archive::ArchiveWriter writer(ReadAll(QUILLBOOK_READER_PATH));
   for (const auto& [name, path] : files) writer.Add(name, ReadAll(path));
-  const std::string book = writer.Finish();
-  std::ofstream(output, std::ios::binary) << book;
-  return 0;
+  {
+    const std::string book = writer.Finish();
+    std::ofstream(output, std::ios::binary) << book;
+  }
+  // The peak of this process so far stays its peak after the exec.
+  return ExecPack({"check", output.string()});
 }
 
 int PackBuild(const fs::path& pages, const fs::path& output, const char* jobs) {
-  std::vector<std::string> args = {QUILLBOOK_PACK_PATH, "build", pages.string(), "-o", output.string(),
-                                   "--reader", QUILLBOOK_READER_PATH};
+  std::vector<std::string> args = {"build", pages.string(), "-o", output.string(), "--reader", QUILLBOOK_READER_PATH};
   if (jobs) {
     args.push_back("--jobs");
     args.push_back(jobs);
   }
-  // The folder has no settings, which the build's check points out; a
-  // failed build still shows as FAILED in the table.
-  const int quiet = ::open("/dev/null", O_WRONLY);
-  ::dup2(quiet, STDERR_FILENO);
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  ::execv(argv[0], argv.data());
-  return 127;
+  return ExecPack(args);
 }
 
 }  // namespace
@@ -243,7 +271,8 @@ int main(int argc, char** argv) {
   rows[1].build = [&] { return PackBuild(pages, rows[1].output, "1"); };
   rows[2].build = [&] { return PackBuild(pages, rows[2].output, nullptr); };
   bool same = true;
-  std::string reference;
+  const fs::path reference = work / "reference";
+  fs::remove(reference);
   for (int round = 0; round < rounds; ++round) {
     for (Row& row : rows) {
       // Each run writes a new book, finds the folder in the page cache and
@@ -255,9 +284,8 @@ int main(int argc, char** argv) {
       row.ok = row.ok && run.ok;
       row.seconds.push_back(run.seconds);
       row.peaks.push_back(run.peakMegabytes);
-      const std::string book = ReadAll(row.output);
-      if (reference.empty()) reference = book;
-      same = same && book == reference;
+      if (!fs::exists(reference)) fs::copy_file(row.output, reference);
+      same = same && SameBytes(row.output, reference);
     }
   }
 
@@ -275,7 +303,8 @@ int main(int argc, char** argv) {
   pair("every core / --jobs 1 (streaming, same builder)", rows[2], rows[1]);
   pair("streaming / in memory (one core each)", rows[1], rows[0]);
   std::printf("book: %.0f MB\ntargets: peak of every build that streams <= 300 MB\n",
-              static_cast<double>(reference.size()) / 1e6);
+              static_cast<double>(fs::file_size(reference)) / 1e6);
   for (const Row& row : rows) fs::remove(row.output);
+  fs::remove(reference);
   return same ? 0 : 1;
 }
