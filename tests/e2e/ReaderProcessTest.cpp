@@ -353,7 +353,7 @@ window.onload = async () => {
 
 TEST_F(RelocatedBookTest, ACopiedBookFindsItsPagesInAnyCaseAndReadsNothingOutside) {
   std::map<std::string, std::string> pages = {{"INDEX.HTM", kCheckingPage},
-                                              {"SECOND.HTM", "<html><body>second</body></html>"},
+                                              {"SECOND.HTM", "<html><body style=\"background:#30c060\">second</body></html>"},
                                               {"STYLE.CSS", "body{background:rgb(1, 2, 3)}"},
                                               {"NOTES.TXT", "inside"},
                                               {"PICS/MOON.PNG", std::string(kPicture, sizeof kPicture - 1)}};
@@ -361,9 +361,12 @@ TEST_F(RelocatedBookTest, ACopiedBookFindsItsPagesInAnyCaseAndReadsNothingOutsid
                                            "[cEve]\nbookmark=1\n[cInfo]\ntitle=Copied Book\n");
   testsupport::WriteFile(m_dir.Path() / "secret.txt", "outside");
   ReaderProcess reader(StartCopy(book, false));
-  ASSERT_TRUE(WaitFor([] { return FindWindow("Copied Book").has_value(); }, 30s)) << "no reader window";
-  std::this_thread::sleep_for(6s);
-  EXPECT_TRUE(ScreenshotNotBlank("e2e-copied-book"));
+  std::optional<std::string> window;
+  ASSERT_TRUE(WaitFor([&] { return (window = FindWindow("Copied Book")).has_value(); }, 30s)) << "no reader window";
+  // The first page moves on to the second once it has tried every read; the
+  // second page's colour on screen says it is there.
+  EXPECT_TRUE(WaitFor([&] { return PixelOf(*window, 8, 300, "e2e-copied-book") == std::optional<std::string>("30C060"); },
+                      60s));
   // The book's folder is in the temporary folder, the extension in the
   // cache: the temporary folder runs no programs.
   const auto modules = Inside("cache");
@@ -389,8 +392,7 @@ TEST_F(RelocatedBookTest, WithNoPlaceToRunItsExtensionAFolderBookSaysSoAndEnds) 
   ReaderProcess reader(StartCopy(book, true));
   std::optional<std::string> box;
   ASSERT_TRUE(WaitFor([&] { return (box = FindWindow("Barred Book")).has_value(); }, 30s)) << "no error box";
-  std::this_thread::sleep_for(1s);
-  EXPECT_TRUE(ScreenshotNotBlank("e2e-barrier-not-set-up"));
+  EXPECT_TRUE(WaitFor([&] { return ScreenshotNotBlank(*box, "e2e-barrier-not-set-up"); }, 30s));
   EXPECT_TRUE(reader.Running());
   // The box is all there is: dismissing it ends the reader.
   EXPECT_TRUE(Capture("timeout 5 xdotool windowfocus --sync " + *box + " key Return"));
