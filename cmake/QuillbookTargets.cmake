@@ -61,7 +61,8 @@ function(quillbook_test name)
     "WEBKIT_DISABLE_COMPOSITING_MODE=1"
     "NO_AT_BRIDGE=1"
     "QUILLBOOK_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
-    "QUILLBOOK_BINARY_DIR=${CMAKE_BINARY_DIR}")
+    "QUILLBOOK_BINARY_DIR=${CMAKE_BINARY_DIR}"
+    ${QUILLBOOK_SANITIZER_ENV})
   # gtest_discover_tests cannot pass a list of variables through the
   # ENVIRONMENT property (it splits the list into separate properties), so
   # every run of the test program goes through env(1) and run-test.sh, which

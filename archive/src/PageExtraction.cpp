@@ -128,6 +128,7 @@ void ExtractOneByOne(const std::vector<PageItem>& items, const std::string& fold
     ExtractEntry(item.name, folder + item.path);
     turns.Take();
   }
+  ReleaseSelfImagePages();
 }
 
 // The first failure in book order among the entries written so far.
@@ -260,8 +261,10 @@ struct PageWrites::Job {
     if (joined) return;
     joined = true;
     for (std::thread& thread : threads) thread.join();
-    // Each thread decoded into a memory pool of its own.
+    // Each thread decoded into a memory pool of its own, and every entry's
+    // pages of the book were read.
     sys::ReturnFreeMemoryToSystem();
+    ReleaseSelfImagePages();
   }
 };
 

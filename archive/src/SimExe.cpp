@@ -75,10 +75,19 @@ std::string_view SelfImage() { return State().view; }
 
 void ReleaseSelfImage() { ClearState(State()); }
 
+void ReleaseSelfImagePages() {
+  const SelfImageState& state = State();
+  if (state.file) state.file->ReleaseResidentPages(0, state.view.size());
+}
+
 void PrepareConcurrentLookups() {
   EnsureLoaded();
   SelfImageState& state = State();
-  if (!state.index) state.index = std::make_unique<EntryIndex>(state.view);
+  if (state.index) return;
+  state.index = std::make_unique<EntryIndex>(state.view);
+  // The scan touched every page of the book; a lookup reads back the few
+  // it needs.
+  ReleaseSelfImagePages();
 }
 
 namespace {
@@ -198,6 +207,7 @@ void ScanEntryNamesIn(std::string_view image, const std::function<void(const std
 void ScanEntryNames(const std::function<void(const std::string&)>& visit, const std::function<bool()>& step) {
   EnsureLoaded();
   ScanEntryNamesIn(State().view, visit, step);
+  ReleaseSelfImagePages();
 }
 
 void StringToStream(const std::string& bytes, platform::system::TMemoryStream& stream) {

@@ -91,6 +91,7 @@ Options ParseOptions(int argc, char** argv) {
 
 Shape LargeShape() { return {"10k-pages-100-pictures", 10000, 100}; }
 Shape SmallShape() { return {"1k-pages", 1000, 2}; }
+Shape TenthShape() { return {"1k-pages-10-pictures", 1000, 10}; }
 
 std::string PageName(int i) { return "PAGES/P" + std::to_string(i) + ".HTM"; }
 

@@ -27,6 +27,8 @@ struct Shape {
 // and 2 pictures with quick.
 Shape LargeShape();
 Shape SmallShape();
+// A tenth of the large book: 1,000 pages and 10 pictures.
+Shape TenthShape();
 
 // The name of page i, as stored ("PAGES/P312.HTM"): all pages in one folder.
 std::string PageName(int i);

@@ -1,7 +1,9 @@
 // Process start to first page, page-to-page navigation and resident memory
 // of the reader on a large book, in protocol mode and in folder mode, each
 // against a bare WebKitGTK program (bench_bare_webview) opening the same
-// pages from a plain folder.
+// pages from a plain folder. Memory is the resident memory of the whole
+// process tree (the program and the web processes it started) at the first
+// page, in MB, whatever it is made of: the book's own mapped pages count.
 //
 //   bench_startup [--quick] [--runs N]     needs a display (xvfb-run)
 //
@@ -356,11 +358,12 @@ int main(int argc, char** argv) {
   std::vector<Mode> modes = {{"reader, protocol mode", {protocolBook}, protocolBook, {}},
                              {"reader, folder mode", {folderBook}, folderBook, {}},
                              {"bare WebKitGTK program", bareArguments, "", {}}};
-  // Anonymous memory and start-up time against the book's size: the same
-  // start with the small book, in the same rounds.
+  // Memory and start-up time against the book's size: the same start with
+  // a book of a tenth of the size, in the same rounds.
   if (!quick) {
-    const std::string smallBook = MakeBook(paths, benchbook::SmallShape(), false, beacon.Port());
-    modes.push_back({"reader, protocol, 1k pages", {smallBook}, smallBook, {}});
+    const std::string tenthBook = MakeBook(paths, benchbook::TenthShape(), false, beacon.Port());
+    modes.push_back({"reader, protocol, 1/10 book", {tenthBook}, tenthBook, {}});
+    std::printf("1/10 book: %.0f MB\n", static_cast<double>(fs::file_size(tenthBook)) / 1048576.0);
   }
   std::printf("book: %d pages and %d pictures, %.0f MB; %d runs after one warm-up\n", shape.pages, shape.pictures,
               static_cast<double>(fs::file_size(protocolBook)) / 1048576.0, runs);
@@ -396,20 +399,30 @@ int main(int argc, char** argv) {
     std::printf("%-58s %8.2f x\n", "next page, folder mode / bare program (plain folder)", folder.navigationMs / bare.navigationMs);
     std::printf("%-58s %8.2f x\n", "next page, protocol mode / bare program", protocol.navigationMs / bare.navigationMs);
   }
-  std::printf("%-58s %8.2f x\n", "memory at first page, protocol / (bare + book pages)",
-              protocol.memory.treeMb / (bare.memory.treeMb + protocol.memory.bookFileMb));
-  std::printf("%-58s %8.2f x\n", "memory at first page, folder / (bare + book pages)",
-              folder.memory.treeMb / (bare.memory.treeMb + folder.memory.bookFileMb));
-  std::printf("%-58s %8.2f MB\n", "anonymous memory of the reader beyond the bare program",
+
+  // Memory of the process trees at the first page, side by side, against
+  // the bare program's tree; the reader's includes every page of the book
+  // still resident in it.
+  std::printf("\nMemory at the first page, whole process tree (MB; target: reader <= bare + 50):\n");
+  std::printf("%-58s %8.1f MB\n", "bare WebKitGTK program", bare.memory.treeMb);
+  std::printf("%-58s %8.1f MB  (bare %+.1f)\n", "reader, protocol mode", protocol.memory.treeMb,
+              protocol.memory.treeMb - bare.memory.treeMb);
+  std::printf("%-58s %8.1f MB  (bare %+.1f)\n", "reader, folder mode", folder.memory.treeMb,
+              folder.memory.treeMb - bare.memory.treeMb);
+  std::printf("%-58s %8.1f MB\n", "anonymous memory of the reader beyond the bare program",
               protocol.memory.anonMb - bare.memory.anonMb);
 
   if (!quick) {
-    const Summary& small = summaries[3];
-    const benchbook::Shape smallShape = benchbook::SmallShape();
-    const double extraEntries = (shape.pages + shape.pictures) - (smallShape.pages + smallShape.pictures);
-    std::printf("%-58s %8.2f x\n", "first page, protocol mode, 10k pages / 1k pages", protocol.firstPageMs / small.firstPageMs);
-    std::printf("%-58s %8.1f bytes\n", "anonymous memory per extra entry (10k vs 1k pages)",
-                (protocol.memory.anonMb - small.memory.anonMb) * 1048576.0 / extraEntries);
+    const Summary& tenth = summaries[3];
+    const benchbook::Shape tenthShape = benchbook::TenthShape();
+    const double extraEntries = (shape.pages + shape.pictures) - (tenthShape.pages + tenthShape.pictures);
+    std::printf("%-58s %8.1f MB  (bare %+.1f; large book %+.1f; target: within 10)\n",
+                "reader, protocol mode, 1/10 book", tenth.memory.treeMb, tenth.memory.treeMb - bare.memory.treeMb,
+                protocol.memory.treeMb - tenth.memory.treeMb);
+    std::printf("%-58s %8.2f x\n", "first page, protocol mode, large book / 1/10 book",
+                protocol.firstPageMs / tenth.firstPageMs);
+    std::printf("%-58s %8.1f bytes\n", "anonymous memory per extra entry (large vs 1/10 book)",
+                (protocol.memory.anonMb - tenth.memory.anonMb) * 1048576.0 / extraEntries);
   }
   return 0;
 }

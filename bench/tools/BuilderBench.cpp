@@ -2,24 +2,31 @@
 //
 //   in memory, 1 thread   every file read into memory, the whole book made
 //                         with ArchiveWriter on one thread, then written (the
-//                         way the builder worked before it streamed)
+//                         way the builder worked before it streamed), then
+//                         checked with quillbook-pack check, as a build is
 //   quillbook-pack -j 1   the streaming builder on one thread
 //   quillbook-pack        the streaming builder on every core
 //
 // Each runs in a child process of its own, so its peak resident memory is
-// its own. The folder (pages of about 50 KB and pictures of 1 to 5 MB) is made
-// once under build/bench-books and kept.
+// its own, and before each the folder's bytes are read through once, so that
+// every run finds them in the page cache alike. The runs take turns for a
+// few rounds and the median of each is shown. Two pairs compare one change
+// each: every core against --jobs 1 (both streaming), and streaming against
+// in memory (both on one core). The folder (pages of about 50 KB and
+// pictures of 1 to 5 MB) is made once under build/bench-books and kept.
 //
-//   bench_tools_builder           about 430 MB of content
-//   bench_tools_builder --quick   about 80 MB
-//   bench_tools_builder --large   about 790 MB
+//   bench_tools_builder [--runs N]           about 430 MB of content
+//   bench_tools_builder --quick [--runs N]   about 80 MB
+//   bench_tools_builder --large [--runs N]   about 790 MB
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -118,6 +125,40 @@ fs::path Folder(const FolderShape& shape) {
   return folder;
 }
 
+// Reads every file of the folder to its end, so that its pages are in the
+// page cache for the run that follows, as for every other run.
+void WarmPageCache(const fs::path& folder) {
+  std::vector<char> buffer(std::size_t{1} << 20);
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || in.gcount() > 0) {
+    }
+  }
+}
+
+// Whether two files hold the same bytes, read a piece at a time: the
+// benchmark itself stays small, since a child started from it counts what
+// it held at the start in its own peak.
+bool SameBytes(const fs::path& a, const fs::path& b) {
+  if (!fs::exists(a) || !fs::exists(b) || fs::file_size(a) != fs::file_size(b)) return false;
+  std::ifstream left(a, std::ios::binary);
+  std::ifstream right(b, std::ios::binary);
+  std::vector<char> x(std::size_t{1} << 20);
+  std::vector<char> y(x.size());
+  while (left && right) {
+    left.read(x.data(), static_cast<std::streamsize>(x.size()));
+    right.read(y.data(), static_cast<std::streamsize>(y.size()));
+    if (left.gcount() != right.gcount() || !std::equal(x.begin(), x.begin() + left.gcount(), y.begin())) return false;
+  }
+  return true;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
+}
+
 std::uint64_t FolderBytes(const fs::path& folder) {
   std::uint64_t total = 0;
   for (const auto& entry : fs::recursive_directory_iterator(folder)) {
@@ -147,8 +188,24 @@ Run Measure(const std::function<int()>& body) {
   return run;
 }
 
+// Runs quillbook-pack in this process with its messages dropped (the folder
+// has no settings, which the build's check points out; a failure still
+// shows as FAILED in the table).
+int ExecPack(std::vector<std::string> args) {
+  args.insert(args.begin(), QUILLBOOK_PACK_PATH);
+  const int quiet = ::open("/dev/null", O_WRONLY);
+  ::dup2(quiet, STDOUT_FILENO);
+  ::dup2(quiet, STDERR_FILENO);
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  ::execv(argv[0], argv.data());
+  return 127;
+}
+
 // The former builder's shape: every page read, the book made in memory on
-// one thread, then written out.
+// one thread, then written out; then checked as the streaming builder
+// checks what it built, so that the pair differs in the streaming alone.
 int InMemoryBuild(const fs::path& pages, const fs::path& output) {
   std::vector<std::pair<std::string, fs::path>> files;
   for (const auto& entry : fs::recursive_directory_iterator(pages)) {
@@ -159,67 +216,95 @@ int InMemoryBuild(const fs::path& pages, const fs::path& output) {
   });
   archive::ArchiveWriter writer(ReadAll(QUILLBOOK_READER_PATH));
   for (const auto& [name, path] : files) writer.Add(name, ReadAll(path));
-  const std::string book = writer.Finish();
-  std::ofstream(output, std::ios::binary) << book;
-  return 0;
+  {
+    const std::string book = writer.Finish();
+    std::ofstream(output, std::ios::binary) << book;
+  }
+  // The peak of this process so far stays its peak after the exec.
+  return ExecPack({"check", output.string()});
 }
 
 int PackBuild(const fs::path& pages, const fs::path& output, const char* jobs) {
-  std::vector<std::string> args = {QUILLBOOK_PACK_PATH, "build", pages.string(), "-o", output.string(),
-                                   "--reader", QUILLBOOK_READER_PATH};
+  std::vector<std::string> args = {"build", pages.string(), "-o", output.string(), "--reader", QUILLBOOK_READER_PATH};
   if (jobs) {
     args.push_back("--jobs");
     args.push_back(jobs);
   }
-  // The folder has no settings, which the build's check points out; a
-  // failed build still shows as FAILED in the table.
-  const int quiet = ::open("/dev/null", O_WRONLY);
-  ::dup2(quiet, STDERR_FILENO);
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  ::execv(argv[0], argv.data());
-  return 127;
+  return ExecPack(args);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string choice = argc > 1 ? argv[1] : "";
-  const FolderShape& shape = choice == "--quick" ? kQuick : choice == "--large" ? kLarge : kFull;
+  FolderShape shape = kFull;
+  int rounds = 3;
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (argument == "--quick") shape = kQuick;
+    else if (argument == "--large") shape = kLarge;
+    else if (argument == "--runs" && i + 1 < argc) rounds = std::max(1, std::atoi(argv[++i]));
+  }
   const fs::path folder = Folder(shape);
   const fs::path pages = folder / "pages";
   const fs::path work = folder / "out";
   fs::create_directories(work);
 
-  std::printf("folder: %d pages, %d pictures, %.0f MB; %u cores\n", shape.pages, shape.pictures,
-              static_cast<double>(FolderBytes(pages)) / 1e6, std::thread::hardware_concurrency());
+  std::printf("folder: %d pages, %d pictures, %.0f MB; %u cores; %d rounds, medians shown\n", shape.pages,
+              shape.pictures, static_cast<double>(FolderBytes(pages)) / 1e6, std::thread::hardware_concurrency(),
+              rounds);
   struct Row {
     const char* label;
     fs::path output;
-    Run run;
+    std::function<int()> build;
+    std::vector<double> seconds;
+    std::vector<double> peaks;
+    bool ok = true;
+    double Seconds() const { return Median(seconds); }
+    double Peak() const { return Median(peaks); }
   };
   std::vector<Row> rows = {
-      {"in memory, 1 thread", work / "in-memory", {}},
-      {"quillbook-pack -j 1", work / "stream-1", {}},
-      {"quillbook-pack", work / "stream-all", {}},
+      {"in memory, 1 thread", work / "in-memory", {}, {}, {}},
+      {"quillbook-pack -j 1", work / "stream-1", {}, {}, {}},
+      {"quillbook-pack", work / "stream-all", {}, {}, {}},
   };
-  // The page cache holds the folder for every run alike.
-  FolderBytes(pages);
-  rows[0].run = Measure([&] { return InMemoryBuild(pages, rows[0].output); });
-  rows[1].run = Measure([&] { return PackBuild(pages, rows[1].output, "1"); });
-  rows[2].run = Measure([&] { return PackBuild(pages, rows[2].output, nullptr); });
-
-  const std::string reference = ReadAll(rows[0].output);
-  std::printf("\n%-22s %9s %10s %12s %12s  %s\n", "build", "time s", "peak MB", "time ratio", "peak ratio", "book");
-  for (const Row& row : rows) {
-    const bool same = ReadAll(row.output) == reference;
-    std::printf("%-22s %9.2f %10.1f %12.2f %12.2f  %s\n", row.label, row.run.seconds, row.run.peakMegabytes,
-                row.run.seconds / rows[0].run.seconds, row.run.peakMegabytes / rows[0].run.peakMegabytes,
-                !row.run.ok ? "FAILED" : same ? "identical" : "DIFFERENT");
+  rows[0].build = [&] { return InMemoryBuild(pages, rows[0].output); };
+  rows[1].build = [&] { return PackBuild(pages, rows[1].output, "1"); };
+  rows[2].build = [&] { return PackBuild(pages, rows[2].output, nullptr); };
+  bool same = true;
+  const fs::path reference = work / "reference";
+  fs::remove(reference);
+  for (int round = 0; round < rounds; ++round) {
+    for (Row& row : rows) {
+      // Each run writes a new book, finds the folder in the page cache and
+      // has the disk to itself.
+      fs::remove(row.output);
+      WarmPageCache(pages);
+      ::sync();
+      const Run run = Measure(row.build);
+      row.ok = row.ok && run.ok;
+      row.seconds.push_back(run.seconds);
+      row.peaks.push_back(run.peakMegabytes);
+      if (!fs::exists(reference)) fs::copy_file(row.output, reference);
+      same = same && SameBytes(row.output, reference);
+    }
   }
-  std::printf("book: %.0f MB\ntargets: every core <= 0.30 x the in-memory time, peak <= 300 MB\n",
-              static_cast<double>(reference.size()) / 1e6);
+
+  std::printf("\n%-22s %9s %10s  %s\n", "build", "time s", "peak MB", "book");
+  for (const Row& row : rows) {
+    std::printf("%-22s %9.2f %10.1f  %s\n", row.label, row.Seconds(), row.Peak(),
+                !row.ok ? "FAILED" : same ? "identical" : "DIFFERENT");
+  }
+  // Each pair changes one thing.
+  auto pair = [](const char* label, const Row& changed, const Row& reference) {
+    std::printf("%-52s %6.2f x time  %6.2f x peak\n", label, changed.Seconds() / reference.Seconds(),
+                changed.Peak() / reference.Peak());
+  };
+  std::printf("\n");
+  pair("every core / --jobs 1 (streaming, same builder)", rows[2], rows[1]);
+  pair("streaming / in memory (one core each)", rows[1], rows[0]);
+  std::printf("book: %.0f MB\ntargets: peak of every build that streams <= 300 MB\n",
+              static_cast<double>(fs::file_size(reference)) / 1e6);
   for (const Row& row : rows) fs::remove(row.output);
-  return 0;
+  fs::remove(reference);
+  return same ? 0 : 1;
 }

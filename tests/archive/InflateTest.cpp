@@ -218,10 +218,10 @@ TEST(InflateTest, LargeEntriesNeedOneCopyAndHugeOnesAreRefused) {
     if (c.size == large) {
       EXPECT_EQ(outcome.answer, std::to_string(c.size) + " zeros") << c.label;
       // The content itself, not a second copy of it.
-      EXPECT_LT(outcome.peakGrowthBytes, c.size + c.size / 2) << c.label;
+      EXPECT_LT(outcome.peakGrowthBytes, testsupport::MemoryLimit(c.size + c.size / 2)) << c.label;
     } else {
       EXPECT_EQ(outcome.answer, "exception: insufficient memory") << c.label;
-      EXPECT_LT(outcome.peakGrowthBytes, 256 * kMiB) << c.label;
+      EXPECT_LT(outcome.peakGrowthBytes, testsupport::MemoryLimit(256 * kMiB)) << c.label;
     }
   }
 }

@@ -333,7 +333,66 @@ std::string MappedPathAt(const void* address) {
   return "";
 }
 
+// Bytes of the process's resident pages in the mapping that holds the
+// address, from the process's detailed map list.
+std::size_t ResidentBytesOfMappingAt(const void* address) {
+  std::ifstream smaps("/proc/self/smaps");
+  const auto at = reinterpret_cast<std::uintptr_t>(address);
+  bool inside = false;
+  for (std::string line; std::getline(smaps, line);) {
+    std::uintptr_t start = 0;
+    std::uintptr_t end = 0;
+    char dash = 0;
+    std::istringstream fields(line);
+    if (fields >> std::hex >> start >> dash >> end && dash == '-') {
+      inside = at >= start && at < end;
+    } else if (inside && line.rfind("Rss:", 0) == 0) {
+      return std::stoul(line.substr(4)) * 1024;
+    }
+  }
+  return 0;
+}
+
 #endif
+
+// The index scan and the walk of the names read every page of the book; the
+// pages they read do not stay counted against the process, and entries read
+// afterwards bring back what they need with the same bytes.
+TEST_F(SimExeTest, ScannedPagesOfAMappedBookDoNotStayResident) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "the resident pages of a mapping are read from the Linux map list";
+#else
+  testsupport::TempDir dir;
+  const std::string path = dir / "book";
+  std::mt19937 random(11);
+  std::string noise(std::size_t{12} << 20, '\0');
+  for (char& c : noise) c = static_cast<char>(random());
+  // Stored data: noise does not compress, so the book is as large as it.
+  const std::string book = kProgram + RawEntry("A.HTM", Compress("first page")) +
+                           RawEntry("B.PNG", Compress(noise, 0)) + RawEntry("C.PNG", Compress(noise, 0));
+  testsupport::WriteFile(path, book);
+  SimExe::LoadSelfImageFrom(path);
+  const std::string_view image = SimExe::SelfImage();
+  const std::size_t whole = image.size();
+  auto resident = [&] { return ResidentBytesOfMappingAt(image.data()); };
+  // The system maps a file's pages in blocks of up to 2 MB around each read.
+  const std::size_t few = whole / 4;
+
+  EXPECT_EQ(SimExe::GetEntry("A.HTM"), "first page");
+  EXPECT_LT(resident(), few) << "after the index scan";
+
+  // The measure itself: every byte read keeps the whole book resident.
+  EXPECT_EQ(std::count(image.begin(), image.end(), '\xB6'), std::count(book.begin(), book.end(), '\xB6'));
+  EXPECT_GT(resident(), whole - whole / 4);
+  SimExe::ReleaseSelfImagePages();
+  EXPECT_LT(resident(), few) << "after the release";
+
+  EXPECT_EQ(Scanned(false), (std::vector<std::string>{"A.HTM", "B.PNG", "C.PNG"}));
+  EXPECT_LT(resident(), few) << "after the walk of the names";
+  EXPECT_EQ(SimExe::GetEntry("C.PNG"), noise);
+  EXPECT_EQ(SimExe::SelfImage(), book);
+#endif
+}
 
 TEST_F(SimExeTest, LoadSelfImageFromMapsTheFileInsteadOfCopyingIt) {
   testsupport::TempDir dir;

@@ -41,7 +41,9 @@ std::optional<std::string> Capture(const std::string& command) {
   return out;
 }
 
-// Polls until the predicate holds or the time is up.
+// Polls until the predicate holds or the time is up. The limits are
+// generous: they only end a run that hangs, a run that works goes on as
+// soon as the program shows what is waited for.
 template <typename F>
 bool WaitFor(F predicate, std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
@@ -58,13 +60,45 @@ std::optional<std::string> FindWindow(const std::string& name) {
   return ids->substr(0, ids->find('\n'));
 }
 
-// Saves the whole screen and answers whether it shows more than one colour.
-bool ScreenshotNotBlank(const std::string& name) {
+// Saves a picture of the window (an X id, or "root" for the whole screen)
+// under the test artifacts and answers its path, or nothing.
+std::optional<std::string> Screenshot(const std::string& window, const std::string& name) {
   const std::string path = ArtifactsDir() + "/" + name + ".png";
-  if (!Capture("timeout 20 import -window root '" + path + "'")) return false;
-  auto deviation = Capture("timeout 20 convert '" + path + "' -format '%[fx:standard_deviation]' info:");
+  if (!Capture("timeout 20 import -window " + window + " '" + path + "'")) return std::nullopt;
+  return path;
+}
+
+// Whether the window's picture shows more than one colour.
+bool ScreenshotNotBlank(const std::string& window, const std::string& name) {
+  const auto path = Screenshot(window, name);
+  if (!path) return false;
+  auto deviation = Capture("timeout 20 convert '" + *path + "' -format '%[fx:standard_deviation]' info:");
   return deviation && std::stod(*deviation) > 0.01;
 }
+
+// The colour of one pixel of the window as six hexadecimal digits (RRGGBB),
+// or nothing when no picture could be taken.
+std::optional<std::string> PixelOf(const std::string& window, int x, int y, const std::string& name) {
+  const auto path = Screenshot(window, name);
+  if (!path) return std::nullopt;
+  return Capture("timeout 20 convert '" + *path + "' -format '%[hex:p{" + std::to_string(x) + "," + std::to_string(y) +
+                 "}]' info:");
+}
+
+// A digest of the pixels of the window below its toolbar strip (the file's
+// own bytes hold the time it was taken).
+std::optional<std::string> PageAreaDigest(const std::string& window, const std::string& name) {
+  const auto path = Screenshot(window, name);
+  if (!path) return std::nullopt;
+  return Capture("timeout 20 convert '" + *path + "' -crop +0+60 +repage -format '%#' info:");
+}
+
+// The sample book's page background (#0d1730) at a point of the page area
+// left of the page's text column and below the picture at its top: the
+// page is on screen once WebKit has drawn it there.
+constexpr int kSamplePageX = 8;
+constexpr int kSamplePageY = 600;
+constexpr const char* kSamplePageColour = "0D1730";
 
 class ReaderProcess {
  public:
@@ -136,10 +170,16 @@ class ReaderProcessTest : public ::testing::Test {
 
 TEST_F(ReaderProcessTest, SampleBookShowsItsFirstPageInProtocolMode) {
   ReaderProcess reader(BinaryDir() + "/examples/sample-book/sample-book");
-  ASSERT_TRUE(WaitFor([] { return FindWindow("The Night Sky").has_value(); }, 30s)) << "no reader window";
-  // The page area shows the page once WebKit has drawn it.
-  std::this_thread::sleep_for(4s);
-  EXPECT_TRUE(ScreenshotNotBlank("e2e-sample-book"));
+  std::optional<std::string> window;
+  ASSERT_TRUE(WaitFor([&] { return (window = FindWindow("The Night Sky")).has_value(); }, 30s)) << "no reader window";
+  std::optional<std::string> pixel;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        pixel = PixelOf(*window, kSamplePageX, kSamplePageY, "e2e-sample-book");
+        return pixel == kSamplePageColour;
+      },
+      60s))
+      << "the page area shows " << pixel.value_or("nothing") << ", not the page's background";
   EXPECT_TRUE(TempFolders().empty());
   reader.RequestClose();
   EXPECT_EQ(reader.WaitExit(20s), std::optional<int>(0));
@@ -157,16 +197,31 @@ TEST_F(ReaderProcessTest, NextButtonShowsTheNextPageOfThePageList) {
   ReaderProcess reader(BinaryDir() + "/examples/sample-book/sample-book");
   std::optional<std::string> window;
   ASSERT_TRUE(WaitFor([&] { return (window = FindWindow("The Night Sky")).has_value(); }, 30s)) << "no reader window";
-  std::this_thread::sleep_for(4s);
-  ASSERT_TRUE(ScreenshotNotBlank("e2e-next-before"));
-  const std::string before = testsupport::ReadFile(ArtifactsDir() + "/e2e-next-before.png");
+  ASSERT_TRUE(WaitFor([&] { return PixelOf(*window, kSamplePageX, kSamplePageY, "e2e-next-before") == kSamplePageColour; },
+                      60s))
+      << "the first page is not drawn";
+  // The first page as drawn: the same digest twice in a row.
+  std::optional<std::string> before;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        const auto last = before;
+        before = PageAreaDigest(*window, "e2e-next-before");
+        return before && before == last;
+      },
+      30s));
 
   // Next is the second toolbar button: 57 pixels wide at a pitch of 58,
   // 1 pixel below the top of the window's client area.
   EXPECT_TRUE(Capture("timeout 5 xdotool mousemove --window " + *window + " 86 25 click 1"));
-  std::this_thread::sleep_for(3s);
-  ASSERT_TRUE(ScreenshotNotBlank("e2e-next-after"));
-  EXPECT_NE(testsupport::ReadFile(ArtifactsDir() + "/e2e-next-after.png"), before);
+  std::optional<std::string> after;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        after = PageAreaDigest(*window, "e2e-next-after");
+        return after && after != before &&
+               PixelOf(*window, kSamplePageX, kSamplePageY, "e2e-next-after") == kSamplePageColour;
+      },
+      60s))
+      << "the page area did not change to another page of the book";
 
   // The book keeps a bookmark: the page on screen at the close is the
   // second line of its page list.
@@ -180,13 +235,21 @@ TEST_F(ReaderProcessTest, FolderBookShowsItsFirstPageFromTheTemporaryFolder) {
       PackBook({{"INDEX.HTM", "<html><body style='background:#c03030'><h1>Folder page</h1></body></html>"}},
                "[cSettings]\nDATA=111000000000000001\nhome=INDEX.HTM\n[cInfo]\ntitle=Folder Book\n");
   ReaderProcess reader(book);
-  ASSERT_TRUE(WaitFor([] { return FindWindow("Folder Book").has_value(); }, 30s)) << "no reader window";
+  std::optional<std::string> window;
+  ASSERT_TRUE(WaitFor([&] { return (window = FindWindow("Folder Book")).has_value(); }, 30s)) << "no reader window";
   const auto folders = TempFolders();
   ASSERT_EQ(folders.size(), 1u);
   EXPECT_TRUE(fs::is_regular_file(folders[0] / "INDEX.HTM"));
   EXPECT_EQ(fs::status(folders[0]).permissions() & fs::perms::all, fs::perms::owner_all);
-  std::this_thread::sleep_for(3s);
-  EXPECT_TRUE(ScreenshotNotBlank("e2e-folder-book"));
+  // The page's red background, low in the page area.
+  std::optional<std::string> pixel;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        pixel = PixelOf(*window, 20, 300, "e2e-folder-book");
+        return pixel == "C03030";
+      },
+      60s))
+      << "the page area shows " << pixel.value_or("nothing") << ", not the page";
   reader.RequestClose();
   EXPECT_EQ(reader.WaitExit(20s), std::optional<int>(0));
   EXPECT_FALSE(fs::exists(folders[0]));
@@ -203,8 +266,8 @@ TEST_F(ReaderProcessTest, SplashTimeThatDoesNotDecodeEndsWithTheLastResortBox) {
   ReaderProcess reader(book);
   std::optional<std::string> box;
   ASSERT_TRUE(WaitFor([&] { return (box = FindWindow("Application Error")).has_value(); }, 30s)) << "no error box";
-  std::this_thread::sleep_for(1s);
-  EXPECT_TRUE(ScreenshotNotBlank("e2e-application-error"));
+  // The box is drawn: its text and button on its background.
+  EXPECT_TRUE(WaitFor([&] { return ScreenshotNotBlank(*box, "e2e-application-error"); }, 30s));
   EXPECT_TRUE(reader.Running());
   // Dismissed as a user would: the box takes the focus and Enter presses OK.
   EXPECT_TRUE(Capture("timeout 5 xdotool windowfocus --sync " + *box + " key Return"));
@@ -290,7 +353,7 @@ window.onload = async () => {
 
 TEST_F(RelocatedBookTest, ACopiedBookFindsItsPagesInAnyCaseAndReadsNothingOutside) {
   std::map<std::string, std::string> pages = {{"INDEX.HTM", kCheckingPage},
-                                              {"SECOND.HTM", "<html><body>second</body></html>"},
+                                              {"SECOND.HTM", "<html><body style=\"background:#30c060\">second</body></html>"},
                                               {"STYLE.CSS", "body{background:rgb(1, 2, 3)}"},
                                               {"NOTES.TXT", "inside"},
                                               {"PICS/MOON.PNG", std::string(kPicture, sizeof kPicture - 1)}};
@@ -298,9 +361,12 @@ TEST_F(RelocatedBookTest, ACopiedBookFindsItsPagesInAnyCaseAndReadsNothingOutsid
                                            "[cEve]\nbookmark=1\n[cInfo]\ntitle=Copied Book\n");
   testsupport::WriteFile(m_dir.Path() / "secret.txt", "outside");
   ReaderProcess reader(StartCopy(book, false));
-  ASSERT_TRUE(WaitFor([] { return FindWindow("Copied Book").has_value(); }, 30s)) << "no reader window";
-  std::this_thread::sleep_for(6s);
-  EXPECT_TRUE(ScreenshotNotBlank("e2e-copied-book"));
+  std::optional<std::string> window;
+  ASSERT_TRUE(WaitFor([&] { return (window = FindWindow("Copied Book")).has_value(); }, 30s)) << "no reader window";
+  // The first page moves on to the second once it has tried every read; the
+  // second page's colour on screen says it is there.
+  EXPECT_TRUE(WaitFor([&] { return PixelOf(*window, 8, 300, "e2e-copied-book") == std::optional<std::string>("30C060"); },
+                      60s));
   // The book's folder is in the temporary folder, the extension in the
   // cache: the temporary folder runs no programs.
   const auto modules = Inside("cache");
@@ -326,8 +392,7 @@ TEST_F(RelocatedBookTest, WithNoPlaceToRunItsExtensionAFolderBookSaysSoAndEnds) 
   ReaderProcess reader(StartCopy(book, true));
   std::optional<std::string> box;
   ASSERT_TRUE(WaitFor([&] { return (box = FindWindow("Barred Book")).has_value(); }, 30s)) << "no error box";
-  std::this_thread::sleep_for(1s);
-  EXPECT_TRUE(ScreenshotNotBlank("e2e-barrier-not-set-up"));
+  EXPECT_TRUE(WaitFor([&] { return ScreenshotNotBlank(*box, "e2e-barrier-not-set-up"); }, 30s));
   EXPECT_TRUE(reader.Running());
   // The box is all there is: dismissing it ends the reader.
   EXPECT_TRUE(Capture("timeout 5 xdotool windowfocus --sync " + *box + " key Return"));

@@ -39,6 +39,11 @@ std::string_view SelfImage();
 // Empties the self image (the module's finalisation).
 void ReleaseSelfImage();
 
+// Lets the system take back the resident pages of a mapped self image after
+// a walk through all of it; they are read from the file again as entries are
+// read. The index scan and the walk of the names do it themselves.
+void ReleaseSelfImagePages();
+
 // The decompressed content of the entry with that name (a to z compared
 // without regard to case), or empty when there is none.
 // Raises EZDecompressionError when the entry's data do not inflate.

@@ -6,6 +6,7 @@
 #include <X11/Xlib.h>
 #include <gdk/gdkx.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,6 +26,9 @@ pid_t Start(const std::vector<std::string>& argv, int keepFd) {
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
+    // The server and the manager end with the test, even one that ends
+    // without its destructors (a sanitizer's halt, a crash).
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
     // The children keep only the descriptor they are told of.
     for (int fd = 3; fd < 1024; ++fd) {
       if (fd != keepFd) close(fd);

@@ -312,6 +312,10 @@ TEST_P(BoxIcon, IsTheIconOfTheBoxsKind) {
   std::string windowIcon;
   bool iconMapped = false;
   int colouredPixels = 0;
+  // Ticks the box has been mapped: it is answered once its icon is drawn,
+  // or after ten seconds, which only a hung run reaches.
+  int ticksShown = 0;
+  constexpr int kTicksToDraw = 100;
   TTimer* timer = nullptr;
   auto* owner =
       app->CreateForm<FramedWindow>(TBorderStyle::bsSingle, TBorderIcons{true, true, false}, 500, 300);
@@ -332,6 +336,7 @@ TEST_P(BoxIcon, IsTheIconOfTheBoxsKind) {
         iconMapped = gtk_widget_get_mapped(image);
         // What the icon's place on the screen shows: coloured pixels, not
         // the box's plain grey.
+        colouredPixels = 0;
         GtkAllocation area;
         gtk_widget_get_allocation(image, &area);
         int x = 0;
@@ -353,6 +358,7 @@ TEST_P(BoxIcon, IsTheIconOfTheBoxsKind) {
       }
       const gchar* name = gtk_window_get_icon_name(GTK_WINDOW(dialog));
       windowIcon = name ? name : "";
+      if (colouredPixels <= 20 && ++ticksShown < kTicksToDraw) continue;
       SaveScreen(std::string("gui-wm-box-") + c.name + ".png");
       gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_NO);
     }

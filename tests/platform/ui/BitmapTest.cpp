@@ -113,7 +113,7 @@ TEST(BitmapLoader, AnAbsurdSizeIsRefusedWithoutTheMemoryItDeclares) {
   });
   ASSERT_TRUE(outcome.finished);
   EXPECT_EQ(outcome.answer, "exception: Bitmap image is not valid");
-  EXPECT_LT(outcome.peakGrowthBytes, std::size_t{64} << 20);
+  EXPECT_LT(outcome.peakGrowthBytes, testsupport::MemoryLimit(std::size_t{64} << 20));
 }
 #endif
 

@@ -374,7 +374,9 @@ void ControlWebView::SetDialogTitle(const std::string& title) { m_impl->m_dialog
 
 // The file system finds the folder's names in any letter case, and
 // LocationURL keeps the spelling asked for: nothing to set up here.
-void ControlWebView::SetCaseInsensitiveRoot(const std::string&) {}
+// The file system ignores letter case itself, and what a local page may read
+// is the control's own local-zone rule, as for every program hosting it.
+HResult ControlWebView::SetCaseInsensitiveRoot(const std::string&) { return kOk; }
 
 void ControlWebView::SetOnNavigating(std::function<void(const platform::system::WideString&)> handler) {
   m_impl->m_onNavigating = std::move(handler);

@@ -35,6 +35,9 @@ class MappedImage : public TFileImage {
  public:
   explicit MappedImage(std::unique_ptr<TMappedFile> mapped) : m_mapped(std::move(mapped)) {}
   std::string_view Bytes() const override { return m_mapped->Bytes(); }
+  void ReleaseResidentPages(std::size_t offset, std::size_t length) const override {
+    m_mapped->ReleaseResidentPages(offset, length);
+  }
 
  private:
   std::unique_ptr<TMappedFile> m_mapped;

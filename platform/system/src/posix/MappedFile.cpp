@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -106,6 +107,16 @@ std::unique_ptr<TMappedFile> TMappedFile::Map(int fd) {
     return nullptr;
   }
   return std::unique_ptr<TMappedFile>(new TMappedFile(bytes, length, slot));
+}
+
+void TMappedFile::ReleaseResidentPages(std::size_t offset, std::size_t length) const {
+  if (offset >= m_length) return;
+  length = std::min(length, m_length - offset);
+  const auto base = reinterpret_cast<std::uintptr_t>(m_base);
+  const std::uintptr_t from = (base + offset) & ~(PageSize() - 1);
+  const std::uintptr_t to = (base + offset + length + PageSize() - 1) & ~(PageSize() - 1);
+  // A refusal only leaves the pages resident.
+  ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
 }
 
 TMappedFile::~TMappedFile() {

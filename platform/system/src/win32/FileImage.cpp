@@ -1,5 +1,7 @@
 #include "platform/system/FileImage.h"
 
+#include <algorithm>
+
 #include "FileHandle.h"
 #include "ReadImage.h"
 #include "platform/system/Exception.h"
@@ -14,6 +16,12 @@ class MappedImage : public TFileImage {
   MappedImage(const void* view, std::size_t length) : m_view(view), m_length(length) {}
   ~MappedImage() override { ::UnmapViewOfFile(m_view); }
   std::string_view Bytes() const override { return {static_cast<const char*>(m_view), m_length}; }
+  // Unlocking pages that are not locked takes them out of the working set;
+  // the view itself stays as it is.
+  void ReleaseResidentPages(std::size_t offset, std::size_t length) const override {
+    if (offset >= m_length) return;
+    ::VirtualUnlock(const_cast<char*>(static_cast<const char*>(m_view)) + offset, std::min(length, m_length - offset));
+  }
 
  private:
   const void* m_view;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -22,6 +23,16 @@ class TFileImage {
 
   // Valid as long as the object lives.
   virtual std::string_view Bytes() const = 0;
+
+  // Lets the system take back the resident pages of bytes [offset, offset +
+  // length) of a mapped image, so that a scan of the whole file does not
+  // leave it all counted against the process; the bytes stay the same and
+  // their pages are read from the file again when next touched. An image
+  // read into memory keeps its bytes.
+  virtual void ReleaseResidentPages(std::size_t offset, std::size_t length) const {
+    static_cast<void>(offset);
+    static_cast<void>(length);
+  }
 
  protected:
   TFileImage() = default;

@@ -28,6 +28,11 @@ class TMappedFile {
 
   std::string_view Bytes() const { return {m_base, m_length}; }
 
+  // Drops the process's pages of bytes [offset, offset + length), whole
+  // pages around them included; they are read from the file again when next
+  // touched. The mapping is never written, so nothing is lost.
+  void ReleaseResidentPages(std::size_t offset, std::size_t length) const;
+
  private:
   TMappedFile(const char* base, std::size_t length, int slot) : m_base(base), m_length(length), m_slot(slot) {}
 

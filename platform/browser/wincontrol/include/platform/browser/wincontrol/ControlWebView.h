@@ -53,7 +53,7 @@ class ControlWebView : public WebView {
   void Print(const PrintOptions& options) override;
   void SetUserAgentAddition(const std::string& addition) override;
   void SetDialogTitle(const std::string& title) override;
-  void SetCaseInsensitiveRoot(const std::string& folder) override;
+  HResult SetCaseInsensitiveRoot(const std::string& folder) override;
 
   // Raised from the loop like the contract's events: a navigation of the
   // top-level document begins, or fails with the control's status code.
