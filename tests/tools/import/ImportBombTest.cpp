@@ -10,12 +10,13 @@
 
 #include <cstdint>
 #include <fstream>
-#include <iostream>
 #include <functional>
+#include <iostream>
 #include <string>
 #include <vector>
 
 #include "PackTool.h"
+#include "testsupport/ChildMemory.h"
 #include "testsupport/TempDir.h"
 
 namespace {
@@ -267,7 +268,7 @@ TEST(ImportBombTest, LargeEntriesAreInMemoryOneAtATime) {
   const std::uint64_t peak = LargestChildMemory();
   ASSERT_EQ(result.exitCode, 0) << result.err;
   std::cout << "peak memory of the build: " << (peak >> 20) << " MiB for entries of " << (kEntry >> 20) << " MiB\n";
-  EXPECT_LE(peak, kEntry * 12 / 10 + (std::uint64_t{64} << 20));
+  EXPECT_LE(peak, testsupport::MemoryLimit(kEntry * 12 / 10 + (std::size_t{64} << 20)));
 
   EXPECT_EQ(Pack({"cat", book, "p3.png"}).out.size(), kEntry);
   // Nothing of the unpacking is left beside the book.
