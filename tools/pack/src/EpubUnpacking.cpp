@@ -86,7 +86,8 @@ class Unpacking {
       if (got < 0 || static_cast<zip_uint64_t>(got) > stat.size - done) {
         close(out);
         // The reading's own error says what is wrong with the data.
-        return got < 0 ? Refuse(name + " cannot be unpacked: " + zip_file_strerror(file.get())) : Failed(name);
+        return Refuse(name + " cannot be unpacked: " +
+                      (got < 0 ? zip_file_strerror(file.get()) : "it holds more than its stated size"));
       }
       if (got == 0) break;
       written = WriteAll(out, piece.get(), static_cast<std::size_t>(got));
@@ -94,7 +95,7 @@ class Unpacking {
     }
     const int closed = close(out);
     if (!written || closed != 0) return Refuse("cannot write " + path + ": " + std::strerror(errno));
-    if (done != stat.size) return Failed(name);
+    if (done != stat.size) return Refuse(name + " cannot be unpacked: it holds less than its stated size");
     return stat.size;
   }
 
