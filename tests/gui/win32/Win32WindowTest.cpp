@@ -19,6 +19,8 @@
 #include "archive/CloseRequest.h"
 #include "archive/SimExe.h"
 #include "platform/browser/headless/HeadlessViewFactory.h"
+#include "platform/browser/wincontrol/ControlViewFactory.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/CloseSignals.h"
 #include "platform/ui/Panel.h"
@@ -35,6 +37,9 @@
 
 // After the model's headers, as Win32Peer.h brings windows.h.
 #include <commctrl.h>
+#include <ole2.h>
+
+#include "TestDocument.h"
 
 namespace {
 
@@ -253,6 +258,45 @@ TEST_P(AboutDialogKey, ClosesTheDialog) {
 INSTANTIATE_TEST_SUITE_P(Win32Window, AboutDialogKey, testing::Values(WORD{VK_ESCAPE}, WORD{VK_RETURN}),
                          [](const auto& info) { return info.param == VK_ESCAPE ? "Escape" : "Return"; });
 
+// Enter typed on a focused push button clicks that button; the form's
+// default button takes Enter only from controls that are not buttons.
+struct EnterCase {
+  const char* name;
+  bool focusDefault;
+};
+
+class EnterOnButton : public Win32Window, public testing::WithParamInterface<EnterCase> {};
+
+TEST_P(EnterOnButton, ClicksTheFocusedButton) {
+  auto* form = app->CreateForm<FramedWindow>(TBorderStyle::bsSingle, 400, 300);
+  auto* defaultButton = form->Add<TButton>();
+  defaultButton->SetCaption("OK");
+  defaultButton->SetBounds(20, 100, 90, 26);
+  defaultButton->SetDefault(true);
+  auto* other = form->Add<TButton>();
+  other->SetCaption("Other");
+  other->SetBounds(130, 100, 90, 26);
+  int defaultClicks = 0;
+  int otherClicks = 0;
+  defaultButton->OnClick = [&](TObject*) { ++defaultClicks; };
+  other->OnClick = [&](TObject*) { ++otherClicks; };
+  form->Show();
+  Settle();
+  HWND focused = NativeHandle(GetParam().focusDefault ? *defaultButton : *other);
+  SetForegroundWindow(NativeHandle(*form));
+  SetFocus(focused);
+  ASSERT_TRUE(SpinUntil([&] { return GetFocus() == focused; }, 3));
+  TypeKey(VK_RETURN);
+  EXPECT_TRUE(SpinUntil([&] { return defaultClicks + otherClicks > 0; }, 3)) << "Enter clicked nothing";
+  Settle(0.2);
+  EXPECT_EQ(defaultClicks, GetParam().focusDefault ? 1 : 0);
+  EXPECT_EQ(otherClicks, GetParam().focusDefault ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Win32Window, EnterOnButton,
+                         testing::Values(EnterCase{"OtherButton", false}, EnterCase{"DefaultButton", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // --- Message boxes.
 
 struct BoxCase {
@@ -427,11 +471,14 @@ class ReaderWindow : public Win32Window {
 
   // Runs the reader on the book; atLoop runs once the window loop runs,
   // then the window is closed as by its close box unless atLoop closed it.
-  int Run(const std::function<void(Unit1::TForm1&)>& atLoop) {
+  // browserControl: the page area is the system's browser control, as in
+  // quillbook.exe; otherwise the headless browser.
+  int Run(const std::function<void(Unit1::TForm1&)>& atLoop, bool browserControl = false) {
     app::TProgramParts parts;
     parts.programFile = WriteBook();
     parts.makeBackend = [this] { return std::make_unique<NoBoxBackend>(m_boxes); };
-    parts.makeWebViews = [](const app::TWebViewServices& services) {
+    parts.makeWebViews = [browserControl](const app::TWebViewServices& services) {
+      if (browserControl) return platform::browser::wincontrol::MakeControlViewFactory(services.backend);
       return platform::browser::headless::MakeHeadlessViewFactory(&services.router);
     };
     parts.beforeLoop = [atLoop] {
@@ -598,6 +645,63 @@ TEST_F(ReaderWindow, ListHoldsManyLinesAndScrollsSideways) {
     SavePicture(CaptureScreen(WindowRect(NativeHandle(main))), "win32-reader-list.png");
   });
   EXPECT_EQ(exitCode, 0);
+}
+
+// The page area holds the system's browser control, as quillbook.exe has
+// it: the control's window lies inside the page area over its whole client
+// area and follows it when the main window is resized, and the control's
+// own bind of the first page reaches the book's handler (this Wine has no
+// HTML engine: a document class of the test's stands in for text/html and
+// records the address it was given). The close with the control live ends
+// the program cleanly (Run checks the namespace and the folder).
+TEST_F(ReaderWindow, PageAreaHoldsTheBrowserControl) {
+  ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));
+  {
+    wincontroltest::DocumentRecord record;
+    wincontroltest::TestDocumentClass documents(record, L"text/html");
+    ASSERT_TRUE(documents.Registered());
+    const int exitCode = Run(
+        [&](Unit1::TForm1& main) {
+          HWND area = NativeHandle(*main.WebBrowserArea);
+          ASSERT_NE(area, nullptr);
+          // The control's own window (the class the system's control makes
+          // for itself) inside the page area.
+          HWND control = nullptr;
+          EnumChildWindows(
+              area,
+              [](HWND window, LPARAM found) -> BOOL {
+                wchar_t name[64] = {};
+                GetClassNameW(window, name, 64);
+                if (std::wstring(name) != L"Shell Embedding") return TRUE;
+                *reinterpret_cast<HWND*>(found) = window;
+                return FALSE;
+              },
+              reinterpret_cast<LPARAM>(&control));
+          ASSERT_NE(control, nullptr) << "no browser control in the page area";
+          const auto areaClient = [&] {
+            RECT r;
+            GetClientRect(area, &r);
+            MapWindowPoints(area, nullptr, reinterpret_cast<POINT*>(&r), 2);
+            return TRect{r.left, r.top, r.right, r.bottom};
+          };
+          EXPECT_TRUE(IsWindowVisible(control));
+          EXPECT_GT(areaClient().Width(), 100);
+          EXPECT_EQ(WindowRect(control), areaClient());
+          EXPECT_TRUE(SpinUntil([&] { return record.loaded > 0; }, 10)) << "the first page made no document";
+          EXPECT_EQ(record.loadedUrl, L"http://quillbook/index.htm");
+          // A resize through the system resizes the control with the area.
+          HWND window = NativeHandle(main);
+          const TRect before = WindowRect(control);
+          SetWindowPos(window, nullptr, 0, 0, 760, 560, SWP_NOMOVE | SWP_NOZORDER);
+          EXPECT_TRUE(SpinUntil([&] { return WindowRect(control) != before; }, 3)) << "the control kept its size";
+          EXPECT_EQ(WindowRect(control), areaClient());
+          EXPECT_EQ(WindowRect(control).Width(), before.Width() + 120);
+          SavePicture(CaptureScreen(WindowRect(window)), "win32-reader-control.png");
+        },
+        true);
+    EXPECT_EQ(exitCode, 0);
+  }
+  OleUninitialize();
 }
 
 struct CloseCase {
