@@ -85,6 +85,26 @@ TRect ChildRect(HWND window) {
 
 TRect ScreenRectOf(HWND window) { return WindowRect(window); }
 
+// The first window inside parent, at any depth, that matches; null if none.
+HWND FindChildWindow(HWND parent, const std::function<bool(HWND window, const std::wstring& className)>& matches) {
+  struct Search {
+    const std::function<bool(HWND, const std::wstring&)>* matches;
+    HWND found;
+  } search{&matches, nullptr};
+  EnumChildWindows(
+      parent,
+      [](HWND child, LPARAM data) -> BOOL {
+        auto* search = reinterpret_cast<Search*>(data);
+        wchar_t name[64] = {};
+        GetClassNameW(child, name, 64);
+        if (!(*search->matches)(child, name)) return TRUE;
+        search->found = child;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
 // Types a key through the system's input, as a user would.
 void TypeKey(WORD key) {
   INPUT inputs[2] = {};
@@ -318,20 +338,9 @@ HWND FindBox(const wchar_t* caption) {
 
 // Whether the box shows an icon: a static control holding one.
 bool ShowsIcon(HWND box) {
-  bool found = false;
-  EnumChildWindows(
-      box,
-      [](HWND child, LPARAM data) -> BOOL {
-        wchar_t name[16] = {};
-        GetClassNameW(child, name, 16);
-        if (_wcsicmp(name, L"Static") == 0 && SendMessageW(child, STM_GETICON, 0, 0) != 0) {
-          *reinterpret_cast<bool*>(data) = true;
-          return FALSE;
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&found));
-  return found;
+  return FindChildWindow(box, [](HWND child, const std::wstring& className) {
+           return _wcsicmp(className.c_str(), L"Static") == 0 && SendMessageW(child, STM_GETICON, 0, 0) != 0;
+         }) != nullptr;
 }
 
 TEST_P(BoxAnswer, IsTheKeysButton) {
@@ -666,17 +675,8 @@ TEST_F(ReaderWindow, PageAreaHoldsTheBrowserControl) {
           ASSERT_NE(area, nullptr);
           // The control's own window (the class the system's control makes
           // for itself) inside the page area.
-          HWND control = nullptr;
-          EnumChildWindows(
-              area,
-              [](HWND window, LPARAM found) -> BOOL {
-                wchar_t name[64] = {};
-                GetClassNameW(window, name, 64);
-                if (std::wstring(name) != L"Shell Embedding") return TRUE;
-                *reinterpret_cast<HWND*>(found) = window;
-                return FALSE;
-              },
-              reinterpret_cast<LPARAM>(&control));
+          HWND control = FindChildWindow(
+              area, [](HWND, const std::wstring& className) { return className == L"Shell Embedding"; });
           ASSERT_NE(control, nullptr) << "no browser control in the page area";
           const auto areaClient = [&] {
             RECT r;
