@@ -2,8 +2,10 @@
 // Win32 window framework, its page area the system's browser control,
 // whose binds reach the book's pages through the namespace handler.
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
+#include "app/HandlerLog.h"
 #include "app/Program.h"
 #include "archive/CloseRequest.h"
 #include "platform/browser/wincontrol/ControlViewFactory.h"
@@ -41,6 +43,7 @@ int main(int argc, char** argv) {
   // the console's, and the session end's through the main window.
   ui::WatchCloseSignals(SimExe::RequestClose);
   UseParentConsole();
+  if (const char* log = std::getenv(app::kHandlerLogVariable)) app::LogServedPages(log);
   app::TProgramParts parts;
   parts.makeBackend = [] { return std::make_unique<ReaderBackend>(); };
   parts.makeWebViews = [](const app::TWebViewServices& services) {
