@@ -462,7 +462,8 @@ class ReaderWindow : public Win32Window {
   std::string WriteBook() {
     archive::ArchiveWriter writer(std::string("reader program #1!#") + std::string(1, '\0') + "code");
     writer.Add("XSE1.MOXE",
-               "[cSettings]\r\nDATA=11010101100000000001\r\nhome=index.htm\r\n"
+               std::string("[cSettings]\r\nDATA=11010101100000000") + (m_folderMode ? "1" : "0") +
+                   "01\r\nhome=index.htm\r\n"
                "[cEve]\r\nwidth=640\r\nheight=480\r\nresize=1\r\n"
                "[cInfo]\r\ntitle=Window Book\r\n"
                "[cTool]\r\nbgColor=16777215\r\ntxColor=0\r\nBL1=Back\r\nBL2=Next\r\nBL4=Home\r\n"
@@ -522,6 +523,8 @@ class ReaderWindow : public Win32Window {
     }
   }
 
+  // The book's pages are written to the temporary folder and opened there.
+  bool m_folderMode = false;
   registrytest::PrivateRegistry m_registry;
   std::vector<std::string> m_boxes;
   testsupport::TempDir m_dir;
@@ -659,11 +662,15 @@ TEST_F(ReaderWindow, ListHoldsManyLinesAndScrollsSideways) {
 // The page area holds the system's browser control, as quillbook.exe has
 // it: the control's window lies inside the page area over its whole client
 // area and follows it when the main window is resized, and the control's
-// own bind of the first page reaches the book's handler (this Wine has no
+// own bind of the first page reaches the book's handler in protocol mode
+// and the page in the temporary folder in folder mode (this Wine has no
 // HTML engine: a document class of the test's stands in for text/html and
 // records the address it was given). The close with the control live ends
 // the program cleanly (Run checks the namespace and the folder).
-TEST_F(ReaderWindow, PageAreaHoldsTheBrowserControl) {
+class ReaderControl : public ReaderWindow, public testing::WithParamInterface<bool> {};
+
+TEST_P(ReaderControl, PageAreaHoldsTheBrowserControl) {
+  m_folderMode = GetParam();
   ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));
   {
     wincontroltest::DocumentRecord record;
@@ -688,7 +695,18 @@ TEST_F(ReaderWindow, PageAreaHoldsTheBrowserControl) {
           EXPECT_GT(areaClient().Width(), 100);
           EXPECT_EQ(WindowRect(control), areaClient());
           EXPECT_TRUE(SpinUntil([&] { return record.loaded > 0; }, 10)) << "the first page made no document";
-          EXPECT_EQ(record.loadedUrl, L"http://quillbook/index.htm");
+          if (m_folderMode) {
+            // The page's file in the reader's pages folder, made under TMP.
+            const std::string url = platform::ui::win32::Utf8(record.loadedUrl);
+            const std::string folder = "file://" + (m_dir.Path() / "tmp").string() + "\\";
+            EXPECT_EQ(_strnicmp(url.c_str(), folder.c_str(), folder.size()), 0) << url;
+            const std::string page = "\\index.htm";
+            EXPECT_TRUE(url.size() > folder.size() + page.size() &&
+                        url.compare(url.size() - page.size(), page.size(), page) == 0)
+                << url;
+          } else {
+            EXPECT_EQ(record.loadedUrl, L"http://quillbook/index.htm");
+          }
           // A resize through the system resizes the control with the area.
           HWND window = NativeHandle(main);
           const TRect before = WindowRect(control);
@@ -703,6 +721,9 @@ TEST_F(ReaderWindow, PageAreaHoldsTheBrowserControl) {
   }
   OleUninitialize();
 }
+
+INSTANTIATE_TEST_SUITE_P(ReaderWindow, ReaderControl, testing::Bool(),
+                         [](const auto& info) { return info.param ? "FolderMode" : "ProtocolMode"; });
 
 struct CloseCase {
   const char* name;
