@@ -1,5 +1,5 @@
 #!/bin/sh
-# reader-window.sh PREFIX PACK READER ARTIFACTS PROBE
+# reader-window.sh PREFIX PACK READER ARTIFACTS PROBE [LINUX_PACK]
 # Books made by the book tool from the Windows reader, started under Wine
 # on a display of its own with a window manager (with-display.sh), driven
 # from outside as a user would: the window is found by its title at the
@@ -8,7 +8,9 @@
 # reaches the toolbar, the first page is bound through the book's handler in
 # protocol mode (the handler's log) and from the temporary folder in folder
 # mode, and the manager's close ends the program cleanly (exit code 0, no
-# folder left).
+# folder left). With LINUX_PACK (the Linux build's book tool, when it is
+# there) the protocol-mode book is made on Linux from the same Windows
+# reader as well, and opens the same way.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 prefix="$1"
@@ -16,6 +18,7 @@ pack="$2"
 reader="$3"
 artifacts="$4"
 probe="$5"
+linux_pack="${6:-}"
 mkdir -p "$artifacts"
 work=$(mktemp -d "$TMPDIR/window-XXXXXX") || exit 1
 fail() {
@@ -148,23 +151,35 @@ import -window root "$artifacts/win32-e2e-resized.png"
 close_book
 
 # A protocol-mode book: the control's own bind of the first page reaches
-# the book's handler, which serves the page's bytes.
+# the book's handler, which serves the page's bytes. Made by each system's
+# book tool from the Windows reader.
 printf '[cSettings]\r\nDATA=11010101100000000001\r\nhome=index.htm\r\n[cEve]\r\nwidth=640\r\nheight=480\r\nresize=1\r\n[cInfo]\r\ntitle=Window Book\r\n' >"$work/protocol.ini"
 (cd "$work" && wine_run "$pack" build pages -o protocol.exe --settings protocol.ini --page-list pages.txt \
   --reader "$reader") >"$work/pack.log" 2>&1 || { cat "$work/pack.log" >&2; fail "the book tool failed"; }
-start_book protocol.exe
+books="protocol.exe"
+if [ -x "$linux_pack" ]; then
+  (cd "$work" && "$linux_pack" build pages -o linux-protocol.exe --settings protocol.ini --page-list pages.txt \
+    --reader "$reader") >"$work/pack.log" 2>&1 || { cat "$work/pack.log" >&2; fail "the Linux book tool failed"; }
+  books="$books linux-protocol.exe"
+else
+  echo "no Linux book tool at '$linux_pack': the book made on Linux is not opened"
+fi
 page_bytes=$(wc -c <"$work/pages/index.htm")
-for _ in $(seq 1 40); do
-  grep -q '^http://quillbook/index.htm ' "$work/handler.log" && break
-  sleep 0.25
+for book in $books; do
+  echo "opening $book"
+  start_book "$book"
+  for _ in $(seq 1 40); do
+    grep -q '^http://quillbook/index.htm ' "$work/handler.log" && break
+    sleep 0.25
+  done
+  echo "handler log:"
+  cat "$work/handler.log"
+  grep -qx "http://quillbook/index.htm $page_bytes" "$work/handler.log" ||
+    fail "$book: the handler did not serve the first page's $page_bytes bytes"
+  probe_control
+  expect_control_over_area
+  import -window root "$artifacts/win32-e2e-${book%.exe}.png"
+  close_book
 done
-echo "handler log:"
-cat "$work/handler.log"
-grep -qx "http://quillbook/index.htm $page_bytes" "$work/handler.log" ||
-  fail "the handler did not serve the first page's $page_bytes bytes"
-probe_control
-expect_control_over_area
-import -window root "$artifacts/win32-e2e-protocol.png"
-close_book
 rm -rf "$work"
 echo "PASS"
