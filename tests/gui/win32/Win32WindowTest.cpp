@@ -23,6 +23,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/CloseSignals.h"
+#include "platform/ui/Edit.h"
 #include "platform/ui/Panel.h"
 #include "platform/urlmon/InternetSession.h"
 #include "platform/ui/Timer.h"
@@ -158,6 +159,44 @@ class FramedWindow : public TForm {
 };
 
 // --- The loop.
+
+// A message filter sees each message before it is dispatched, and one it
+// takes never reaches its window; a filter may remove itself while it runs.
+TEST_F(Win32Window, MessageFiltersSeeMessagesBeforeTheirWindows) {
+  auto* form = app->CreateForm<FramedWindow>(TBorderStyle::bsSingle, 300, 200);
+  auto* edit = form->Add<TEdit>();
+  edit->SetBounds(10, 60, 200, 24);
+  form->Show();
+  HWND window = NativeHandle(*edit);
+  const auto typed = [&] {
+    wchar_t text[16] = {};
+    GetWindowTextW(window, text, 16);
+    return platform::ui::win32::Utf8(text);
+  };
+  std::vector<std::string> seen;
+  const auto taking = Backend().AddMessageFilter([&](MSG& message) {
+    if (message.hwnd != window || message.message != WM_CHAR) return false;
+    seen.push_back("taking " + std::string(1, static_cast<char>(message.wParam)));
+    return message.wParam == 'a';
+  });
+  platform::ui::win32::MessageFilterId once = 0;
+  once = Backend().AddMessageFilter([&](MSG& message) {
+    if (message.hwnd != window || message.message != WM_CHAR) return false;
+    seen.push_back("once " + std::string(1, static_cast<char>(message.wParam)));
+    Backend().RemoveMessageFilter(once);
+    return false;
+  });
+  PostMessageW(window, WM_CHAR, 'a', 0);
+  PostMessageW(window, WM_CHAR, 'b', 0);
+  Settle(0.2);
+  EXPECT_EQ(typed(), "b");
+  EXPECT_EQ(seen, (std::vector<std::string>{"taking a", "taking b", "once b"}));
+  Backend().RemoveMessageFilter(taking);
+  PostMessageW(window, WM_CHAR, 'a', 0);
+  Settle(0.2);
+  EXPECT_EQ(typed(), "ba");
+  EXPECT_EQ(seen.size(), 3u);
+}
 
 TEST_F(Win32Window, WorkPostedFromAnotherThreadRunsOnTheLoopsThread) {
   const std::thread::id loopThread = std::this_thread::get_id();

@@ -164,13 +164,13 @@ MessageFilterId Win32Backend::AddMessageFilter(MessageFilter filter) {
 void Win32Backend::RemoveMessageFilter(MessageFilterId id) { m_filters.erase(id); }
 
 bool Win32Backend::Filtered(MSG& message) {
-  // A filter may remove itself or another while it runs: each is looked up
-  // again before it is called.
-  for (MessageFilterId id = 1; id < m_nextFilter; ++id) {
-    const auto found = m_filters.find(id);
-    if (found == m_filters.end()) continue;
-    auto filter = found->second;
+  // A filter may remove itself or another while it runs: the walk goes on
+  // from the next id still there, and runs a copy of each filter.
+  for (auto next = m_filters.begin(); next != m_filters.end();) {
+    const MessageFilterId id = next->first;
+    const MessageFilter filter = next->second;
     if (filter(message)) return true;
+    next = m_filters.upper_bound(id);
   }
   return false;
 }
