@@ -40,7 +40,7 @@ constexpr const char* kOutOfMemoryEnding = "the decoding ended with code 2";
 
 TEST(ConfinedChildTest, AnswersComeBackAndFailuresBecomeReasons) {
   ConfinedLimits limits;
-  limits.extraMemoryBytes = std::uint64_t{256} << 20;
+  limits.extraMemoryBytes = std::uint64_t{128} << 20;
   limits.cpuSeconds = 2;
   limits.silentSeconds = 1;
   struct Case {
@@ -80,7 +80,9 @@ TEST(ConfinedChildTest, AnswersComeBackAndFailuresBecomeReasons) {
          for (;;) held.emplace_back(std::size_t{64} << 20, 'x');
          return 0;
        },
-       "", kOutOfMemoryEnding},
+       // Time to fill it: under ThreadSanitizer every page touched has
+       // shadow pages to fault in, a third of a second for each 64 MiB.
+       "", kOutOfMemoryEnding, 30},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
