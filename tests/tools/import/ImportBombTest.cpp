@@ -228,7 +228,7 @@ TEST(ImportBombTest, BombsAreRefusedNamingTheFileWithoutBeingUnpacked) {
     EXPECT_THAT(result.err, HasSubstr(c.message));
   }
   // Each stands for a gigabyte or more; none was unpacked.
-  EXPECT_LT(LargestChildMemory(), std::uint64_t{256} << 20);
+  EXPECT_LT(LargestChildMemory(), testsupport::MemoryLimit(std::size_t{256} << 20));
 }
 
 // Four pictures of 200 MiB each: the builder holds one of them at a time,
