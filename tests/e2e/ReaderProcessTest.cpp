@@ -429,8 +429,7 @@ TEST_F(RelocatedBookTest, WithNoPlaceToRunItsExtensionAFolderBookSaysSoAndEnds) 
 TEST(ProgramFile, NamesNoFolderOfTheBuild) {
 #if defined(QUILLBOOK_SANITIZED_BUILD)
   // The sanitizers keep the name of every source file in the program for
-  // their reports, and the web extension compiled in keeps its debugging
-  // information; what the program uses at run time is checked by the
+  // their reports; what the program uses at run time is checked by the
   // relocated books above, which run it with these folders gone.
   GTEST_SKIP() << "a sanitizer build names its source files for the sanitizers' reports";
 #endif
