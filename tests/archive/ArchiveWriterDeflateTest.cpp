@@ -8,29 +8,17 @@
 #include <random>
 #include <string>
 
+#include "SliceReader.h"
+
 namespace {
 
 using archive::CompressStreamed;
 using archive::CompressWith;
 using archive::kSettingCount;
 using archive::kSettings;
+using archivetest::SliceReader;
 
 constexpr std::size_t kMiB = std::size_t{1} << 20;
-
-class SliceReader : public archive::ContentReader {
- public:
-  SliceReader(const std::string& content, std::size_t slice) : m_content(content), m_slice(slice) {}
-  bool Read(std::string& slice) override {
-    slice = m_content.substr(m_at, m_slice);
-    m_at += slice.size();
-    return !slice.empty();
-  }
-
- private:
-  const std::string& m_content;
-  std::size_t m_slice;
-  std::size_t m_at = 0;
-};
 
 std::string Noise(std::size_t length, std::uint32_t seed) {
   std::mt19937 random(seed);

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../../archive/SliceReader.h"
 #include "archive/ArchiveWriter.h"
 #include "archive/SimExe.h"
 
@@ -20,6 +21,7 @@ namespace {
 
 using archive::EntrySource;
 using archive::WriteOptions;
+using archivetest::SliceReader;
 
 const std::string kProgram = std::string("program #1!#", 12) + std::string(1, '\0') + "rest";
 
@@ -91,22 +93,6 @@ TEST(BookStreamTest, SameBytesWhateverTheThreadsAndTheBudget) {
     EXPECT_TRUE(sink.Take() == expected);
   }
 }
-
-// Content handed out in slices of one size, counting how often it is opened.
-class SliceReader : public archive::ContentReader {
- public:
-  SliceReader(const std::string& content, std::size_t slice) : m_content(content), m_slice(slice) {}
-  bool Read(std::string& slice) override {
-    slice = m_content.substr(m_at, m_slice);
-    m_at += slice.size();
-    return !slice.empty();
-  }
-
- private:
-  const std::string& m_content;
-  std::size_t m_slice;
-  std::size_t m_at = 0;
-};
 
 // Large entries whose marker texts fall on the writer's slice edges: a
 // compressible one, and one stored raw whose opening text makes the writer
