@@ -1,6 +1,7 @@
 // Small files that stand for gigabytes: an EPUB entry of more than the
-// reader takes, an EPUB whose package document multiplies one entity, and
-// a picture declaring more pixels than the reader takes. Each is refused,
+// reader takes, a page larger than the importer parses, an EPUB whose
+// package document multiplies one entity, and a picture declaring more
+// pixels than the reader takes. Each is refused,
 // naming the file, by a builder that never holds what they stand for.
 #include <sys/resource.h>
 #include <zlib.h>
@@ -168,6 +169,25 @@ TEST(ImportBombTest, BombsAreRefusedNamingTheFileWithoutBeingUnpacked) {
     zip.Finish();
   }
 
+  // A page is read whole and parsed, so it has a smaller limit than an
+  // entry: 64 MiB and a byte.
+  const std::string bigPage = dir / "big-page.epub";
+  {
+    constexpr std::uint64_t kPiece = std::uint64_t{1} << 20;
+    constexpr std::uint64_t kPieces = 64;
+    StreamingZip zip(bigPage);
+    zip.AddText("mimetype", "application/epub+zip");
+    zip.AddText("META-INF/container.xml", kContainer);
+    zip.AddText("content.opf", Package("", "Big page"));
+    zip.AddText("page.htm", page);
+    zip.Add("big.xhtml", [](std::uint64_t n) {
+      if (n == 0) return "<html><body>" + std::string(kPiece - 12, ' ');
+      if (n < kPieces) return std::string(kPiece, ' ');
+      return n == kPieces ? std::string(1, ' ') : std::string();
+    });
+    zip.Finish();
+  }
+
   const std::string entityBomb = dir / "entities.epub";
   {
     std::string title;
@@ -214,6 +234,9 @@ TEST(ImportBombTest, BombsAreRefusedNamingTheFileWithoutBeingUnpacked) {
   const std::vector<Case> cases = {
       {"an entry of 1 GiB and a byte", {bigEntry},
        bigEntry + ": huge.bin unpacks to 1073741825 bytes, more than the 1 GiB the reader takes for one entry"},
+      {"a page of 64 MiB and a byte", {bigPage},
+       bigPage + ": big.xhtml is 67108865 bytes, more than the 64 MiB the importer reads of a page, style sheet or "
+                 "XML file"},
       {"an entity used 20,000 times", {entityBomb},
        entityBomb + ": content.opf: its entities stand for more than 16 MiB of text"},
       {"a logo of 16,000 by 16,000 pixels", {(dir.Path() / "pages").string(), "--logo", bigPicture},

@@ -26,6 +26,10 @@ namespace fs = std::filesystem;
 // A longer entry name is no answer of the unpacking.
 constexpr std::uint64_t kLongestName = std::uint64_t{1} << 16;
 
+// The importer reads a page, style sheet or XML file whole and parses it,
+// which takes a few times its size: a larger one is refused unread.
+constexpr std::uint64_t kLargestReadFile = std::uint64_t{64} << 20;
+
 // Whether the importer reads and may rewrite the file: pages, style sheets
 // and the XML files that describe the book. Everything else (pictures,
 // media, fonts) stays unpacked until the book's writer takes it.
@@ -59,6 +63,11 @@ class UnpackedFiles {
       std::error_code error;
       if (fs::file_size(file, error) != size || error) Invalid("its unpacking gave a malformed answer");
       if (IsReadFile(text)) {
+        if (size > kLargestReadFile) {
+          throw PackError(m_path + ": " + text + " is " + std::to_string(size) + " bytes, more than the " +
+                          std::to_string(kLargestReadFile >> 20) +
+                          " MiB the importer reads of a page, style sheet or XML file");
+        }
         files.push_back({text, ReadFileBytes(file), std::nullopt});
         fs::remove(file, error);
       } else {
