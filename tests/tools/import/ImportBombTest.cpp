@@ -1,7 +1,7 @@
 // Small files that stand for gigabytes: an EPUB entry of more than the
 // reader takes, a page larger than the importer parses, an EPUB whose
-// package document multiplies one entity, and a picture declaring more
-// pixels than the reader takes. Each is refused,
+// package or navigation document multiplies one entity, and a picture
+// declaring more pixels than the reader takes. Each is refused,
 // naming the file, by a builder that never holds what they stand for.
 #include <sys/resource.h>
 #include <zlib.h>
@@ -201,6 +201,26 @@ TEST(ImportBombTest, BombsAreRefusedNamingTheFileWithoutBeingUnpacked) {
     zip.Finish();
   }
 
+  // The same in the navigation document, read only for the contents page.
+  const std::string navBomb = dir / "nav-entities.epub";
+  {
+    std::string uses;
+    for (int i = 0; i < 20000; ++i) uses += "&e;";
+    StreamingZip zip(navBomb);
+    zip.AddText("mimetype", "application/epub+zip");
+    zip.AddText("META-INF/container.xml", kContainer);
+    std::string package = Package("", "Nav");
+    const std::string manifestEnd = "</manifest>";
+    package.insert(package.find(manifestEnd),
+                   "<item id=\"nav\" href=\"nav.xhtml\" properties=\"nav\" media-type=\"application/xhtml+xml\"/>");
+    zip.AddText("content.opf", package);
+    zip.AddText("page.htm", page);
+    zip.AddText("nav.xhtml", "<?xml version=\"1.0\"?><!DOCTYPE html [<!ENTITY e \"" + std::string(200000, 'x') +
+                                 "\">]><html><body><nav><ol><li><a href=\"page.htm\">" + uses +
+                                 "</a></li></ol></nav></body></html>");
+    zip.Finish();
+  }
+
   // 16,000 by 16,000 pixels of one bit each: 32 MB of rows, a few kilobytes
   // deflated.
   const std::string bigPicture = dir / "big.png";
@@ -239,6 +259,8 @@ TEST(ImportBombTest, BombsAreRefusedNamingTheFileWithoutBeingUnpacked) {
                  "XML file"},
       {"an entity used 20,000 times", {entityBomb},
        entityBomb + ": content.opf: its entities stand for more than 16 MiB of text"},
+      {"a navigation document with that entity", {navBomb},
+       navBomb + ": nav.xhtml: its entities stand for more than 16 MiB of text"},
       {"a logo of 16,000 by 16,000 pixels", {(dir.Path() / "pages").string(), "--logo", bigPicture},
        bigPicture + ": Bitmap image is not valid. It declares 16000 x 16000 pixels"},
   };

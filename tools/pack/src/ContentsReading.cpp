@@ -8,6 +8,7 @@
 #include "ImportXml.h"
 #include "pack/ContentsPage.h"
 #include "pack/ImportPaths.h"
+#include "pack/PackError.h"
 
 namespace pack {
 
@@ -213,15 +214,14 @@ const ImportedFile* ChmContentsFile(const std::vector<ImportedFile>& files, cons
 }  // namespace
 
 std::vector<ContentsLine> ReadContentsFile(const std::string& fileName, const std::string& text) {
-  if (const DocPtr xml = ParseXml(text); xml && IsElement(xmlDocGetRootElement(xml.get()), "ncx")) {
-    xmlNode* navMap = FirstElement(xmlDocGetRootElement(xml.get()),
-                                   [](xmlNode* element) { return IsElement(element, "navmap"); });
-    return navMap ? ReadNavPoints(fileName, navMap) : std::vector<ContentsLine>();
-  }
   DocPtr doc = ParseXml(text);
   if (!doc) doc = ParseHtml(text);
   if (!doc) return {};
   xmlNode* root = xmlDocGetRootElement(doc.get());
+  if (IsElement(root, "ncx")) {
+    xmlNode* navMap = FirstElement(root, [](xmlNode* element) { return IsElement(element, "navmap"); });
+    return navMap ? ReadNavPoints(fileName, navMap) : std::vector<ContentsLine>();
+  }
   xmlNode* nav = FirstElement(root, IsTocNav);
   if (!nav) nav = FirstElement(root, [](xmlNode* element) { return IsElement(element, "nav"); });
   std::vector<xmlNode*> lists;
@@ -261,7 +261,12 @@ void UnlinkMissing(std::vector<ContentsLine>& lines, const std::set<std::string>
 void AddContentsPage(ImportedBook& book, bool epub, const std::function<void(const std::string&)>& note) {
   const ImportedFile* source = epub ? EpubContentsFile(book.files) : ChmContentsFile(book.files, book.contentsFile);
   if (!source) return;
-  std::vector<ContentsLine> contents = ReadContentsFile(source->name, source->content);
+  std::vector<ContentsLine> contents;
+  try {
+    contents = ReadContentsFile(source->name, source->content);
+  } catch (const PackError& error) {
+    throw PackError(source->name + ": " + error.what());
+  }
   if (contents.empty()) return;
   std::set<std::string> held;
   for (const ImportedFile& file : book.files) held.insert(AsciiUpper(file.name));

@@ -21,7 +21,8 @@ struct ContentsLine {
 // against the file's own entry name: an EPUB navigation document (its
 // "toc" nav, else its first nav, else its first list), an EPUB 2 NCX, or a
 // help file's sitemap (.hhc). Empty when the text holds none. Raises
-// PackError for a build without the HTML parser.
+// PackError, naming no file, for a build without the HTML parser and for
+// XML whose entities stand for more text than the import takes.
 std::vector<ContentsLine> ReadContentsFile(const std::string& fileName, const std::string& text);
 
 // The contents page: the title on top, then nested lists of links in the
