@@ -20,18 +20,6 @@ bool IsElement(const xmlNode* node, const char* name) {
   return node && node->type == XML_ELEMENT_NODE && SameName(Name(node->name), name);
 }
 
-// Whether a blank-separated list of words holds word (in capitals), in
-// any letter case.
-bool HasWord(const std::string& words, const std::string& word) {
-  std::size_t start = 0;
-  while (start < words.size()) {
-    const std::size_t end = std::min(words.find_first_of(" \t\r\n", start), words.size());
-    if (AsciiUpper(words.substr(start, end - start)) == word) return true;
-    start = end + 1;
-  }
-  return false;
-}
-
 bool IsList(const xmlNode* node) { return IsElement(node, "ul") || IsElement(node, "ol"); }
 
 // "a/b.htm#sec" from a reference written in fileName; empty for one that
@@ -168,44 +156,11 @@ bool HasExtension(const std::string& name, const char* extension) {
   return upper.size() > wanted.size() && upper.compare(upper.size() - wanted.size(), wanted.size(), wanted) == 0;
 }
 
-// The EPUB's navigation document, else its NCX, from its package document.
-const ImportedFile* EpubContentsFile(const std::vector<ImportedFile>& files) {
-  const ImportedFile* container = FindFile(files, "META-INF/container.xml");
-  if (!container) return nullptr;
-  const DocPtr containerDoc = ParseXml(container->content);
-  if (!containerDoc) return nullptr;
-  xmlNode* rootfile = FirstElement(xmlDocGetRootElement(containerDoc.get()),
-                                   [](xmlNode* element) { return IsElement(element, "rootfile"); });
-  if (!rootfile) return nullptr;
-  const std::string packageName = Attribute(rootfile, "full-path");
-  const ImportedFile* package = FindFile(files, packageName);
-  if (!package) return nullptr;
-  const DocPtr doc = ParseXml(package->content);
-  if (!doc) return nullptr;
-  std::map<std::string, std::string> byId;
-  std::string nav;
-  std::string ncx;
-  std::string spineToc;
-  ForEachElement(xmlDocGetRootElement(doc.get()), [&](xmlNode* element) {
-    if (IsElement(element, "item")) {
-      const std::optional<std::string> entry = ResolveEntryPath(packageName, PercentDecode(Attribute(element, "href")));
-      if (!entry) return;
-      byId.emplace(Attribute(element, "id"), *entry);
-      if (nav.empty() && HasWord(Attribute(element, "properties"), "NAV")) nav = *entry;
-      if (ncx.empty() && Attribute(element, "media-type") == "application/x-dtbncx+xml") ncx = *entry;
-    } else if (IsElement(element, "spine")) {
-      spineToc = Attribute(element, "toc");
-    }
-  });
-  if (!nav.empty() && FindFile(files, nav)) return FindFile(files, nav);
-  if (const auto toc = byId.find(spineToc); toc != byId.end() && FindFile(files, toc->second))
-    return FindFile(files, toc->second);
-  return ncx.empty() ? nullptr : FindFile(files, ncx);
-}
-
-// The contents file the help file names, else its first .hhc file.
-const ImportedFile* ChmContentsFile(const std::vector<ImportedFile>& files, const std::string& named) {
+// The contents file the source names; a help file that names none may
+// still hold one, its first .hhc file.
+const ImportedFile* ContentsFile(const std::vector<ImportedFile>& files, const std::string& named, bool epub) {
   if (const ImportedFile* file = named.empty() ? nullptr : FindFile(files, named)) return file;
+  if (epub) return nullptr;
   for (const ImportedFile& file : files)
     if (HasExtension(file.name, ".hhc")) return &file;
   return nullptr;
@@ -259,7 +214,7 @@ void UnlinkMissing(std::vector<ContentsLine>& lines, const std::set<std::string>
 }
 
 void AddContentsPage(ImportedBook& book, bool epub, const std::function<void(const std::string&)>& note) {
-  const ImportedFile* source = epub ? EpubContentsFile(book.files) : ChmContentsFile(book.files, book.contentsFile);
+  const ImportedFile* source = ContentsFile(book.files, book.contentsFile, epub);
   if (!source) return;
   std::vector<ContentsLine> contents;
   try {

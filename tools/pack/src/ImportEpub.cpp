@@ -1,5 +1,6 @@
 #include "pack/ImportEpub.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -164,6 +165,11 @@ void ReadPackage(const std::string& packageName, const std::string& text, const 
   std::map<std::string, std::string> manifest;  // item id to entry name
   std::vector<std::string> spine;               // item ids
   std::vector<std::string> creators;
+  // The contents: the navigation document, else the NCX the spine names,
+  // else the first NCX.
+  std::string nav;
+  std::string ncx;
+  std::string spineToc;
   ForEachElement(xmlDocGetRootElement(doc.get()), [&](xmlNode* element) {
     const std::string_view name = Name(element->name);
     if (SameName(name, "title") && book.title.empty()) {
@@ -176,7 +182,12 @@ void ReadPackage(const std::string& packageName, const std::string& text, const 
       const std::string href = Attribute(element, "href");
       const std::optional<std::string> entry =
           ResolveEntryPath(packageName, PercentDecode(href.substr(0, href.find_first_of("?#"))));
-      if (entry) manifest.emplace(Attribute(element, "id"), *entry);
+      if (!entry) return;
+      manifest.emplace(Attribute(element, "id"), *entry);
+      if (nav.empty() && HasWord(Attribute(element, "properties"), "NAV")) nav = *entry;
+      if (ncx.empty() && Attribute(element, "media-type") == "application/x-dtbncx+xml") ncx = *entry;
+    } else if (SameName(name, "spine")) {
+      spineToc = Attribute(element, "toc");
     } else if (SameName(name, "itemref") && Attribute(element, "linear") != "no") {
       spine.push_back(Attribute(element, "idref"));
     }
@@ -191,6 +202,8 @@ void ReadPackage(const std::string& packageName, const std::string& text, const 
       book.pageList.push_back(item->second);
   }
   if (book.pageList.empty()) throw PackError(epub + ": the spine of " + packageName + " names no page");
+  if (const auto toc = manifest.find(spineToc); nav.empty() && toc != manifest.end()) nav = toc->second;
+  book.contentsFile = nav.empty() ? ncx : nav;
 }
 
 }  // namespace
@@ -224,6 +237,7 @@ ImportedBook ReadEpub(const std::string& path, const std::string& besidePath,
   // leads nowhere.
   std::set<std::string> held;
   for (const ImportedFile& file : book.files) held.insert(AsciiUpper(file.name));
+  if (!held.count(AsciiUpper(book.contentsFile))) book.contentsFile.clear();
   std::vector<std::string> pages;
   for (const std::string& page : book.pageList) {
     if (held.count(AsciiUpper(page)))
