@@ -13,6 +13,17 @@ reader="$3"
 artifacts="$4"
 mkdir -p "$artifacts"
 work=$(mktemp -d "$TMPDIR/window-XXXXXX") || exit 1
+reader_pid=""
+# However the script ends, a reader still running is ended and the work
+# folder goes.
+clean_up() {
+  if [ -n "$reader_pid" ] && kill -0 "$reader_pid" 2>/dev/null; then
+    kill "$reader_pid" 2>/dev/null
+    wait "$reader_pid" 2>/dev/null
+  fi
+  rm -rf "$work"
+}
+trap clean_up EXIT
 fail() {
   echo "FAIL: $*" >&2
   exit 1
@@ -95,5 +106,4 @@ cat "$work/reader.log"
 # The pages' folder went with the window.
 leftover=$(find "$TMPDIR" -maxdepth 1 -type d -name 'TMP*' | head -n1)
 [ -z "$leftover" ] || fail "the pages' folder is left: $leftover"
-rm -rf "$work"
 echo "PASS"
