@@ -150,7 +150,7 @@ TEST(PictureConversion, RefusesWhatIsNoPictureItCanRead) {
       {"a bitmap with damaged headers",
        "BM" + std::string(12, '\x7f') + std::string("\x28\0\0\0\x02\0\0\0\x02\0\0\0", 12) + std::string(40, '\x7f'),
        "x.pic is a damaged Windows bitmap file"},
-      {"a GIF header alone", "GIF89a", "x.pic: Bitmap image is not valid. Its width and height cannot be read"},
+      {"a GIF header alone", "GIF89a", "x.pic: Bitmap image is not valid. It is not a Windows bitmap file, and its width and height cannot be read"},
       // Sizes the reader refuses, read from the header before any decoder
       // sets aside room for the pixels.
       {"a bitmap declaring 16385 pixels a side", "BM" + std::string(12, '\0') +
@@ -168,7 +168,7 @@ TEST(PictureConversion, RefusesWhatIsNoPictureItCanRead) {
            std::string(20, '\0'),
        "x.pic: Bitmap image is not valid. It declares 9000 x 8000 pixels"},
       {"a JPEG without a frame header", std::string("\xFF\xD8\xFF\xE0\x00\x04\x00\x00\xFF\xD9", 10),
-       "x.pic: Bitmap image is not valid. Its width and height cannot be read from its JPEG header"},
+       "x.pic: Bitmap image is not valid. It is not a Windows bitmap file, and its width and height cannot be read from its JPEG header"},
       {"a GIF declaring 65535 by 65535 pixels", std::string("GIF89a\xff\xff\xff\xff\0\0\0", 13),
        "x.pic: Bitmap image is not valid. It declares 65535 x 65535 pixels"},
   };

@@ -162,8 +162,10 @@ void RefuseSizeTheReaderRefuses(std::int64_t width, std::int64_t height, const c
 void RefuseOversizedPicture(const std::string& bytes, PictureFormat format, const std::string& origin) {
   const std::optional<DeclaredSize> size = DeclaredPictureSize(bytes, format);
   if (!size) {
-    throw PackError(RefusalStart(origin) + " Its width and height cannot be read from its " +
-                    PictureFormatName(format) + " header");
+    throw PackError(RefusalStart(origin) + " It is " +
+                    (format == PictureFormat::Bitmap ? "a damaged Windows bitmap file"
+                                                     : "not a Windows bitmap file") +
+                    ", and its width and height cannot be read from its " + PictureFormatName(format) + " header");
   }
   RefuseSizeTheReaderRefuses(size->width, size->height, "declares", origin);
 }
