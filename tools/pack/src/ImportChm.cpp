@@ -200,6 +200,7 @@ ImportedBook ReadChm(const std::string& path, const std::function<void(const std
     book.pageList.insert(first ? book.pageList.begin() : book.pageList.end(), file->second);
   };
   const std::string helpFile = std::filesystem::path(path).filename().string();
+  book.helpFile = helpFile;
   if (const ImportedFile* contents = FindContents(book.files, system.contentsFile)) {
     book.contentsFile = contents->name;
     for (const std::string& page : chm::ContentsOrder(contents->name, contents->content, helpFile))

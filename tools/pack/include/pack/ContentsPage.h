@@ -23,7 +23,10 @@ struct ContentsLine {
 // help file's sitemap (.hhc). Empty when the text holds none. Raises
 // PackError, naming no file, for a build without the HTML parser and for
 // XML whose entities stand for more text than the import takes.
-std::vector<ContentsLine> ReadContentsFile(const std::string& fileName, const std::string& text);
+// A "help.chm::/page.htm" form names a page from the book's top when
+// help.chm is helpFile, and leads outside the book otherwise.
+std::vector<ContentsLine> ReadContentsFile(const std::string& fileName, const std::string& text,
+                                           const std::string& helpFile = "");
 
 // The contents page: the title on top, then nested lists of links in the
 // given order, plain HTML with the style sheets given (entry names) linked,

@@ -5,7 +5,7 @@
 
 namespace pack {
 
-std::vector<ContentsLine> ReadContentsFile(const std::string&, const std::string&) {
+std::vector<ContentsLine> ReadContentsFile(const std::string&, const std::string&, const std::string&) {
   throw PackError("reading a contents file is not available in this build");
 }
 
