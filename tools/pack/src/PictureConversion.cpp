@@ -178,6 +178,11 @@ std::string PictureToBitmap(const std::string& bytes, const std::string& origin,
   if (*format == PictureFormat::Bitmap && bytes.size() < kFileHeaderSize) {
     throw PackError(origin + " is not a Windows bitmap file (it is shorter than the 14-byte file header)");
   }
+  if (*format != PictureFormat::Bitmap && !PictureDecodersAvailable()) {
+    throw PackError(origin + " is a " + PictureFormatName(*format) +
+                    " picture: converting it into a Windows bitmap is not available in this build; "
+                    "give a Windows bitmap file");
+  }
   RefuseOversizedPicture(bytes, *format, origin);
   if (*format == PictureFormat::Bitmap) {
     // Decoded only to find damage now rather than when the book starts; a
@@ -187,11 +192,6 @@ std::string PictureToBitmap(const std::string& bytes, const std::string& origin,
       throw PackError(origin + " is a damaged Windows bitmap file: " + problem);
     }
     return bytes;
-  }
-  if (!PictureDecodersAvailable()) {
-    throw PackError(origin + " is a " + PictureFormatName(*format) +
-                    " picture: converting it into a Windows bitmap is not available in this build; "
-                    "give a Windows bitmap file");
   }
   std::string problem;
   const std::optional<RgbaPicture> picture = DecodePicture(bytes, *format, problem);
