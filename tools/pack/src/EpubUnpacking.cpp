@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "ChildRecords.h"
+#include "ImportLimits.h"
 
 namespace pack::epub {
 
@@ -63,12 +64,8 @@ class Unpacking {
   std::optional<std::uint64_t> Unpack(zip_uint64_t index, const std::string& name, std::uint64_t number) {
     zip_stat_t stat;
     if (zip_stat_index(m_zip.get(), index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE)) return Failed(name);
-    if (stat.size > kLargestEntry) {
-      return Refuse(name + " unpacks to " + std::to_string(stat.size) +
-                    " bytes, more than the 1 GiB the reader takes for one entry");
-    }
-    if (stat.size > kMaxUnpackedBytes - m_unpacked)
-      return Refuse(name + " makes the book larger than the 2 GiB a book may unpack to");
+    if (stat.size > SimExe::kLargestEntrySize) return Refuse(EntryTooLarge(name, stat.size));
+    if (stat.size > kMostUnpackedBytes - m_unpacked) return Refuse(BookTooLarge(name));
     m_unpacked += stat.size;
     std::unique_ptr<zip_file_t, ZipFileClose> file(zip_fopen_index(m_zip.get(), index, 0));
     if (!file) return Failed(name);

@@ -16,11 +16,6 @@ enum RecordKind : char {
   kRefusalRecord = 'R',  // a file the book may not take, or a zip that cannot be read; the unpacking ends
 };
 
-// The reader refuses a larger entry.
-constexpr std::uint64_t kLargestEntry = std::uint64_t{1} << 30;
-// The book is refused when its files unpack to more than this.
-constexpr std::uint64_t kMaxUnpackedBytes = std::uint64_t{1} << 31;
-
 // The path of the n-th file in folder.
 std::string UnpackedPath(const std::string& folder, std::uint64_t number);
 

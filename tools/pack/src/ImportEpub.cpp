@@ -8,10 +8,13 @@
 #include <set>
 #include <string>
 
+#include "ChildRecords.h"
 #include "ConfinedChild.h"
 #include "EpubUnpacking.h"
+#include "ImportLimits.h"
 #include "ImportXml.h"
 #include "ScratchFolder.h"
+#include "archive/EntryLimits.h"
 #include "pack/FileIo.h"
 #include "pack/ImportMarkup.h"
 #include "pack/ImportPaths.h"
@@ -42,27 +45,26 @@ bool IsReadFile(const std::string& name) {
 }
 
 // The files a confined child unpacked, as its records name them.
-class UnpackedFiles {
+class UnpackedFiles : public RecordReader {
  public:
   UnpackedFiles(ConfinedChild& child, const std::string& path, std::shared_ptr<const ScratchFolder> folder)
-      : m_child(child), m_path(path), m_folder(std::move(folder)) {}
+      : RecordReader(child, "its unpacking gave a malformed answer"), m_path(path), m_folder(std::move(folder)) {}
 
   std::vector<ImportedFile> Read() {
     std::vector<ImportedFile> files;
     std::uint64_t unpacked = 0;
     char kind = 0;
-    while (m_child.Read(&kind, 1)) {
-      const std::string text = Text();
+    while (NextKind(kind)) {
+      const std::string text = Text(kLongestName);
       if (kind == epub::kRefusalRecord) throw PackError(m_path + ": " + text);
-      if (kind != epub::kFileRecord) Invalid("its unpacking gave a malformed answer");
-      const std::uint64_t size = Number();
-      if (size > epub::kLargestEntry || size > epub::kMaxUnpackedBytes - unpacked)
-        Invalid("its unpacking gave a malformed answer");
+      if (kind != epub::kFileRecord) Malformed();
+      const std::uint64_t size = Length();
+      if (size > SimExe::kLargestEntrySize || size > kMostUnpackedBytes - unpacked) Malformed();
       unpacked += size;
       const std::string file = epub::UnpackedPath(m_folder->Path(), files.size());
       // The child wrote the file; its size is checked before any memory is set aside for it.
       std::error_code error;
-      if (fs::file_size(file, error) != size || error) Invalid("its unpacking gave a malformed answer");
+      if (fs::file_size(file, error) != size || error) Malformed();
       if (IsReadFile(text)) {
         if (size > kLargestReadFile) {
           throw PackError(m_path + ": " + text + " is " + std::to_string(size) + " bytes, more than the " +
@@ -81,34 +83,15 @@ class UnpackedFiles {
   }
 
  private:
-  std::uint64_t Number() {
-    unsigned char raw[8] = {};
-    if (!m_child.Read(reinterpret_cast<char*>(raw), sizeof raw)) Failed();
-    std::uint64_t value = 0;
-    for (int i = 7; i >= 0; --i) value = (value << 8) | raw[i];
-    return value;
-  }
-
-  std::string Text() {
-    unsigned char raw[4] = {};
-    if (!m_child.Read(reinterpret_cast<char*>(raw), sizeof raw)) Failed();
-    const std::uint64_t length = raw[0] | (raw[1] << 8) | (raw[2] << 16) | (std::uint64_t{raw[3]} << 24);
-    if (length > kLongestName) Invalid("its unpacking gave a malformed answer");
-    std::string text(static_cast<std::size_t>(length), '\0');
-    if (!m_child.Read(text.data(), text.size())) Failed();
-    return text;
-  }
-
-  [[noreturn]] void Failed() {
+  std::string WhyEnded() override {
     const std::string ending = m_child.Finish();
-    Invalid(ending.empty() ? "its unpacking's answer ends early" : ending);
+    return ending.empty() ? "its unpacking's answer ends early" : ending;
   }
 
-  [[noreturn]] void Invalid(const std::string& reason) {
-    throw PackError(m_path + ": not a valid EPUB file (" + reason + ")");
+  PackError Fault(const std::string& reason) const override {
+    return PackError(m_path + ": not a valid EPUB file (" + reason + ")");
   }
 
-  ConfinedChild& m_child;
   std::string m_path;
   std::shared_ptr<const ScratchFolder> m_folder;
 };
