@@ -17,9 +17,6 @@ namespace pack::epub {
 
 namespace {
 
-// Content is inflated and written in pieces of this size.
-constexpr std::size_t kPiece = std::size_t{1} << 20;
-
 struct ZipDiscard {
   void operator()(zip_t* archive) const { zip_discard(archive); }
 };
@@ -89,6 +86,7 @@ class Unpacking {
       if (got == 0) break;
       written = WriteAll(out, piece.get(), static_cast<std::size_t>(got));
       done += static_cast<zip_uint64_t>(got);
+      if (done < stat.size) m_out.Text(kProgressRecord, "");
     }
     const int closed = close(out);
     if (!written || closed != 0) return Refuse("cannot write " + path + ": " + std::strerror(errno));

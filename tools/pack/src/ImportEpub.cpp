@@ -56,6 +56,7 @@ class UnpackedFiles : public RecordReader {
     char kind = 0;
     while (NextKind(kind)) {
       const std::string text = Text(kLongestName);
+      if (kind == epub::kProgressRecord) continue;
       if (kind == epub::kRefusalRecord) throw PackError(m_path + ": " + text);
       if (kind != epub::kFileRecord) Malformed();
       const std::uint64_t size = Length();
