@@ -1,13 +1,14 @@
 // The reader's entry point on Windows: a GUI-subsystem program on the
-// Win32 window framework. Until the browser control's back end exists the
-// page area is the headless browser: pages are served through the
-// namespace handler as always, nothing is drawn there.
+// Win32 window framework, its page area the system's browser control,
+// whose binds reach the book's pages through the namespace handler.
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
+#include "app/HandlerLog.h"
 #include "app/Program.h"
 #include "archive/CloseRequest.h"
-#include "platform/browser/headless/HeadlessViewFactory.h"
+#include "platform/browser/wincontrol/ControlViewFactory.h"
 #include "platform/system/CommandLine.h"
 #include "platform/ui/CloseSignals.h"
 #include "platform/ui/win32/Win32Backend.h"
@@ -42,10 +43,11 @@ int main(int argc, char** argv) {
   // the console's, and the session end's through the main window.
   ui::WatchCloseSignals(SimExe::RequestClose);
   UseParentConsole();
+  if (const char* log = std::getenv(app::kHandlerLogVariable)) app::LogServedPages(log);
   app::TProgramParts parts;
   parts.makeBackend = [] { return std::make_unique<ReaderBackend>(); };
   parts.makeWebViews = [](const app::TWebViewServices& services) {
-    return platform::browser::headless::MakeHeadlessViewFactory(&services.router);
+    return platform::browser::wincontrol::MakeControlViewFactory(services.backend);
   };
   return app::RunProgram(platform::system::ProgramArguments(argc, argv), parts);
 }

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <thread>
 
+#include "ArchiveWriterDeflate.h"
 #include "ArchiveWriterMarkers.h"
 #include "ArchiveWriterPool.h"
 #include "archive/EntryIndex.h"
@@ -28,83 +29,6 @@ bool Contains(std::string_view haystack, std::string_view needle) {
 }
 
 std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
-
-// One way of compressing an entry. When a marker text in the content
-// survives as raw bytes (stored blocks), a flush in the middle of each
-// occurrence puts block framing between its halves.
-struct Setting {
-  int level;
-  int strategy;
-  bool splitAtMarkers;
-};
-
-constexpr Setting kSettings[] = {
-    {6, Z_DEFAULT_STRATEGY, false}, {9, Z_DEFAULT_STRATEGY, false}, {1, Z_DEFAULT_STRATEGY, false},
-    {6, Z_FILTERED, false},         {6, Z_HUFFMAN_ONLY, false},     {6, Z_RLE, false},
-    {6, Z_FIXED, false},            {4, Z_DEFAULT_STRATEGY, false}, {8, Z_DEFAULT_STRATEGY, false},
-    {6, Z_DEFAULT_STRATEGY, true},  {0, Z_DEFAULT_STRATEGY, true},  {9, Z_FIXED, true},
-};
-constexpr std::size_t kSettingCount = sizeof kSettings / sizeof kSettings[0];
-
-class Deflater {
- public:
-  Deflater(int level, int strategy) {
-    if (deflateInit2(&m_stream, level, Z_DEFLATED, 15, 8, strategy) != Z_OK) {
-      throw EArchiveWriteError("Cannot start compression at level " + std::to_string(level));
-    }
-  }
-  ~Deflater() { deflateEnd(&m_stream); }
-  Deflater(const Deflater&) = delete;
-  Deflater& operator=(const Deflater&) = delete;
-
-  void Feed(std::string_view bytes, int flush) {
-    // In slices, so that the output grows with what is written rather than
-    // with a bound for the whole input: a large entry that compresses well
-    // is never held twice.
-    constexpr std::size_t kSlice = std::size_t{1} << 20;
-    do {
-      const std::string_view slice = bytes.substr(0, kSlice);
-      bytes.remove_prefix(slice.size());
-      FeedSlice(slice, bytes.empty() ? flush : Z_NO_FLUSH);
-    } while (!bytes.empty());
-  }
-  std::string Take() { return std::move(m_output); }
-
- private:
-  void FeedSlice(std::string_view bytes, int flush) {
-    m_stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-    m_stream.avail_in = static_cast<uInt>(bytes.size());
-    for (;;) {
-      const std::size_t before = m_output.size();
-      const std::size_t room = deflateBound(&m_stream, m_stream.avail_in) + 64;
-      m_output.resize(before + room);
-      m_stream.next_out = reinterpret_cast<Bytef*>(m_output.data() + before);
-      m_stream.avail_out = static_cast<uInt>(room);
-      const int result = deflate(&m_stream, flush);
-      m_output.resize(before + room - m_stream.avail_out);
-      if (result == Z_STREAM_ERROR) throw EArchiveWriteError("Compression failed");
-      if (flush == Z_FINISH ? result == Z_STREAM_END : (m_stream.avail_in == 0 && m_stream.avail_out != 0)) break;
-    }
-  }
-
-  z_stream m_stream{};
-  std::string m_output;
-};
-
-std::string CompressWith(const std::string& content, const Setting& setting) {
-  Deflater deflater(setting.level, setting.strategy);
-  std::size_t from = 0;
-  if (setting.splitAtMarkers) {
-    for (std::size_t at = 0; at + SimExe::kMarkerTextLength <= content.size(); ++at) {
-      const std::string_view here(content.data() + at, SimExe::kMarkerTextLength);
-      if (here != kOpening && here != kClosing) continue;
-      deflater.Feed(std::string_view(content).substr(from, at + 2 - from), Z_SYNC_FLUSH);
-      from = at + 2;
-    }
-  }
-  deflater.Feed(std::string_view(content).substr(from), Z_FINISH);
-  return deflater.Take();
-}
 
 // An entry as laid out in a finished book.
 struct Placed {
@@ -198,9 +122,11 @@ class BookStream {
                                                             static_cast<unsigned>(std::max<std::size_t>(1, m_entries.size()))));
     // An entry in flight holds its content and then its compressed data,
     // about as large again for pictures that do not compress.
+    // A streamed entry is not the workers' to take.
     std::vector<std::uint64_t> held;
-    for (const std::uint64_t size : sizes) held.push_back(2 * size);
+    for (std::size_t i = 0; i < sizes.size(); ++i) held.push_back(IsStreamed(i) ? 0 : 2 * sizes[i]);
     CompressionPool pool(held, threads, m_options.memoryBudget, [this](std::size_t index) {
+      if (IsStreamed(index)) return CompressedEntry{};
       return WithContent(index, [&](const std::string& content) {
         if (m_options.inspect) m_options.inspect(index, content);
         return CompressClean(index, 0, content);
@@ -214,11 +140,16 @@ class BookStream {
     // compressed again here after the book was cut back.
     std::size_t again = 0;
     for (std::size_t i = 0; i < m_entries.size();) {
-      const CompressedEntry compressed =
-          i < again ? WithContent(i, [&](const std::string& content) { return CompressClean(i, m_settings[i], content); })
-                    : pool.Take(i);
-      m_settings[i] = compressed.setting;
-      Place(i, compressed.data);
+      if (IsStreamed(i)) {
+        if (i >= again) pool.Take(i);
+        m_settings[i] = StreamClean(i, m_settings[i]);
+      } else {
+        const CompressedEntry compressed =
+            i < again ? WithContent(i, [&](const std::string& content) { return CompressClean(i, m_settings[i], content); })
+                      : pool.Take(i);
+        m_settings[i] = compressed.setting;
+        Place(i, compressed.data);
+      }
       const std::optional<Fault> fault = FindFault(i);
       if (!fault) {
         if (i + 1 > progress.entriesDone) {
@@ -249,8 +180,20 @@ class BookStream {
   CompressedEntry WithContent(std::size_t index, const Use& use) const {
     const EntrySource& entry = m_entries[index];
     if (entry.held) return use(*entry.held);
-    const std::string content = entry.read();
+    const std::string content = entry.read ? entry.read() : ReadWhole(*entry.open());
     return use(content);
+  }
+
+  static std::string ReadWhole(ContentReader& reader) {
+    std::string content;
+    std::string slice;
+    while (reader.Read(slice)) content += slice;
+    return content;
+  }
+
+  bool IsStreamed(std::size_t index) const {
+    const EntrySource& entry = m_entries[index];
+    return entry.open && !entry.held && entry.sizeHint >= m_options.streamFrom;
   }
 
   std::size_t LongestName() const {
@@ -279,21 +222,73 @@ class BookStream {
         return {std::move(data), setting};
       }
     }
-    throw EArchiveWriteError(CannotBeReadBack(name, problem) + ", and no compression of entry " + Quoted(name) +
-                             " avoids it");
+    throw NoCompressionAvoids(name, problem);
+  }
+
+  static EArchiveWriteError NoCompressionAvoids(const std::string& name, const std::string& problem) {
+    return EArchiveWriteError(CannotBeReadBack(name, problem) + ", and no compression of entry " + Quoted(name) +
+                              " avoids it");
+  }
+
+  // CompressClean for a streamed entry, whose data go straight into the
+  // book behind its opening marker: on a marker text in them, the book is
+  // cut back to the entry's start and the entry read and compressed again
+  // with the next setting. Gives the setting that made its data.
+  std::size_t StreamClean(std::size_t index, std::size_t setting) {
+    const std::string& name = m_names[index];
+    const std::string ownClosing = kClosing + name;
+    std::string problem;
+    for (; setting < kSettingCount; ++setting) {
+      BeginEntry(index);
+      // The last data bytes written, for a text that straddles two pieces.
+      std::string carry;
+      const auto emit = [&](std::string_view piece) {
+        std::string edge = carry;
+        edge.append(piece.substr(0, ownClosing.size() - 1));
+        for (const std::string_view part : {std::string_view(edge), piece}) {
+          if (Contains(part, kOpening)) problem = "its compressed data contain the opening text";
+          else if (Contains(part, ownClosing)) problem = "the first end marker for the name is not its own";
+          else continue;
+          return false;
+        }
+        Append(piece);
+        carry.append(piece.substr(piece.size() - std::min(piece.size(), ownClosing.size() - 1)));
+        carry.erase(0, carry.size() - std::min(carry.size(), ownClosing.size() - 1));
+        return true;
+      };
+      const std::unique_ptr<ContentReader> reader = m_entries[index].open();
+      if (CompressStreamed(*reader, kSettings[setting], emit)) {
+        EndEntry(index);
+        return setting;
+      }
+      CutBackTo(index);
+    }
+    throw NoCompressionAvoids(name, problem);
   }
 
   void Place(std::size_t index, const std::string& data) {
+    BeginEntry(index);
+    Append(data);
+    EndEntry(index);
+  }
+
+  // The entry's opening marker; its data follow.
+  void BeginEntry(std::size_t index) {
     const std::string& name = m_names[index];
     Placed p;
     p.opening = m_log.Size();
     p.dataStart = p.opening + SimExe::kMarkerTextLength + name.size() + 1;
-    p.dataEnd = p.dataStart + data.size();
-    p.end = p.dataEnd + SimExe::kMarkerTextLength + name.size();
     m_placed.push_back(p);
     m_tails.push_back(m_lastBytes);
     Append(kOpening + name + static_cast<char>(SimExe::kNameTerminator));
-    Append(data);
+  }
+
+  // The entry's end marker, after its data.
+  void EndEntry(std::size_t index) {
+    const std::string& name = m_names[index];
+    Placed& p = m_placed.back();
+    p.dataEnd = m_log.Size();
+    p.end = p.dataEnd + SimExe::kMarkerTextLength + name.size();
     Append(kClosing + name);
     m_lastBytes = name.substr(name.size() - std::min<std::size_t>(name.size(), SimExe::kMarkerTextLength - 1));
   }
@@ -371,7 +366,11 @@ void ArchiveWriter::Add(const std::string& name, std::string content) {
 std::string ArchiveWriter::Finish() const {
   std::vector<EntrySource> sources;
   for (const Entry& entry : m_entries) {
-    sources.push_back({entry.name, entry.content.size(), [&entry] { return entry.content; }});
+    EntrySource source;
+    source.name = entry.name;
+    source.sizeHint = entry.content.size();
+    source.read = [&entry] { return entry.content; };
+    sources.push_back(std::move(source));
   }
   StringSink sink;
   WriteOptions options;

@@ -306,9 +306,34 @@ class RelocatedBookTest : public ReaderProcessTest {
         " mount -t tmpfs tmpfs \"$2\"; test ! -e \"$3\";"
         " export TMPDIR=/mnt/t/tmp XDG_RUNTIME_DIR=/mnt/t/tmp XDG_CACHE_HOME=/mnt/t/cache"
         " QUILLBOOK_REGISTRY=/mnt/t/registry.sqlite3;";
+    script += SanitizerOptionsInside();
     script += noexecCache ? " export HOME=/mnt/t/cache;" : " export HOME=/mnt/t/home;";
     script += " exec /mnt/t/copy/book";
     return {"unshare", "-rm", "sh", "-c", script, "sh", m_dir.Path().string(), hidden, BinaryDir()};
+  }
+
+  // A sanitizer build's runtime reads its suppressions from the source
+  // folder, which is hidden there, and stops when it cannot: the copy is
+  // given copies of them in the test's folder.
+  std::string SanitizerOptionsInside() {
+    std::string exports;
+    for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"}) {
+      const char* value = std::getenv(name);
+      if (!value) continue;
+      std::string options = value;
+      const std::string key = "suppressions=";
+      const std::size_t at = options.find(key);
+      if (at != std::string::npos) {
+        const std::size_t from = at + key.size();
+        const std::size_t end = options.find(':', from);
+        const fs::path file = options.substr(from, end == std::string::npos ? end : end - from);
+        fs::create_directories(m_dir.Path() / "sanitizers");
+        fs::copy_file(file, m_dir.Path() / "sanitizers" / file.filename(), fs::copy_options::overwrite_existing);
+        options.replace(from, file.string().size(), "/mnt/t/sanitizers/" + file.filename().string());
+      }
+      exports += " export " + std::string(name) + "='" + options + "';";
+    }
+    return exports;
   }
 
   std::string Bookmark(const std::string& key) {
@@ -402,6 +427,12 @@ TEST_F(RelocatedBookTest, WithNoPlaceToRunItsExtensionAFolderBookSaysSoAndEnds) 
 }
 
 TEST(ProgramFile, NamesNoFolderOfTheBuild) {
+#if defined(QUILLBOOK_SANITIZED_BUILD)
+  // The sanitizers keep the name of every source file in the program for
+  // their reports; what the program uses at run time is checked by the
+  // relocated books above, which run it with these folders gone.
+  GTEST_SKIP() << "a sanitizer build names its source files for the sanitizers' reports";
+#endif
   std::string program = testsupport::ReadFile(BinaryDir() + "/app/quillbook");
   // A build with debugging information names its folders there, for the
   // debugger alone; what the program reads at run time is the rest.

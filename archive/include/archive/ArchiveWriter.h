@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -39,8 +40,22 @@ class StringSink : public BookSink {
   std::string m_bytes;
 };
 
+// An entry's content read a slice at a time.
+class ContentReader {
+ public:
+  virtual ~ContentReader() = default;
+  // Puts the next bytes into slice (any size, replacing what it held);
+  // false at the end of the content.
+  virtual bool Read(std::string& slice) = 0;
+};
+
+// Entries at least this large that can be opened as a stream are compressed
+// and written a slice at a time rather than held.
+constexpr std::uint64_t kStreamedEntrySize = std::uint64_t{64} << 20;
+
 // One entry to write: its name as given (it is stored upper-cased) and how to
-// get its content. read may be called from any thread and more than once.
+// get its content. read and open may be called from any thread and more than
+// once.
 struct EntrySource {
   std::string name;
   // The content's expected size, for the memory the writer lets itself hold.
@@ -50,6 +65,11 @@ struct EntrySource {
   // written: used in place of read, never copied, so that a large entry is
   // in memory once.
   const std::string* held = nullptr;
+  // The content as a stream, for an entry large enough to be streamed:
+  // it is then compressed on the writing thread as the book reaches it and
+  // never inspected. Without read or held, smaller entries are read whole
+  // from it.
+  std::function<std::unique_ptr<ContentReader>()> open = nullptr;
 };
 
 // What the writer has done so far, passed to the progress callback.
@@ -68,6 +88,8 @@ struct WriteOptions {
   // written, content and compressed data counted alike; an entry larger
   // than this is still taken, alone.
   std::uint64_t memoryBudget = 160ull << 20;
+  // Entries with open whose size hint is at least this are streamed.
+  std::uint64_t streamFrom = kStreamedEntrySize;
   // Called on the writing thread after every entry written.
   std::function<void(const WriteProgress&)> progress;
   // Called on a worker thread with each entry's index and content once it is
@@ -79,12 +101,14 @@ struct WriteOptions {
 // Writes a book to sink: the program bytes, then the entries in the order
 // given. Entries are read and compressed in parallel and written one after
 // another as they are ready, so the memory held is about the budget plus a
-// table of names, whatever the size of the book. Names are checked as Add
+// table of names, whatever the size of the book; a streamed entry is
+// compressed straight into the sink in its turn, so it is never held at all. Names are checked as Add
 // checks them. Every entry is looked up the way the reader will look it up;
 // an entry that would be read wrongly is compressed another way (and the
 // book is cut back and written again from it when an earlier entry's data
 // are at fault), and EArchiveWriteError is raised when nothing mends it.
-// The bytes are the same whatever the thread count.
+// The bytes are the same whatever the thread count and whichever entries
+// are streamed.
 void WriteBook(std::string_view program, const std::vector<EntrySource>& entries, BookSink& sink,
                const WriteOptions& options = {});
 

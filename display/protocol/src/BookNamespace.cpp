@@ -45,6 +45,21 @@ void SetServingSwitch(bool on) { State().servingSwitch = on; }
 
 bool ServingSwitch() { return State().servingSwitch; }
 
+namespace {
+
+ServedObserver& Observer() {
+  static ServedObserver observer;
+  return observer;
+}
+
+}  // namespace
+
+void SetServedObserver(ServedObserver observer) { Observer() = std::move(observer); }
+
+void NotifyServed(const std::string& url, std::size_t bytes) {
+  if (Observer()) Observer()(url, bytes);
+}
+
 IClassFactory* HandlerFactory() { return State().handlerFactory.Get(); }
 
 IInternetSession* InternetSession() { return State().internetSession.Get(); }

@@ -119,6 +119,7 @@ HRESULT QB_STDCALL TeProtocol::Start(const char16_t* url, platform::urlmon::IInt
     DropRequest();
     return E_FAIL;
   }
+  NotifyServed(m_requestedUtf8, m_bodySize);
   // The sink may read the whole body from inside this call.
   sink->ReportData(kReportDataFlags, m_bodySize, m_bodySize);
   sink->ReportResult(S_OK, 0, nullptr);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "BookFixture.h"
@@ -310,6 +311,27 @@ TEST_F(TeProtocolTest, ADamagedEntryFailsTheRequestAndKeepsNothing) {
   EXPECT_EQ(sink->RefCount(), 1u);
   EXPECT_TRUE(sink->dataReports.empty());
   EXPECT_TRUE(sink->resultReports.empty());
+}
+
+// The observer (the Windows reader's handler log) hears of the requests
+// the handler answered, with the bytes it gave, and of no other.
+TEST_F(TeProtocolTest, TheServedObserverHearsOfAnsweredRequestsOnly) {
+  std::vector<std::pair<std::string, std::size_t>> served;
+  eProtocol::SetServedObserver([&](const std::string& url, std::size_t bytes) { served.emplace_back(url, bytes); });
+  for (const char16_t* url : {u"http://quillbook/index.html", u"http://example.com/", u"http://quillbook/my%20page.htm"}) {
+    ComPtr<IInternetProtocol> handler = NewHandler();
+    ComPtr<TRecordingSink> sink(new TRecordingSink);
+    handler->Start(url, sink.Get(), nullptr, 0, 0);
+    handler->Terminate(0);
+  }
+  SimExe::SetSelfImage(protocoltest::ProgramBytes() + archive::RawEntry("BAD.HTM", "this is not zlib data"));
+  ComPtr<IInternetProtocol> damaged = NewHandler();
+  ComPtr<TRecordingSink> sink(new TRecordingSink);
+  EXPECT_EQ(damaged->Start(u"http://quillbook/bad.htm", sink.Get(), nullptr, 0, 0), E_FAIL);
+  eProtocol::SetServedObserver(nullptr);
+  EXPECT_EQ(served, (std::vector<std::pair<std::string, std::size_t>>{
+                        {"http://quillbook/index.html", IndexPage().size()},
+                        {"http://quillbook/my%20page.htm", std::string(kSpacedPage).size()}}));
 }
 
 TEST_F(TeProtocolTest, AMissingUrlOrSinkIsRefused) {

@@ -19,8 +19,11 @@
 #include "archive/CloseRequest.h"
 #include "archive/SimExe.h"
 #include "platform/browser/headless/HeadlessViewFactory.h"
+#include "platform/browser/wincontrol/ControlViewFactory.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/CloseSignals.h"
+#include "platform/ui/Edit.h"
 #include "platform/ui/Panel.h"
 #include "platform/urlmon/InternetSession.h"
 #include "platform/ui/Timer.h"
@@ -35,6 +38,9 @@
 
 // After the model's headers, as Win32Peer.h brings windows.h.
 #include <commctrl.h>
+#include <ole2.h>
+
+#include "TestDocument.h"
 
 namespace {
 
@@ -79,6 +85,26 @@ TRect ChildRect(HWND window) {
 }
 
 TRect ScreenRectOf(HWND window) { return WindowRect(window); }
+
+// The first window inside parent, at any depth, that matches; null if none.
+HWND FindChildWindow(HWND parent, const std::function<bool(HWND window, const std::wstring& className)>& matches) {
+  struct Search {
+    const std::function<bool(HWND, const std::wstring&)>* matches;
+    HWND found;
+  } search{&matches, nullptr};
+  EnumChildWindows(
+      parent,
+      [](HWND child, LPARAM data) -> BOOL {
+        auto* search = reinterpret_cast<Search*>(data);
+        wchar_t name[64] = {};
+        GetClassNameW(child, name, 64);
+        if (!(*search->matches)(child, name)) return TRUE;
+        search->found = child;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
 
 // Types a key through the system's input, as a user would.
 void TypeKey(WORD key) {
@@ -133,6 +159,44 @@ class FramedWindow : public TForm {
 };
 
 // --- The loop.
+
+// A message filter sees each message before it is dispatched, and one it
+// takes never reaches its window; a filter may remove itself while it runs.
+TEST_F(Win32Window, MessageFiltersSeeMessagesBeforeTheirWindows) {
+  auto* form = app->CreateForm<FramedWindow>(TBorderStyle::bsSingle, 300, 200);
+  auto* edit = form->Add<TEdit>();
+  edit->SetBounds(10, 60, 200, 24);
+  form->Show();
+  HWND window = NativeHandle(*edit);
+  const auto typed = [&] {
+    wchar_t text[16] = {};
+    GetWindowTextW(window, text, 16);
+    return platform::ui::win32::Utf8(text);
+  };
+  std::vector<std::string> seen;
+  const auto taking = Backend().AddMessageFilter([&](MSG& message) {
+    if (message.hwnd != window || message.message != WM_CHAR) return false;
+    seen.push_back("taking " + std::string(1, static_cast<char>(message.wParam)));
+    return message.wParam == 'a';
+  });
+  platform::ui::win32::MessageFilterId once = 0;
+  once = Backend().AddMessageFilter([&](MSG& message) {
+    if (message.hwnd != window || message.message != WM_CHAR) return false;
+    seen.push_back("once " + std::string(1, static_cast<char>(message.wParam)));
+    Backend().RemoveMessageFilter(once);
+    return false;
+  });
+  PostMessageW(window, WM_CHAR, 'a', 0);
+  PostMessageW(window, WM_CHAR, 'b', 0);
+  Settle(0.2);
+  EXPECT_EQ(typed(), "b");
+  EXPECT_EQ(seen, (std::vector<std::string>{"taking a", "taking b", "once b"}));
+  Backend().RemoveMessageFilter(taking);
+  PostMessageW(window, WM_CHAR, 'a', 0);
+  Settle(0.2);
+  EXPECT_EQ(typed(), "ba");
+  EXPECT_EQ(seen.size(), 3u);
+}
 
 TEST_F(Win32Window, WorkPostedFromAnotherThreadRunsOnTheLoopsThread) {
   const std::thread::id loopThread = std::this_thread::get_id();
@@ -253,6 +317,45 @@ TEST_P(AboutDialogKey, ClosesTheDialog) {
 INSTANTIATE_TEST_SUITE_P(Win32Window, AboutDialogKey, testing::Values(WORD{VK_ESCAPE}, WORD{VK_RETURN}),
                          [](const auto& info) { return info.param == VK_ESCAPE ? "Escape" : "Return"; });
 
+// Enter typed on a focused push button clicks that button; the form's
+// default button takes Enter only from controls that are not buttons.
+struct EnterCase {
+  const char* name;
+  bool focusDefault;
+};
+
+class EnterOnButton : public Win32Window, public testing::WithParamInterface<EnterCase> {};
+
+TEST_P(EnterOnButton, ClicksTheFocusedButton) {
+  auto* form = app->CreateForm<FramedWindow>(TBorderStyle::bsSingle, 400, 300);
+  auto* defaultButton = form->Add<TButton>();
+  defaultButton->SetCaption("OK");
+  defaultButton->SetBounds(20, 100, 90, 26);
+  defaultButton->SetDefault(true);
+  auto* other = form->Add<TButton>();
+  other->SetCaption("Other");
+  other->SetBounds(130, 100, 90, 26);
+  int defaultClicks = 0;
+  int otherClicks = 0;
+  defaultButton->OnClick = [&](TObject*) { ++defaultClicks; };
+  other->OnClick = [&](TObject*) { ++otherClicks; };
+  form->Show();
+  Settle();
+  HWND focused = NativeHandle(GetParam().focusDefault ? *defaultButton : *other);
+  SetForegroundWindow(NativeHandle(*form));
+  SetFocus(focused);
+  ASSERT_TRUE(SpinUntil([&] { return GetFocus() == focused; }, 3));
+  TypeKey(VK_RETURN);
+  EXPECT_TRUE(SpinUntil([&] { return defaultClicks + otherClicks > 0; }, 3)) << "Enter clicked nothing";
+  Settle(0.2);
+  EXPECT_EQ(defaultClicks, GetParam().focusDefault ? 1 : 0);
+  EXPECT_EQ(otherClicks, GetParam().focusDefault ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Win32Window, EnterOnButton,
+                         testing::Values(EnterCase{"OtherButton", false}, EnterCase{"DefaultButton", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // --- Message boxes.
 
 struct BoxCase {
@@ -274,20 +377,9 @@ HWND FindBox(const wchar_t* caption) {
 
 // Whether the box shows an icon: a static control holding one.
 bool ShowsIcon(HWND box) {
-  bool found = false;
-  EnumChildWindows(
-      box,
-      [](HWND child, LPARAM data) -> BOOL {
-        wchar_t name[16] = {};
-        GetClassNameW(child, name, 16);
-        if (_wcsicmp(name, L"Static") == 0 && SendMessageW(child, STM_GETICON, 0, 0) != 0) {
-          *reinterpret_cast<bool*>(data) = true;
-          return FALSE;
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&found));
-  return found;
+  return FindChildWindow(box, [](HWND child, const std::wstring& className) {
+           return _wcsicmp(className.c_str(), L"Static") == 0 && SendMessageW(child, STM_GETICON, 0, 0) != 0;
+         }) != nullptr;
 }
 
 TEST_P(BoxAnswer, IsTheKeysButton) {
@@ -409,7 +501,8 @@ class ReaderWindow : public Win32Window {
   std::string WriteBook() {
     archive::ArchiveWriter writer(std::string("reader program #1!#") + std::string(1, '\0') + "code");
     writer.Add("XSE1.MOXE",
-               "[cSettings]\r\nDATA=11010101100000000001\r\nhome=index.htm\r\n"
+               std::string("[cSettings]\r\nDATA=11010101100000000") + (m_folderMode ? "1" : "0") +
+                   "01\r\nhome=index.htm\r\n"
                "[cEve]\r\nwidth=640\r\nheight=480\r\nresize=1\r\n"
                "[cInfo]\r\ntitle=Window Book\r\n"
                "[cTool]\r\nbgColor=16777215\r\ntxColor=0\r\nBL1=Back\r\nBL2=Next\r\nBL4=Home\r\n"
@@ -427,11 +520,14 @@ class ReaderWindow : public Win32Window {
 
   // Runs the reader on the book; atLoop runs once the window loop runs,
   // then the window is closed as by its close box unless atLoop closed it.
-  int Run(const std::function<void(Unit1::TForm1&)>& atLoop) {
+  // browserControl: the page area is the system's browser control, as in
+  // quillbook.exe; otherwise the headless browser.
+  int Run(const std::function<void(Unit1::TForm1&)>& atLoop, bool browserControl = false) {
     app::TProgramParts parts;
     parts.programFile = WriteBook();
     parts.makeBackend = [this] { return std::make_unique<NoBoxBackend>(m_boxes); };
-    parts.makeWebViews = [](const app::TWebViewServices& services) {
+    parts.makeWebViews = [browserControl](const app::TWebViewServices& services) {
+      if (browserControl) return platform::browser::wincontrol::MakeControlViewFactory(services.backend);
       return platform::browser::headless::MakeHeadlessViewFactory(&services.router);
     };
     parts.beforeLoop = [atLoop] {
@@ -466,6 +562,8 @@ class ReaderWindow : public Win32Window {
     }
   }
 
+  // The book's pages are written to the temporary folder and opened there.
+  bool m_folderMode = false;
   registrytest::PrivateRegistry m_registry;
   std::vector<std::string> m_boxes;
   testsupport::TempDir m_dir;
@@ -599,6 +697,72 @@ TEST_F(ReaderWindow, ListHoldsManyLinesAndScrollsSideways) {
   });
   EXPECT_EQ(exitCode, 0);
 }
+
+// The page area holds the system's browser control, as quillbook.exe has
+// it: the control's window lies inside the page area over its whole client
+// area and follows it when the main window is resized, and the control's
+// own bind of the first page reaches the book's handler in protocol mode
+// and the page in the temporary folder in folder mode (this Wine has no
+// HTML engine: a document class of the test's stands in for text/html and
+// records the address it was given). The close with the control live ends
+// the program cleanly (Run checks the namespace and the folder).
+class ReaderControl : public ReaderWindow, public testing::WithParamInterface<bool> {};
+
+TEST_P(ReaderControl, PageAreaHoldsTheBrowserControl) {
+  m_folderMode = GetParam();
+  ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));
+  {
+    wincontroltest::DocumentRecord record;
+    wincontroltest::TestDocumentClass documents(record, L"text/html");
+    ASSERT_TRUE(documents.Registered());
+    const int exitCode = Run(
+        [&](Unit1::TForm1& main) {
+          HWND area = NativeHandle(*main.WebBrowserArea);
+          ASSERT_NE(area, nullptr);
+          // The control's own window (the class the system's control makes
+          // for itself) inside the page area.
+          HWND control = FindChildWindow(
+              area, [](HWND, const std::wstring& className) { return className == L"Shell Embedding"; });
+          ASSERT_NE(control, nullptr) << "no browser control in the page area";
+          const auto areaClient = [&] {
+            RECT r;
+            GetClientRect(area, &r);
+            MapWindowPoints(area, nullptr, reinterpret_cast<POINT*>(&r), 2);
+            return TRect{r.left, r.top, r.right, r.bottom};
+          };
+          EXPECT_TRUE(IsWindowVisible(control));
+          EXPECT_GT(areaClient().Width(), 100);
+          EXPECT_EQ(WindowRect(control), areaClient());
+          EXPECT_TRUE(SpinUntil([&] { return record.loaded > 0; }, 10)) << "the first page made no document";
+          if (m_folderMode) {
+            // The page's file in the reader's pages folder, made under TMP.
+            const std::string url = platform::ui::win32::Utf8(record.loadedUrl);
+            const std::string folder = "file://" + (m_dir.Path() / "tmp").string() + "\\";
+            EXPECT_EQ(_strnicmp(url.c_str(), folder.c_str(), folder.size()), 0) << url;
+            const std::string page = "\\index.htm";
+            EXPECT_TRUE(url.size() > folder.size() + page.size() &&
+                        url.compare(url.size() - page.size(), page.size(), page) == 0)
+                << url;
+          } else {
+            EXPECT_EQ(record.loadedUrl, L"http://quillbook/index.htm");
+          }
+          // A resize through the system resizes the control with the area.
+          HWND window = NativeHandle(main);
+          const TRect before = WindowRect(control);
+          SetWindowPos(window, nullptr, 0, 0, 760, 560, SWP_NOMOVE | SWP_NOZORDER);
+          EXPECT_TRUE(SpinUntil([&] { return WindowRect(control) != before; }, 3)) << "the control kept its size";
+          EXPECT_EQ(WindowRect(control), areaClient());
+          EXPECT_EQ(WindowRect(control).Width(), before.Width() + 120);
+          SavePicture(CaptureScreen(WindowRect(window)), "win32-reader-control.png");
+        },
+        true);
+    EXPECT_EQ(exitCode, 0);
+  }
+  OleUninitialize();
+}
+
+INSTANTIATE_TEST_SUITE_P(ReaderWindow, ReaderControl, testing::Bool(),
+                         [](const auto& info) { return info.param ? "FolderMode" : "ProtocolMode"; });
 
 struct CloseCase {
   const char* name;

@@ -27,9 +27,20 @@ std::pair<std::string, std::string> RunConfined(const std::function<int(int)>& w
   return {answer, child.Finish()};
 }
 
+// A decoder refused memory by the limit gets std::bad_alloc, and the child
+// ends with code 2. A sanitizer's allocator never throws: refused memory, it
+// reports and ends the process with the sanitizer's exit code.
+#if defined(__SANITIZE_THREAD__)
+constexpr const char* kOutOfMemoryEnding = "the decoding ended with code 66";
+#elif defined(__SANITIZE_ADDRESS__)
+constexpr const char* kOutOfMemoryEnding = "the decoding ended with code 1";
+#else
+constexpr const char* kOutOfMemoryEnding = "the decoding ended with code 2";
+#endif
+
 TEST(ConfinedChildTest, AnswersComeBackAndFailuresBecomeReasons) {
   ConfinedLimits limits;
-  limits.extraMemoryBytes = std::uint64_t{256} << 20;
+  limits.extraMemoryBytes = std::uint64_t{128} << 20;
   limits.cpuSeconds = 2;
   limits.silentSeconds = 1;
   struct Case {
@@ -44,6 +55,10 @@ TEST(ConfinedChildTest, AnswersComeBackAndFailuresBecomeReasons) {
       {"an exit code", [](int) { return 7; }, "", "the decoding ended with code 7"},
       {"a crash", [](int fd) {
          if (write(fd, "a", 1) != 1) return 1;
+         // A sanitizer's runtime catches the signal to report it and ends
+         // the process with an exit code of its own; a crash of the
+         // release program is the signal's default.
+         signal(SIGSEGV, SIG_DFL);
          raise(SIGSEGV);
          return 0;
        },
@@ -65,7 +80,9 @@ TEST(ConfinedChildTest, AnswersComeBackAndFailuresBecomeReasons) {
          for (;;) held.emplace_back(std::size_t{64} << 20, 'x');
          return 0;
        },
-       "", "the decoding ended with code 2"},
+       // Time to fill it: under ThreadSanitizer every page touched has
+       // shadow pages to fault in, a third of a second for each 64 MiB.
+       "", kOutOfMemoryEnding, 30},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

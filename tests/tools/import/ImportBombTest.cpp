@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -259,7 +260,7 @@ TEST(ImportBombTest, BombsAreRefusedNamingTheFileWithoutBeingUnpacked) {
     EXPECT_THAT(result.err, HasSubstr(c.message));
   }
   // Each stands for a gigabyte or more; none was unpacked.
-  EXPECT_LT(LargestChildMemory(), std::uint64_t{256} << 20);
+  EXPECT_LT(LargestChildMemory(), testsupport::MemoryLimit(std::size_t{256} << 20));
 }
 
 // Four pictures of 200 MiB each: the builder holds one of them at a time,
@@ -304,6 +305,60 @@ TEST(ImportBombTest, LargeEntriesAreInMemoryOneAtATime) {
   EXPECT_EQ(Pack({"cat", book, "p3.png"}).out.size(), kEntry);
   // Nothing of the unpacking is left beside the book.
   EXPECT_EQ(packtest::FolderListing(dir.Path()), (std::vector<std::string>{"book", "pictures.epub"}));
+}
+
+// Large entries that do not compress, from a folder and from an EPUB: the
+// builder streams them into the book, so it never holds one together with
+// its compressed copy (which is as large again).
+TEST(ImportBombTest, IncompressibleLargeEntriesAreStreamed) {
+  testsupport::TempDir dir;
+  constexpr std::uint64_t kPiece = std::uint64_t{1} << 20;
+  constexpr std::uint64_t kPieces = 200;
+  constexpr std::uint64_t kEntry = kPiece * kPieces;
+  const auto noise = [](std::uint64_t n) {
+    if (n >= kPieces) return std::string();
+    std::mt19937 random(static_cast<std::uint32_t>(n));
+    std::string piece(kPiece, '\0');
+    for (char& c : piece) c = static_cast<char>(random());
+    return piece;
+  };
+  {
+    WriteFile(dir.Path() / "pages" / "index.htm", "<html><body><a href=\"noise.bin\">noise</a></body></html>");
+    std::ofstream file(dir.Path() / "pages" / "noise.bin", std::ios::binary);
+    for (std::uint64_t n = 0; n < kPieces; ++n) file << noise(n);
+  }
+  const std::string epub = dir / "noise.epub";
+  {
+    StreamingZip zip(epub);
+    zip.AddText("mimetype", "application/epub+zip");
+    zip.AddText("META-INF/container.xml", kContainer);
+    zip.AddText("content.opf", Package("", "Noise"));
+    zip.AddText("page.htm", "<html><body><a href=\"noise.bin\">noise</a></body></html>");
+    zip.Add("noise.bin", noise);
+    zip.Finish();
+  }
+  const struct {
+    const char* label;
+    std::string source;
+  } cases[] = {{"folder", dir / "pages"}, {"EPUB", epub}};
+  // Every build runs before any other child, whose memory would count in
+  // the largest child's peak.
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const ProcessResult result = Pack({"build", c.source, "-o", dir / (std::string("book-") + c.label), "--reader", ReaderPath()});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+  }
+  const std::uint64_t peak = LargestChildMemory();
+  std::cout << "peak memory of the builds: " << (peak >> 20) << " MiB for an entry of " << (kEntry >> 20)
+            << " MiB that does not compress\n";
+  EXPECT_LE(peak, testsupport::MemoryLimit(kEntry * 12 / 10 + (std::size_t{64} << 20)));
+
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string content = Pack({"cat", dir / (std::string("book-") + c.label), "noise.bin"}).out;
+    ASSERT_EQ(content.size(), kEntry);
+    for (std::uint64_t n = 0; n < kPieces; ++n) ASSERT_TRUE(content.compare(n * kPiece, kPiece, noise(n)) == 0) << n;
+  }
 }
 
 }  // namespace

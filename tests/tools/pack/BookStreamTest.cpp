@@ -4,6 +4,7 @@
 // on, and progress reported entry by entry.
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <stdexcept>
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../../archive/SliceReader.h"
 #include "archive/ArchiveWriter.h"
 #include "archive/SimExe.h"
 
@@ -19,6 +21,7 @@ namespace {
 
 using archive::EntrySource;
 using archive::WriteOptions;
+using archivetest::SliceReader;
 
 const std::string kProgram = std::string("program #1!#", 12) + std::string(1, '\0') + "rest";
 
@@ -87,6 +90,59 @@ TEST(BookStreamTest, SameBytesWhateverTheThreadsAndTheBudget) {
     options.memoryBudget = run.budget;
     archive::WriteBook(kProgram, Sources(pages), sink, options);
     EXPECT_FALSE(sink.cuts.empty());
+    EXPECT_TRUE(sink.Take() == expected);
+  }
+}
+
+// Large entries whose marker texts fall on the writer's slice edges: a
+// compressible one, and one stored raw whose opening text makes the writer
+// cut the book back after more than a slice of it was written.
+std::vector<Page> PagesWithLargeEntries() {
+  std::vector<Page> pages = Pages();
+  constexpr std::size_t kMiB = std::size_t{1} << 20;
+  std::string text(2 * kMiB + 5, 'x');
+  for (std::size_t at = 0; at < text.size(); at += 997) text[at] = static_cast<char>('a' + at % 23);
+  for (const std::size_t at : {kMiB - 4, kMiB - 2, 2 * kMiB - 1}) text.replace(at, 4, "#1!#");
+  pages.push_back({"V-TEXT.TXT", text});
+  std::string noise = Noise(2 * kMiB + 3, 7);
+  noise.replace(kMiB + 1000, 4, "#1!#");
+  noise.replace(kMiB - 1, 4, "!2!#");
+  pages.push_back({"W-NOISE.BIN", noise});
+  return pages;
+}
+
+// Entries given as streams are compressed slice by slice into the book in
+// their turn; the bytes are those of the whole-content writer however the
+// content is sliced and whichever entries are streamed.
+TEST(BookStreamTest, StreamedEntriesGiveTheSameBytes) {
+  const std::vector<Page> pages = PagesWithLargeEntries();
+  const std::string expected = InMemory(pages);
+  const struct {
+    std::uint64_t streamFrom;
+    std::size_t slice;
+    unsigned threads;
+  } runs[] = {{0, 7, 1}, {1000, 1 << 20, 4}, {1 << 20, (1 << 20) + 3, 8}, {1 << 20, 65536, 2}};
+  for (const auto& run : runs) {
+    SCOPED_TRACE("from " + std::to_string(run.streamFrom) + ", slices of " + std::to_string(run.slice));
+    std::vector<EntrySource> sources;
+    std::atomic<int> reads{0};
+    for (const Page& page : pages) {
+      EntrySource source;
+      source.name = page.name;
+      source.sizeHint = page.content.size();
+      source.open = [&page, &reads, slice = run.slice]() -> std::unique_ptr<archive::ContentReader> {
+        ++reads;
+        return std::make_unique<SliceReader>(page.content, slice);
+      };
+      sources.push_back(std::move(source));
+    }
+    RecordingSink sink;
+    WriteOptions options;
+    options.threads = run.threads;
+    options.streamFrom = run.streamFrom;
+    archive::WriteBook(kProgram, sources, sink, options);
+    EXPECT_FALSE(sink.cuts.empty());
+    EXPECT_GT(reads.load(), static_cast<int>(pages.size()));
     EXPECT_TRUE(sink.Take() == expected);
   }
 }

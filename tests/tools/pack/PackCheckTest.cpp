@@ -61,7 +61,7 @@ std::string BitmapDeclaring(std::uint32_t width, std::uint32_t height) {
   put(height, 4);
   put(1, 2);
   put(24, 2);
-  put(0, 24);
+  bytes.append(24, '\0');
   return bytes;
 }
 

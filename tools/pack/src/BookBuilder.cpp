@@ -215,13 +215,19 @@ std::vector<archive::EntrySource> Sources(const std::vector<PlannedEntry>& plann
   std::vector<archive::EntrySource> sources;
   sources.reserve(planned.size());
   for (const PlannedEntry& entry : planned) {
-    archive::EntrySource source{entry.name, entry.size, {}};
+    archive::EntrySource source;
+    source.name = entry.name;
+    source.sizeHint = entry.size;
     if (entry.content) {
       source.held = &*entry.content;
     } else if (entry.transform) {
       source.read = [&entry] { return entry.transform(ReadFileBytes(entry.path)); };
     } else {
       source.read = [&entry] { return ReadFileBytes(entry.path); };
+      // Pages and style sheets are inspected for their references, so only
+      // other files may be streamed past the inspection.
+      if (!IsHtmlName(entry.storedName) && !IsStyleSheetName(entry.storedName))
+        source.open = [&entry] { return OpenFileSlices(entry.path); };
     }
     sources.push_back(std::move(source));
   }

@@ -33,8 +33,38 @@ std::string ReadFileBytes(const std::string& path) {
 namespace {
 
 constexpr std::size_t kWriteBuffer = 1 << 20;
+constexpr std::size_t kReadSlice = 1 << 20;
+
+class FileSlices : public archive::ContentReader {
+ public:
+  explicit FileSlices(std::string path) : m_path(std::move(path)) {
+    try {
+      m_file = systemfile::File::OpenToRead(m_path);
+    } catch (const Failure& failure) {
+      throw PackError("cannot read " + m_path + ": " + failure.reason);
+    }
+  }
+
+  bool Read(std::string& slice) override {
+    slice.resize(kReadSlice);
+    try {
+      slice.resize(m_file.Read(slice.data(), slice.size()));
+    } catch (const Failure& failure) {
+      throw PackError("cannot read " + m_path + ": " + failure.reason);
+    }
+    return !slice.empty();
+  }
+
+ private:
+  std::string m_path;
+  systemfile::File m_file;
+};
 
 }  // namespace
+
+std::unique_ptr<archive::ContentReader> OpenFileSlices(const std::string& path) {
+  return std::make_unique<FileSlices>(path);
+}
 
 struct ReplacementFile::Open {
   systemfile::File file;

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
+#include <string>
+
 #include "platform/com/ClassFactory.h"
 #include "platform/urlmon/InternetSession.h"
 
@@ -20,6 +24,13 @@ void UnregisterBookNamespace();
 // every page under the prefix is answered empty.
 void SetServingSwitch(bool on);
 bool ServingSwitch();
+
+// Told of each request the handler has answered under the prefix: the
+// address as asked for (UTF-8) and the bytes of the body. None by default;
+// a diagnostic log of the program's sets one (null: none again).
+using ServedObserver = std::function<void(const std::string& url, std::size_t bytes)>;
+void SetServedObserver(ServedObserver observer);
+void NotifyServed(const std::string& url, std::size_t bytes);
 
 // The references held by RegisterBookNamespace; null before it ran.
 platform::com::IClassFactory* HandlerFactory();

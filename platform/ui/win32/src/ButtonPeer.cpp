@@ -15,6 +15,7 @@ class ButtonPeer : public Win32WindowPeer {
     if (code == BN_CLICKED) Control().Click();
   }
   HBRUSH ControlColor(HDC) override { return nullptr; }
+  bool ClickedByEnter() const override { return true; }
 
  protected:
   HWND Create(HWND parent) override {

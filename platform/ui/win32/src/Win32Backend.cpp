@@ -96,8 +96,9 @@ Win32Backend::~Win32Backend() {
 namespace {
 
 // Tab moves the focus to the form's next control that takes it (Shift+Tab
-// to the one before); Enter and Esc that no control types go to the form's
-// default and cancel buttons. Answers whether the key was taken.
+// to the one before); Enter clicks a focused push button; Enter and Esc
+// that no control takes go to the form's default and cancel buttons.
+// Answers whether the key was taken.
 bool TakeDialogKey(const MSG& message) {
   if (message.message != WM_KEYDOWN) return false;
   Win32WindowPeer* peer = PeerOfWindow(message.hwnd);
@@ -111,6 +112,12 @@ bool TakeDialogKey(const MSG& message) {
     return true;
   }
   if ((message.wParam != VK_RETURN && message.wParam != VK_ESCAPE) || peer->TypesKeys()) return false;
+  // Enter on a focused push button is that button's click, as everywhere
+  // on Windows; the default button takes Enter from the other controls.
+  if (message.wParam == VK_RETURN && peer->ClickedByEnter()) {
+    if (peer->Control().Enabled()) peer->Control().Click();
+    return true;
+  }
   TForm* form = peer->Control().Form();
   return form && form->DialogKey(message.wParam == VK_RETURN ? 13 : 27);
 }
@@ -129,7 +136,7 @@ bool Win32Backend::ProcessOne(bool mayBlock) {
     if (HasApplication()) Application().Terminate();
     return true;
   }
-  if (TakeDialogKey(message)) return true;
+  if (Filtered(message) || TakeDialogKey(message)) return true;
   TranslateMessage(&message);
   DispatchMessageW(&message);
   return true;
@@ -145,6 +152,26 @@ bool Win32Backend::WaitForMessages(int timeoutMs) {
   bool handled = timeoutMs < 0 ? ProcessOne(true) : ProcessOneWithin(static_cast<unsigned>(timeoutMs));
   while (ProcessOne(false)) handled = true;
   return handled;
+}
+
+MessageFilterId Win32Backend::AddMessageFilter(MessageFilter filter) {
+  const MessageFilterId id = m_nextFilter++;
+  m_filters[id] = std::move(filter);
+  return id;
+}
+
+void Win32Backend::RemoveMessageFilter(MessageFilterId id) { m_filters.erase(id); }
+
+bool Win32Backend::Filtered(MSG& message) {
+  // A filter may remove itself or another while it runs: the walk goes on
+  // from the next id still there, and runs a copy of each filter.
+  for (auto next = m_filters.begin(); next != m_filters.end();) {
+    const MessageFilterId id = next->first;
+    const MessageFilter filter = next->second;
+    if (filter(message)) return true;
+    next = m_filters.upper_bound(id);
+  }
+  return false;
 }
 
 void Win32Backend::Post(std::function<void()> work) {

@@ -13,6 +13,10 @@ namespace pack {
 // the system's reason when it cannot be read.
 std::string ReadFileBytes(const std::string& path);
 
+// The content of a regular file read a slice at a time, for entries too
+// large to hold. Raises PackError as ReadFileBytes does.
+std::unique_ptr<archive::ContentReader> OpenFileSlices(const std::string& path);
+
 // A new file written in steps that replaces path only when committed, so
 // that path holds either its old content or the complete new one. The bytes
 // go to a temporary file in path's folder, which is removed when the object

@@ -11,7 +11,17 @@
 #include "platform/ui/Backend.h"
 #include "platform/ui/Form.h"
 
+// The system's message record, named without its header.
+struct tagMSG;
+
 namespace platform::ui::win32 {
+
+// Sees each message the loop takes before it is dispatched; true when it
+// took the message, which then goes no further (a window of another
+// library's that needs the keys before its children: the browser control's
+// accelerators).
+using MessageFilter = std::function<bool(tagMSG& message)>;
+using MessageFilterId = std::uint64_t;
 
 // The window framework on Win32: one real window per control, the
 // thread's message queue as the loop, SetTimer timers, MessageBoxW boxes.
@@ -44,6 +54,12 @@ class Win32Backend : public Backend {
   int TextWidth(const TFont& font, const std::string& text) override;
   const SystemPalette& Palette() override { return m_palette; }
 
+  // Filters run in the order they were added, in every loop of the
+  // thread's that this back end runs (modal forms too, not the system's
+  // own message boxes).
+  MessageFilterId AddMessageFilter(MessageFilter filter);
+  void RemoveMessageFilter(MessageFilterId id);
+
   // The application-wide cursor while it is not crDefault.
   TCursor AppCursor() const { return m_cursor; }
   // The font handle for a model font, made once and kept while the back
@@ -54,6 +70,7 @@ class Win32Backend : public Backend {
   friend struct Win32BackendAccess;
   void RunPosted();
   void Tick(std::uintptr_t id);
+  bool Filtered(tagMSG& message);
 
   void* m_messageWindow = nullptr;
   SystemPalette m_palette;
@@ -63,6 +80,8 @@ class Win32Backend : public Backend {
   std::mutex m_postedLock;
   std::deque<std::function<void()>> m_posted;
   std::map<std::string, void*> m_fonts;
+  std::map<MessageFilterId, MessageFilter> m_filters;
+  MessageFilterId m_nextFilter = 1;
 };
 
 }  // namespace platform::ui::win32

@@ -53,6 +53,9 @@ class Win32WindowPeer : public ControlPeer {
   // Whether the window types Enter and Esc itself (a one-line edit): the
   // loop then leaves them to it instead of the form's dialog keys.
   virtual bool TypesKeys() const { return false; }
+  // Whether Enter, while the window has the focus, clicks the control
+  // itself (a push button) rather than the form's default button.
+  virtual bool ClickedByEnter() const { return false; }
 
  protected:
   // Makes the window as a child of parent (a form: its owner, or null);
