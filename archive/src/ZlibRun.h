@@ -10,15 +10,16 @@
 #include <string>
 #include <string_view>
 
+#include "archive/EntryLimits.h"
 #include "archive/SimExe.h"
 
 namespace SimExe::detail {
 
 [[noreturn]] inline void RaiseZlib(int code) { throw EZDecompressionError(zError(code)); }
 
-// No entry inflates past this: far above any real page or picture, and
-// refused as zlib refuses what it has no memory for.
-constexpr std::size_t kLargestEntry = std::size_t{1} << 30;
+// No entry inflates past the reader's limit, refused as zlib refuses what
+// it has no memory for.
+constexpr std::size_t kLargestEntry = static_cast<std::size_t>(kLargestEntrySize);
 
 // Output grows in place up to this size; a larger entry is sized first and
 // inflated once into a buffer of its final size, so that it never needs the

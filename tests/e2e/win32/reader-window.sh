@@ -21,6 +21,17 @@ probe="$5"
 linux_pack="${6:-}"
 mkdir -p "$artifacts"
 work=$(mktemp -d "$TMPDIR/window-XXXXXX") || exit 1
+reader_pid=""
+# However the script ends, a reader still running is ended and the work
+# folder goes.
+clean_up() {
+  if [ -n "$reader_pid" ] && kill -0 "$reader_pid" 2>/dev/null; then
+    kill "$reader_pid" 2>/dev/null
+    wait "$reader_pid" 2>/dev/null
+  fi
+  rm -rf "$work"
+}
+trap clean_up EXIT
 fail() {
   echo "FAIL: $*" >&2
   exit 1
@@ -181,5 +192,4 @@ for book in $books; do
   import -window root "$artifacts/win32-e2e-${book%.exe}.png"
   close_book
 done
-rm -rf "$work"
 echo "PASS"

@@ -13,7 +13,6 @@
 #include <set>
 #include <map>
 #include <regex>
-#include <set>
 #include <string>
 #include <vector>
 

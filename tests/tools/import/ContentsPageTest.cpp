@@ -38,8 +38,9 @@ TEST(ContentsFile, ReadsEachFormInItsOwnOrder) {
   const ContentsCase cases[] = {
       {"a sitemap with lists inside the items", "help/toc.hhc",
        "<HTML><BODY><UL>" + SitemapItem("Start", "start.htm") + "<UL>" + SitemapItem("Who", "topics\\about.htm#who") +
-           "</UL>" + SitemapItem("Last", "help.chm::/last.htm") + "</UL></BODY></HTML>",
-       "Start>help/start.htm\n  Who>help/topics/about.htm#who\nLast>last.htm\n"},
+           "</UL>" + SitemapItem("Last", "help.chm::/last.htm") + SitemapItem("Other", "other.chm::/x.htm") +
+           SitemapItem("Scheme", "ms-its:HELP.CHM::/y.htm#z") + "</UL></BODY></HTML>",
+       "Start>help/start.htm\n  Who>help/topics/about.htm#who\nLast>last.htm\nOther>\nScheme>y.htm#z\n"},
       {"a sitemap with lists beside the items", "toc.hhc",
        "<UL>" + SitemapItem("B", "b.htm") + "</LI><UL>" + SitemapItem("B1", "b1.htm") + "</LI></UL>" +
            SitemapItem("A", "a%20page.htm") + "</LI><LI><OBJECT type=\"text/sitemap\"><param name=\"Name\" "
@@ -68,7 +69,7 @@ TEST(ContentsFile, ReadsEachFormInItsOwnOrder) {
   };
   for (const ContentsCase& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(Outline(pack::ReadContentsFile(c.fileName, c.text)), c.outline);
+    EXPECT_EQ(Outline(pack::ReadContentsFile(c.fileName, c.text, "help.chm")), c.outline);
   }
 }
 

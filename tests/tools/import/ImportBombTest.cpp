@@ -1,6 +1,7 @@
 // Small files that stand for gigabytes: an EPUB entry of more than the
-// reader takes, an EPUB whose package document multiplies one entity, and
-// a picture declaring more pixels than the reader takes. Each is refused,
+// reader takes, a page larger than the importer parses, an EPUB whose
+// package or navigation document multiplies one entity, and a picture
+// declaring more pixels than the reader takes. Each is refused,
 // naming the file, by a builder that never holds what they stand for.
 #include <sys/resource.h>
 #include <zlib.h>
@@ -8,6 +9,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <functional>
@@ -141,6 +143,33 @@ std::string Package(const std::string& doctype, const std::string& title) {
          "media-type=\"application/xhtml+xml\"/></manifest><spine><itemref idref=\"p\"/></spine></package>";
 }
 
+const char* kPage = "<html><body>page</body></html>";
+
+// An EPUB of one page with that package document and, when name is not
+// empty, one more file whose pieces piece(n) gives.
+void OnePageEpub(const std::string& path, const std::string& package, const std::string& name,
+                 const std::function<std::string(std::uint64_t)>& piece) {
+  StreamingZip zip(path);
+  zip.AddText("mimetype", "application/epub+zip");
+  zip.AddText("META-INF/container.xml", kContainer);
+  zip.AddText("content.opf", package);
+  zip.AddText("page.htm", kPage);
+  if (!name.empty()) zip.Add(name, piece);
+  zip.Finish();
+}
+
+// Content of size bytes in 1 MiB pieces: head, then fill.
+std::function<std::string(std::uint64_t)> Filled(const std::string& head, std::uint64_t size, char fill) {
+  return [head, size, fill](std::uint64_t n) {
+    constexpr std::uint64_t kPiece = std::uint64_t{1} << 20;
+    const std::uint64_t start = n * kPiece;
+    if (start >= size) return std::string();
+    std::string piece(static_cast<std::size_t>(std::min(kPiece, size - start)), fill);
+    if (n == 0) piece.replace(0, head.size(), head);
+    return piece;
+  };
+}
+
 // The largest memory any finished child of the test took, in bytes.
 std::uint64_t LargestChildMemory() {
   rusage usage{};
@@ -150,36 +179,33 @@ std::uint64_t LargestChildMemory() {
 
 TEST(ImportBombTest, BombsAreRefusedNamingTheFileWithoutBeingUnpacked) {
   testsupport::TempDir dir;
-  const std::string page = "<html><body>page</body></html>";
 
+  // One byte more than the reader takes for an entry.
   const std::string bigEntry = dir / "big-entry.epub";
-  {
-    // One byte more than the reader takes for an entry, in 1 MiB pieces.
-    constexpr std::uint64_t kPiece = std::uint64_t{1} << 20;
-    constexpr std::uint64_t kPieces = 1024;
-    StreamingZip zip(bigEntry);
-    zip.AddText("mimetype", "application/epub+zip");
-    zip.AddText("META-INF/container.xml", kContainer);
-    zip.AddText("content.opf", Package("", "Big"));
-    zip.AddText("page.htm", page);
-    zip.Add("huge.bin", [](std::uint64_t n) {
-      if (n < kPieces) return std::string(kPiece, '\0');
-      return n == kPieces ? std::string(1, '\0') : std::string();
-    });
-    zip.Finish();
-  }
+  OnePageEpub(bigEntry, Package("", "Big"), "huge.bin", Filled("", (std::uint64_t{1} << 30) + 1, '\0'));
 
+  // A page is read whole and parsed, so it has a smaller limit than an
+  // entry: 64 MiB and a byte.
+  const std::string bigPage = dir / "big-page.epub";
+  OnePageEpub(bigPage, Package("", "Big page"), "big.xhtml",
+              Filled("<html><body>", (std::uint64_t{64} << 20) + 1, ' '));
+
+  std::string uses;
+  for (int i = 0; i < 20000; ++i) uses += "&e;";
   const std::string entityBomb = dir / "entities.epub";
+  OnePageEpub(entityBomb, Package("<!DOCTYPE package [<!ENTITY e \"" + std::string(200000, 'x') + "\">]>", uses), "",
+              {});
+
+  // The same in the navigation document, read only for the contents page.
+  const std::string navBomb = dir / "nav-entities.epub";
   {
-    std::string title;
-    for (int i = 0; i < 20000; ++i) title += "&e;";
-    StreamingZip zip(entityBomb);
-    zip.AddText("mimetype", "application/epub+zip");
-    zip.AddText("META-INF/container.xml", kContainer);
-    zip.AddText("content.opf",
-                Package("<!DOCTYPE package [<!ENTITY e \"" + std::string(200000, 'x') + "\">]>", title));
-    zip.AddText("page.htm", page);
-    zip.Finish();
+    std::string package = Package("", "Nav");
+    package.insert(package.find("</manifest>"),
+                   "<item id=\"nav\" href=\"nav.xhtml\" properties=\"nav\" media-type=\"application/xhtml+xml\"/>");
+    const std::string nav = "<?xml version=\"1.0\"?><!DOCTYPE html [<!ENTITY e \"" + std::string(200000, 'x') +
+                            "\">]><html><body><nav><ol><li><a href=\"page.htm\">" + uses +
+                            "</a></li></ol></nav></body></html>";
+    OnePageEpub(navBomb, package, "nav.xhtml", Filled(nav, nav.size(), ' '));
   }
 
   // 16,000 by 16,000 pixels of one bit each: 32 MB of rows, a few kilobytes
@@ -205,7 +231,7 @@ TEST(ImportBombTest, BombsAreRefusedNamingTheFileWithoutBeingUnpacked) {
     WriteFile(bigPicture, std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", side + side + std::string("\x01\0\0\0\0", 5)) +
                               chunk("IDAT", packed) + chunk("IEND", ""));
   }
-  WriteFile(dir.Path() / "pages/index.htm", page);
+  WriteFile(dir.Path() / "pages/index.htm", kPage);
 
   struct Case {
     const char* what;
@@ -215,8 +241,13 @@ TEST(ImportBombTest, BombsAreRefusedNamingTheFileWithoutBeingUnpacked) {
   const std::vector<Case> cases = {
       {"an entry of 1 GiB and a byte", {bigEntry},
        bigEntry + ": huge.bin unpacks to 1073741825 bytes, more than the 1 GiB the reader takes for one entry"},
+      {"a page of 64 MiB and a byte", {bigPage},
+       bigPage + ": big.xhtml is 67108865 bytes, more than the 64 MiB the importer reads of a page, style sheet or "
+                 "XML file"},
       {"an entity used 20,000 times", {entityBomb},
        entityBomb + ": content.opf: its entities stand for more than 16 MiB of text"},
+      {"a navigation document with that entity", {navBomb},
+       navBomb + ": nav.xhtml: its entities stand for more than 16 MiB of text"},
       {"a logo of 16,000 by 16,000 pixels", {(dir.Path() / "pages").string(), "--logo", bigPicture},
        bigPicture + ": Bitmap image is not valid. It declares 16000 x 16000 pixels"},
   };

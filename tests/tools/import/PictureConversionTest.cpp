@@ -150,7 +150,7 @@ TEST(PictureConversion, RefusesWhatIsNoPictureItCanRead) {
       {"a bitmap with damaged headers",
        "BM" + std::string(12, '\x7f') + std::string("\x28\0\0\0\x02\0\0\0\x02\0\0\0", 12) + std::string(40, '\x7f'),
        "x.pic is a damaged Windows bitmap file"},
-      {"a GIF header alone", "GIF89a", "does not decode as a GIF picture"},
+      {"a GIF header alone", "GIF89a", "x.pic: Bitmap image is not valid. It is not a Windows bitmap file, and its width and height cannot be read"},
       // Sizes the reader refuses, read from the header before any decoder
       // sets aside room for the pixels.
       {"a bitmap declaring 16385 pixels a side", "BM" + std::string(12, '\0') +
@@ -162,6 +162,13 @@ TEST(PictureConversion, RefusesWhatIsNoPictureItCanRead) {
       {"a JPEG declaring 9000 by 8000 pixels",
        std::string("\xFF\xD8\xFF\xE0\x00\x04\x00\x00\xFF\xC0\x00\x11\x08\x1f\x40\x23\x28\x03", 18) + std::string(20, '\0'),
        "x.pic: Bitmap image is not valid. It declares 9000 x 8000 pixels"},
+      // The decoder skips stray bytes before a marker and so must the size check.
+      {"a JPEG declaring 9000 by 8000 pixels after a stray byte",
+       std::string("\xFF\xD8\xFF\xE0\x00\x04\x00\x00\x00\xFF\xFF\xC0\x00\x11\x08\x1f\x40\x23\x28\x03", 20) +
+           std::string(20, '\0'),
+       "x.pic: Bitmap image is not valid. It declares 9000 x 8000 pixels"},
+      {"a JPEG without a frame header", std::string("\xFF\xD8\xFF\xE0\x00\x04\x00\x00\xFF\xD9", 10),
+       "x.pic: Bitmap image is not valid. It is not a Windows bitmap file, and its width and height cannot be read from its JPEG header"},
       {"a GIF declaring 65535 by 65535 pixels", std::string("GIF89a\xff\xff\xff\xff\0\0\0", 13),
        "x.pic: Bitmap image is not valid. It declares 65535 x 65535 pixels"},
   };
@@ -173,6 +180,22 @@ TEST(PictureConversion, RefusesWhatIsNoPictureItCanRead) {
     } catch (const pack::PackError& error) {
       EXPECT_THAT(error.what(), HasSubstr(c.message));
     }
+  }
+}
+
+// The bitmap written is held to the reader's limits too: a glyph as tall as
+// the reader takes, see-through at its top and red at its bottom left,
+// gains a see-through row.
+TEST(PictureConversion, RefusesABitmapItWouldWriteTooLarge) {
+  std::vector<Pixel> column(static_cast<std::size_t>(platform::ui::kLargestBitmapSide), kRed);
+  column.front() = kClear;
+  const std::string tallest = SavedPicture(1, static_cast<int>(platform::ui::kLargestBitmapSide), column, "png");
+  EXPECT_NO_THROW(pack::PictureToBitmap(tallest, "tall.png", PictureRole::Logo));
+  try {
+    pack::PictureToBitmap(tallest, "tall.png", PictureRole::Glyph);
+    ADD_FAILURE() << "no error";
+  } catch (const pack::PackError& error) {
+    EXPECT_THAT(error.what(), HasSubstr("tall.png: Bitmap image is not valid. It holds 1 x 16385 pixels"));
   }
 }
 

@@ -164,6 +164,8 @@ TEST_F(PackCheckTest, EachFaultIsReportedWithItsEntry) {
        "XSE0.MOXE: the reader refuses this picture with \"Bitmap image is not valid.\""},
       {"glyph that is no bitmap", set("B3.MOXE", "GIF89a and more bytes after it"), {}, 1,
        "B3.MOXE: the reader refuses this picture with \"Bitmap image is not valid.\""},
+      // There is no button 0: the reader never loads its glyph.
+      {"glyph of no button", set("B0.MOXE", "GIF89a and more bytes after it"), {}, 0, "11 entries, sound", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -127,12 +127,31 @@ TEST_F(PackInitTest, AContentsFileBecomesTheFirstPage) {
 
 TEST_F(PackInitTest, AContentsFileWithoutContentsIsRefused) {
   if (!kToolReadsHtml) GTEST_SKIP() << "reading a contents file needs the HTML parser";
-  const std::string file = m_dir / "plain.htm";
-  WriteFile(file, "<html><body><p>no list here</p></body></html>");
-  const ProcessResult result = Pack({"init", Manual(), "--contents", file});
-  EXPECT_EQ(result.exitCode, 1);
-  EXPECT_THAT(result.err, HasSubstr("plain.htm: holds no contents"));
-  EXPECT_FALSE(fs::exists(m_dir / "pages.txt"));
+  std::string uses;
+  for (int i = 0; i < 200; ++i) uses += "&e;";
+  struct Case {
+    const char* what;
+    const char* file;
+    std::string text;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"a page without a list", "plain.htm", "<html><body><p>no list here</p></body></html>", ": holds no contents"},
+      // 200 uses of 100 KiB each stand for more text than the import takes.
+      {"a navigation document whose entities stand for 20 MB", "nav.xhtml",
+       "<?xml version=\"1.0\"?><!DOCTYPE html [<!ENTITY e \"" + std::string(100 << 10, 'x') +
+           "\">]><html><body><nav><ol><li><a href=\"index.html\">" + uses + "</a></li></ol></nav></body></html>",
+       ": its entities stand for more than 16 MiB of text"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string file = m_dir / c.file;
+    WriteFile(file, c.text);
+    const ProcessResult result = Pack({"init", Manual(), "--contents", file});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_THAT(result.err, HasSubstr(file + c.message));
+    EXPECT_FALSE(fs::exists(m_dir / "pages.txt"));
+  }
   EXPECT_EQ(Pack({"init", Manual(), "--contents"}).exitCode, 2);
 }
 

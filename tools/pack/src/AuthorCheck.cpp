@@ -150,8 +150,10 @@ void CheckHome(const BookFacts& facts, const settings::TBookSettings& book, cons
   // In list mode the reader opens the page list's first line and never
   // looks at home: without a page list that line is empty.
   if (listMode && !facts.pageList) {
-    findings.push_back({SimExe::kSettingsEntry, "no home entry: list mode opens the page list's first line, and the book has "
-                                     "no page list (XSE2.MOXE), so the book opens on a blank page"});
+    findings.push_back({SimExe::kSettingsEntry,
+                        std::string("no home entry: list mode opens the page list's first line, and the book has no "
+                                    "page list (") +
+                            SimExe::kPageListEntry + "), so the book opens on a blank page"});
     return;
   }
   if (listMode) {

@@ -137,8 +137,12 @@ std::string ContentsFileName(const fs::path& folder, const std::string& file) {
 // Writes the contents page into the folder; its entry name.
 std::string WriteContentsPage(const fs::path& folder, const std::string& contentsFile, const std::string& title,
                               const std::string& home) {
-  const std::vector<ContentsLine> contents =
-      ReadContentsFile(ContentsFileName(folder, contentsFile), ReadFileBytes(contentsFile));
+  std::vector<ContentsLine> contents;
+  try {
+    contents = ReadContentsFile(ContentsFileName(folder, contentsFile), ReadFileBytes(contentsFile));
+  } catch (const PackError& error) {
+    throw PackError(contentsFile + ": " + error.what());
+  }
   if (contents.empty()) {
     throw PackError(contentsFile + ": holds no contents: no navigation list, NCX or sitemap of links");
   }

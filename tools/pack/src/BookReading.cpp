@@ -52,8 +52,10 @@ std::optional<std::string> InternalEntry(const std::vector<std::string>& names, 
 
 // The splash, the logo and the toolbar glyphs.
 bool IsPictureEntry(const std::string& name) {
-  if (name == "XSE0.MOXE" || name == "LOGO.MOXE") return true;
-  return name.size() == 7 && name[0] == 'B' && name[1] >= '0' && name[1] <= '9' && name.compare(2, 5, ".MOXE") == 0;
+  if (name == SimExe::kSplashPictureEntry || name == SimExe::kLogoEntry) return true;
+  for (int button = 1; button <= 9; ++button)
+    if (name == SimExe::GlyphEntry(button)) return true;
+  return false;
 }
 
 // Each picture loaded as the reader loads it, with the reader's own limits

@@ -12,6 +12,7 @@
 #include <set>
 
 #include "ChildRecords.h"
+#include "ImportLimits.h"
 #include "ImportXml.h"
 #include "pack/ImportPaths.h"
 #include "pack/PageReferences.h"
@@ -127,9 +128,8 @@ class Walk {
     if (!stored.empty() && stored.front() == '/') stored.erase(0, 1);
     if (stored.empty() || stored.back() == '/') return true;
     if (!m_sent.insert(AsciiUpper(stored)).second) return true;
-    if (unit.length > kLargestFile) {
-      m_out.Text(kRefusalRecord, stored + " unpacks to " + std::to_string(unit.length) +
-                                     " bytes, more than the 1 GiB the reader takes for one entry");
+    if (unit.length > SimExe::kLargestEntrySize) {
+      m_out.Text(kRefusalRecord, EntryTooLarge(stored, unit.length));
       return false;
     }
     const std::string upper = AsciiUpper(stored);

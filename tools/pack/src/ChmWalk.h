@@ -22,8 +22,6 @@ enum RecordKind : char {
   kFaultRecord = 'E',         // why the file is not a valid CHM; the walk ends
 };
 
-// The reader refuses a larger entry.
-constexpr std::uint64_t kLargestFile = std::uint64_t{1} << 30;
 // The exit code of a walk that failed inside a file record.
 constexpr int kUnpackFailedCode = 3;
 // The exit code of a walk that ran out of the memory it may use.

@@ -5,9 +5,11 @@
 #include <set>
 #include <optional>
 
+#include "ChmWalk.h"
 #include "ImportXml.h"
 #include "pack/ContentsPage.h"
 #include "pack/ImportPaths.h"
+#include "pack/PackError.h"
 
 namespace pack {
 
@@ -19,58 +21,44 @@ bool IsElement(const xmlNode* node, const char* name) {
   return node && node->type == XML_ELEMENT_NODE && SameName(Name(node->name), name);
 }
 
-// Whether a blank-separated list of words holds word (in capitals), in
-// any letter case.
-bool HasWord(const std::string& words, const std::string& word) {
-  std::size_t start = 0;
-  while (start < words.size()) {
-    const std::size_t end = std::min(words.find_first_of(" \t\r\n", start), words.size());
-    if (AsciiUpper(words.substr(start, end - start)) == word) return true;
-    start = end + 1;
-  }
-  return false;
-}
-
 bool IsList(const xmlNode* node) { return IsElement(node, "ul") || IsElement(node, "ol"); }
 
-// "a/b.htm#sec" from a reference written in fileName; empty for one that
-// leads outside the book.
-std::string Target(const std::string& fileName, const std::string& reference) {
-  std::string written = CollapseSpaces(reference);
-  for (char& c : written)
-    if (c == '\\') c = '/';
-  // A help file's "help.chm::/page.htm" form names a page of the file itself.
-  const std::size_t files = written.find("::");
-  if (files != std::string::npos) {
-    std::size_t start = files + 2;
-    while (start < written.size() && written[start] == '/') ++start;
-    written = std::string(1, '/').append(written, start);
-  }
-  if (written.empty() || IsExternalReference(written)) return "";
+// Where the references of a contents file are read from: the file's entry
+// name, and the help file whose "help.chm::/page.htm" form names a page of
+// the book (empty for other sources, where such a form leads outside).
+struct Origin {
+  const std::string& fileName;
+  const std::string& helpFile;
+};
+
+// "a/b.htm#sec" from a reference written in the origin's file; empty for
+// one that leads outside the book.
+std::string Target(const Origin& origin, const std::string& reference) {
+  const std::string written = CollapseSpaces(reference);
   const std::size_t anchor = written.find('#');
-  const std::string path = written.substr(0, anchor);
   const std::string rest = anchor == std::string::npos ? "" : written.substr(anchor);
-  if (path.empty()) return rest.empty() ? "" : fileName + rest;
-  const std::optional<std::string> entry = ResolveEntryPath(fileName, PercentDecode(path.substr(0, path.find('?'))));
+  const std::string path = written.substr(0, std::min(written.find('?'), anchor));
+  if (path.empty()) return rest.empty() ? "" : origin.fileName + rest;
+  const std::optional<std::string> entry = chm::LocalEntry(origin.fileName, path, origin.helpFile);
   return entry ? *entry + rest : "";
 }
 
 // The title and target of a list item from its nodes, first onwards: its
 // sitemap object's Name and Local, or its first link or span.
-void ReadLabel(const std::string& fileName, xmlNode* first, ContentsLine& line) {
+void ReadLabel(const Origin& origin, xmlNode* first, ContentsLine& line) {
   for (xmlNode* child = first; child; child = child->next) {
     if (IsElement(child, "object")) {
       for (xmlNode* param = child->children; param; param = param->next) {
         if (!IsElement(param, "param")) continue;
         const std::string name = Attribute(param, "name");
         if (SameName(name, "name") && line.title.empty()) line.title = CollapseSpaces(Attribute(param, "value"));
-        if (SameName(name, "local") && line.target.empty()) line.target = Target(fileName, Attribute(param, "value"));
+        if (SameName(name, "local") && line.target.empty()) line.target = Target(origin, Attribute(param, "value"));
       }
       return;
     }
     if (IsElement(child, "a")) {
       line.title = CollapseSpaces(NodeText(child));
-      line.target = Target(fileName, Attribute(child, "href"));
+      line.target = Target(origin, Attribute(child, "href"));
       return;
     }
     if (IsElement(child, "span")) {
@@ -82,20 +70,20 @@ void ReadLabel(const std::string& fileName, xmlNode* first, ContentsLine& line) 
 
 // A list's items; a list written right inside a list (as help files write
 // their sitemaps) belongs to the item before it.
-std::vector<ContentsLine> ReadList(const std::string& fileName, xmlNode* list) {
+std::vector<ContentsLine> ReadList(const Origin& origin, xmlNode* list) {
   std::vector<ContentsLine> lines;
   for (xmlNode* child = list->children; child; child = child->next) {
     if (IsElement(child, "li")) {
       ContentsLine line;
-      ReadLabel(fileName, child->children, line);
+      ReadLabel(origin, child->children, line);
       for (xmlNode* inner = child->children; inner; inner = inner->next) {
         if (!IsList(inner)) continue;
-        std::vector<ContentsLine> below = ReadList(fileName, inner);
+        std::vector<ContentsLine> below = ReadList(origin, inner);
         line.below.insert(line.below.end(), below.begin(), below.end());
       }
       if (!line.title.empty() || !line.target.empty() || !line.below.empty()) lines.push_back(std::move(line));
     } else if (IsList(child)) {
-      std::vector<ContentsLine> below = ReadList(fileName, child);
+      std::vector<ContentsLine> below = ReadList(origin, child);
       if (lines.empty())
         lines.insert(lines.end(), below.begin(), below.end());
       else
@@ -103,7 +91,7 @@ std::vector<ContentsLine> ReadList(const std::string& fileName, xmlNode* list) {
     } else if (IsElement(child, "object")) {
       // An item whose <li> the parser did not keep.
       ContentsLine line;
-      ReadLabel(fileName, child, line);
+      ReadLabel(origin, child, line);
       if (!line.title.empty() || !line.target.empty()) lines.push_back(std::move(line));
     }
   }
@@ -140,16 +128,16 @@ void TopLists(xmlNode* node, std::vector<xmlNode*>& lists) {
   }
 }
 
-std::vector<ContentsLine> ReadNavPoints(const std::string& fileName, xmlNode* parent) {
+std::vector<ContentsLine> ReadNavPoints(const Origin& origin, xmlNode* parent) {
   std::vector<ContentsLine> lines;
   for (xmlNode* child = parent->children; child; child = child->next) {
     if (!IsElement(child, "navpoint")) continue;
     ContentsLine line;
     for (xmlNode* part = child->children; part; part = part->next) {
       if (IsElement(part, "navlabel") && line.title.empty()) line.title = CollapseSpaces(NodeText(part));
-      if (IsElement(part, "content") && line.target.empty()) line.target = Target(fileName, Attribute(part, "src"));
+      if (IsElement(part, "content") && line.target.empty()) line.target = Target(origin, Attribute(part, "src"));
     }
-    line.below = ReadNavPoints(fileName, child);
+    line.below = ReadNavPoints(origin, child);
     lines.push_back(std::move(line));
   }
   return lines;
@@ -167,44 +155,11 @@ bool HasExtension(const std::string& name, const char* extension) {
   return upper.size() > wanted.size() && upper.compare(upper.size() - wanted.size(), wanted.size(), wanted) == 0;
 }
 
-// The EPUB's navigation document, else its NCX, from its package document.
-const ImportedFile* EpubContentsFile(const std::vector<ImportedFile>& files) {
-  const ImportedFile* container = FindFile(files, "META-INF/container.xml");
-  if (!container) return nullptr;
-  const DocPtr containerDoc = ParseXml(container->content);
-  if (!containerDoc) return nullptr;
-  xmlNode* rootfile = FirstElement(xmlDocGetRootElement(containerDoc.get()),
-                                   [](xmlNode* element) { return IsElement(element, "rootfile"); });
-  if (!rootfile) return nullptr;
-  const std::string packageName = Attribute(rootfile, "full-path");
-  const ImportedFile* package = FindFile(files, packageName);
-  if (!package) return nullptr;
-  const DocPtr doc = ParseXml(package->content);
-  if (!doc) return nullptr;
-  std::map<std::string, std::string> byId;
-  std::string nav;
-  std::string ncx;
-  std::string spineToc;
-  ForEachElement(xmlDocGetRootElement(doc.get()), [&](xmlNode* element) {
-    if (IsElement(element, "item")) {
-      const std::optional<std::string> entry = ResolveEntryPath(packageName, PercentDecode(Attribute(element, "href")));
-      if (!entry) return;
-      byId.emplace(Attribute(element, "id"), *entry);
-      if (nav.empty() && HasWord(Attribute(element, "properties"), "NAV")) nav = *entry;
-      if (ncx.empty() && Attribute(element, "media-type") == "application/x-dtbncx+xml") ncx = *entry;
-    } else if (IsElement(element, "spine")) {
-      spineToc = Attribute(element, "toc");
-    }
-  });
-  if (!nav.empty() && FindFile(files, nav)) return FindFile(files, nav);
-  if (const auto toc = byId.find(spineToc); toc != byId.end() && FindFile(files, toc->second))
-    return FindFile(files, toc->second);
-  return ncx.empty() ? nullptr : FindFile(files, ncx);
-}
-
-// The contents file the help file names, else its first .hhc file.
-const ImportedFile* ChmContentsFile(const std::vector<ImportedFile>& files, const std::string& named) {
+// The contents file the source names; a help file that names none may
+// still hold one, its first .hhc file.
+const ImportedFile* ContentsFile(const std::vector<ImportedFile>& files, const std::string& named, bool epub) {
   if (const ImportedFile* file = named.empty() ? nullptr : FindFile(files, named)) return file;
+  if (epub) return nullptr;
   for (const ImportedFile& file : files)
     if (HasExtension(file.name, ".hhc")) return &file;
   return nullptr;
@@ -212,23 +167,24 @@ const ImportedFile* ChmContentsFile(const std::vector<ImportedFile>& files, cons
 
 }  // namespace
 
-std::vector<ContentsLine> ReadContentsFile(const std::string& fileName, const std::string& text) {
-  if (const DocPtr xml = ParseXml(text); xml && IsElement(xmlDocGetRootElement(xml.get()), "ncx")) {
-    xmlNode* navMap = FirstElement(xmlDocGetRootElement(xml.get()),
-                                   [](xmlNode* element) { return IsElement(element, "navmap"); });
-    return navMap ? ReadNavPoints(fileName, navMap) : std::vector<ContentsLine>();
-  }
+std::vector<ContentsLine> ReadContentsFile(const std::string& fileName, const std::string& text,
+                                           const std::string& helpFile) {
+  const Origin origin{fileName, helpFile};
   DocPtr doc = ParseXml(text);
   if (!doc) doc = ParseHtml(text);
   if (!doc) return {};
   xmlNode* root = xmlDocGetRootElement(doc.get());
+  if (IsElement(root, "ncx")) {
+    xmlNode* navMap = FirstElement(root, [](xmlNode* element) { return IsElement(element, "navmap"); });
+    return navMap ? ReadNavPoints(origin, navMap) : std::vector<ContentsLine>();
+  }
   xmlNode* nav = FirstElement(root, IsTocNav);
   if (!nav) nav = FirstElement(root, [](xmlNode* element) { return IsElement(element, "nav"); });
   std::vector<xmlNode*> lists;
   TopLists(nav ? nav->children : root, lists);
   std::vector<ContentsLine> lines;
   for (xmlNode* list : lists) {
-    std::vector<ContentsLine> read = ReadList(fileName, list);
+    std::vector<ContentsLine> read = ReadList(origin, list);
     lines.insert(lines.end(), read.begin(), read.end());
   }
   return lines;
@@ -243,7 +199,7 @@ std::vector<std::string> LinkedStyleSheets(const std::string& pageName, const st
     if (!IsElement(element, "link")) return;
     const std::string rel = Attribute(element, "rel");
     if (!HasWord(rel, "STYLESHEET") || HasWord(rel, "ALTERNATE")) return;
-    const std::string target = Target(pageName, Attribute(element, "href"));
+    const std::string target = Target(Origin{pageName, ""}, Attribute(element, "href"));
     if (!target.empty() && target.find('#') == std::string::npos) sheets.push_back(target);
   });
   return sheets;
@@ -259,9 +215,14 @@ void UnlinkMissing(std::vector<ContentsLine>& lines, const std::set<std::string>
 }
 
 void AddContentsPage(ImportedBook& book, bool epub, const std::function<void(const std::string&)>& note) {
-  const ImportedFile* source = epub ? EpubContentsFile(book.files) : ChmContentsFile(book.files, book.contentsFile);
+  const ImportedFile* source = ContentsFile(book.files, book.contentsFile, epub);
   if (!source) return;
-  std::vector<ContentsLine> contents = ReadContentsFile(source->name, source->content);
+  std::vector<ContentsLine> contents;
+  try {
+    contents = ReadContentsFile(source->name, source->content, book.helpFile);
+  } catch (const PackError& error) {
+    throw PackError(source->name + ": " + error.what());
+  }
   if (contents.empty()) return;
   std::set<std::string> held;
   for (const ImportedFile& file : book.files) held.insert(AsciiUpper(file.name));

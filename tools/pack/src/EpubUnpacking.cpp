@@ -11,13 +11,11 @@
 #include <optional>
 
 #include "ChildRecords.h"
+#include "ImportLimits.h"
 
 namespace pack::epub {
 
 namespace {
-
-// Content is inflated and written in pieces of this size.
-constexpr std::size_t kPiece = std::size_t{1} << 20;
 
 struct ZipDiscard {
   void operator()(zip_t* archive) const { zip_discard(archive); }
@@ -63,12 +61,8 @@ class Unpacking {
   std::optional<std::uint64_t> Unpack(zip_uint64_t index, const std::string& name, std::uint64_t number) {
     zip_stat_t stat;
     if (zip_stat_index(m_zip.get(), index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE)) return Failed(name);
-    if (stat.size > kLargestEntry) {
-      return Refuse(name + " unpacks to " + std::to_string(stat.size) +
-                    " bytes, more than the 1 GiB the reader takes for one entry");
-    }
-    if (stat.size > kMaxUnpackedBytes - m_unpacked)
-      return Refuse(name + " makes the book larger than the 2 GiB a book may unpack to");
+    if (stat.size > SimExe::kLargestEntrySize) return Refuse(EntryTooLarge(name, stat.size));
+    if (stat.size > kMostUnpackedBytes - m_unpacked) return Refuse(BookTooLarge(name));
     m_unpacked += stat.size;
     std::unique_ptr<zip_file_t, ZipFileClose> file(zip_fopen_index(m_zip.get(), index, 0));
     if (!file) return Failed(name);
@@ -92,6 +86,7 @@ class Unpacking {
       if (got == 0) break;
       written = WriteAll(out, piece.get(), static_cast<std::size_t>(got));
       done += static_cast<zip_uint64_t>(got);
+      if (done < stat.size) m_out.Text(kProgressRecord, "");
     }
     const int closed = close(out);
     if (!written || closed != 0) return Refuse("cannot write " + path + ": " + std::strerror(errno));

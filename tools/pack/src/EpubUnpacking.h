@@ -14,12 +14,14 @@ namespace pack::epub {
 enum RecordKind : char {
   kFileRecord = 'F',
   kRefusalRecord = 'R',  // a file the book may not take, or a zip that cannot be read; the unpacking ends
+  // Sent, with no text, after each piece of a file but the last, so that a
+  // large entry on a slow disk is never taken for a child gone silent; the
+  // importer skips it.
+  kProgressRecord = 'P',
 };
 
-// The reader refuses a larger entry.
-constexpr std::uint64_t kLargestEntry = std::uint64_t{1} << 30;
-// The book is refused when its files unpack to more than this.
-constexpr std::uint64_t kMaxUnpackedBytes = std::uint64_t{1} << 31;
+// Content is inflated and written in pieces of this size.
+constexpr std::size_t kPiece = std::size_t{1} << 20;
 
 // The path of the n-th file in folder.
 std::string UnpackedPath(const std::string& folder, std::uint64_t number);

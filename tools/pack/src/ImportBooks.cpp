@@ -30,8 +30,8 @@ std::vector<ImportedEntry> ImportedEntries(ImportKind kind, const BuildOptions& 
   warn(source + ": took " + std::to_string(pages) + (pages == 1 ? " page" : " pages") + " and " +
        std::to_string(others) + (others == 1 ? " other file" : " other files"));
 
-  AddContentsPage(book, kind == ImportKind::Epub, [&](const std::string& note) { warn(source + ": " + note); });
   try {
+    AddContentsPage(book, kind == ImportKind::Epub, [&](const std::string& note) { warn(source + ": " + note); });
     StoreXhtmlPagesAsHtml(book);
   } catch (const PackError& error) {
     throw PackError(source + ": " + error.what());

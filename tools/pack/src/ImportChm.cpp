@@ -8,8 +8,10 @@
 #include <optional>
 #include <set>
 
+#include "ChildRecords.h"
 #include "ChmWalk.h"
 #include "ConfinedChild.h"
+#include "ImportLimits.h"
 #include "ImportXml.h"
 #include "pack/ImportMarkup.h"
 #include "pack/ImportPaths.h"
@@ -20,8 +22,6 @@ namespace pack {
 namespace {
 
 using namespace importxml;
-
-constexpr std::uint64_t kMaxUnpackedBytes = std::uint64_t{1} << 31;
 
 // A longer name or #SYSTEM text is no answer of the walk.
 constexpr std::uint32_t kLongestText = 1u << 16;
@@ -39,24 +39,23 @@ struct WalkAnswer {
 };
 
 // Reads the walk's records as the child writes them.
-class AnswerReader {
+class AnswerReader : public RecordReader {
  public:
-  AnswerReader(ConfinedChild& child, const std::string& path) : m_child(child), m_path(path) {}
+  AnswerReader(ConfinedChild& child, const std::string& path)
+      : RecordReader(child, "its decoder gave a malformed answer"), m_path(path) {}
 
   WalkAnswer Read() {
     WalkAnswer answer;
     std::uint64_t unpacked = 0;
     char kind = 0;
-    while (m_child.Read(&kind, 1)) {
-      const std::string text = Text();
+    while (NextKind(kind)) {
+      const std::string text = Text(kLongestText);
       switch (kind) {
         case chm::kFileRecord: {
           m_current = text;
-          const std::uint64_t length = Number(8);
-          if (length > chm::kLargestFile) Invalid("its decoder gave a malformed answer");
-          if (length > kMaxUnpackedBytes - unpacked) {
-            throw PackError(m_path + ": " + text + " makes the book larger than the 2 GiB a book may unpack to");
-          }
+          const std::uint64_t length = Length();
+          if (length > SimExe::kLargestEntrySize) Malformed();
+          if (length > kMostUnpackedBytes - unpacked) throw PackError(m_path + ": " + BookTooLarge(text));
           unpacked += length;
           answer.files.push_back({text, Content(length)});
           m_current.clear();
@@ -76,7 +75,7 @@ class AnswerReader {
         case chm::kFaultRecord:
           Invalid(text);
         default:
-          Invalid("its decoder gave a malformed answer");
+          Malformed();
       }
     }
     const std::string ending = m_child.Finish();
@@ -85,52 +84,20 @@ class AnswerReader {
   }
 
  private:
-  std::uint64_t Number(int bytes) {
-    unsigned char raw[8] = {};
-    if (!m_child.Read(reinterpret_cast<char*>(raw), static_cast<std::size_t>(bytes))) Failed();
-    std::uint64_t value = 0;
-    for (int i = bytes - 1; i >= 0; --i) value = (value << 8) | raw[i];
-    return value;
-  }
-
-  // Memory is reserved for the stated length but filled only as the bytes
-  // come: a child that states much and dies early costs little.
-  std::string Content(std::uint64_t length) {
-    constexpr std::size_t kPiece = std::size_t{1} << 20;
-    std::string content;
-    content.reserve(static_cast<std::size_t>(length));
-    std::string piece;
-    while (content.size() < length) {
-      piece.resize(std::min<std::uint64_t>(kPiece, length - content.size()));
-      if (!m_child.Read(piece.data(), piece.size())) Failed();
-      content += piece;
-    }
-    return content;
-  }
-
-  std::string Text() {
-    const std::uint64_t length = Number(4);
-    if (length > kLongestText) Invalid("its decoder gave a malformed answer");
-    std::string text(static_cast<std::size_t>(length), '\0');
-    if (!m_child.Read(text.data(), text.size())) Failed();
-    return text;
-  }
-
   // The answer ended early: the child's end says why.
-  [[noreturn]] void Failed() {
-    std::string ending = m_child.Finish();
+  std::string WhyEnded() override {
+    const std::string ending = m_child.Finish();
     if (ending == "the decoding ended with code " + std::to_string(chm::kUnpackFailedCode))
-      ending = m_current + " cannot be unpacked";
+      return m_current + " cannot be unpacked";
     if (ending == "the decoding ended with code " + std::to_string(chm::kOutOfMemoryCode))
-      ending = "decoding it needs more memory than it may use";
-    Invalid(ending.empty() ? "its decoder's answer ends early" : ending);
+      return "decoding it needs more memory than it may use";
+    return ending.empty() ? "its decoder's answer ends early" : ending;
   }
 
-  [[noreturn]] void Invalid(const std::string& reason) {
-    throw PackError(m_path + ": not a valid CHM file (" + reason + ")");
+  PackError Fault(const std::string& reason) const override {
+    return PackError(m_path + ": not a valid CHM file (" + reason + ")");
   }
 
-  ConfinedChild& m_child;
   std::string m_path;
   std::string m_current;
 };
@@ -200,6 +167,7 @@ ImportedBook ReadChm(const std::string& path, const std::function<void(const std
     book.pageList.insert(first ? book.pageList.begin() : book.pageList.end(), file->second);
   };
   const std::string helpFile = std::filesystem::path(path).filename().string();
+  book.helpFile = helpFile;
   if (const ImportedFile* contents = FindContents(book.files, system.contentsFile)) {
     book.contentsFile = contents->name;
     for (const std::string& page : chm::ContentsOrder(contents->name, contents->content, helpFile))

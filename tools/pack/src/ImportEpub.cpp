@@ -1,5 +1,6 @@
 #include "pack/ImportEpub.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -7,10 +8,13 @@
 #include <set>
 #include <string>
 
+#include "ChildRecords.h"
 #include "ConfinedChild.h"
 #include "EpubUnpacking.h"
+#include "ImportLimits.h"
 #include "ImportXml.h"
 #include "ScratchFolder.h"
+#include "archive/EntryLimits.h"
 #include "pack/FileIo.h"
 #include "pack/ImportMarkup.h"
 #include "pack/ImportPaths.h"
@@ -26,6 +30,10 @@ namespace fs = std::filesystem;
 // A longer entry name is no answer of the unpacking.
 constexpr std::uint64_t kLongestName = std::uint64_t{1} << 16;
 
+// The importer reads a page, style sheet or XML file whole and parses it,
+// which takes a few times its size: a larger one is refused unread.
+constexpr std::uint64_t kLargestReadFile = std::uint64_t{64} << 20;
+
 // Whether the importer reads and may rewrite the file: pages, style sheets
 // and the XML files that describe the book. Everything else (pictures,
 // media, fonts) stays unpacked until the book's writer takes it.
@@ -37,28 +45,33 @@ bool IsReadFile(const std::string& name) {
 }
 
 // The files a confined child unpacked, as its records name them.
-class UnpackedFiles {
+class UnpackedFiles : public RecordReader {
  public:
   UnpackedFiles(ConfinedChild& child, const std::string& path, std::shared_ptr<const ScratchFolder> folder)
-      : m_child(child), m_path(path), m_folder(std::move(folder)) {}
+      : RecordReader(child, "its unpacking gave a malformed answer"), m_path(path), m_folder(std::move(folder)) {}
 
   std::vector<ImportedFile> Read() {
     std::vector<ImportedFile> files;
     std::uint64_t unpacked = 0;
     char kind = 0;
-    while (m_child.Read(&kind, 1)) {
-      const std::string text = Text();
+    while (NextKind(kind)) {
+      const std::string text = Text(kLongestName);
+      if (kind == epub::kProgressRecord) continue;
       if (kind == epub::kRefusalRecord) throw PackError(m_path + ": " + text);
-      if (kind != epub::kFileRecord) Invalid("its unpacking gave a malformed answer");
-      const std::uint64_t size = Number();
-      if (size > epub::kLargestEntry || size > epub::kMaxUnpackedBytes - unpacked)
-        Invalid("its unpacking gave a malformed answer");
+      if (kind != epub::kFileRecord) Malformed();
+      const std::uint64_t size = Length();
+      if (size > SimExe::kLargestEntrySize || size > kMostUnpackedBytes - unpacked) Malformed();
       unpacked += size;
       const std::string file = epub::UnpackedPath(m_folder->Path(), files.size());
       // The child wrote the file; its size is checked before any memory is set aside for it.
       std::error_code error;
-      if (fs::file_size(file, error) != size || error) Invalid("its unpacking gave a malformed answer");
+      if (fs::file_size(file, error) != size || error) Malformed();
       if (IsReadFile(text)) {
+        if (size > kLargestReadFile) {
+          throw PackError(m_path + ": " + text + " is " + std::to_string(size) + " bytes, more than the " +
+                          std::to_string(kLargestReadFile >> 20) +
+                          " MiB the importer reads of a page, style sheet or XML file");
+        }
         files.push_back({text, ReadFileBytes(file), std::nullopt});
         fs::remove(file, error);
       } else {
@@ -71,34 +84,15 @@ class UnpackedFiles {
   }
 
  private:
-  std::uint64_t Number() {
-    unsigned char raw[8] = {};
-    if (!m_child.Read(reinterpret_cast<char*>(raw), sizeof raw)) Failed();
-    std::uint64_t value = 0;
-    for (int i = 7; i >= 0; --i) value = (value << 8) | raw[i];
-    return value;
-  }
-
-  std::string Text() {
-    unsigned char raw[4] = {};
-    if (!m_child.Read(reinterpret_cast<char*>(raw), sizeof raw)) Failed();
-    const std::uint64_t length = raw[0] | (raw[1] << 8) | (raw[2] << 16) | (std::uint64_t{raw[3]} << 24);
-    if (length > kLongestName) Invalid("its unpacking gave a malformed answer");
-    std::string text(static_cast<std::size_t>(length), '\0');
-    if (!m_child.Read(text.data(), text.size())) Failed();
-    return text;
-  }
-
-  [[noreturn]] void Failed() {
+  std::string WhyEnded() override {
     const std::string ending = m_child.Finish();
-    Invalid(ending.empty() ? "its unpacking's answer ends early" : ending);
+    return ending.empty() ? "its unpacking's answer ends early" : ending;
   }
 
-  [[noreturn]] void Invalid(const std::string& reason) {
-    throw PackError(m_path + ": not a valid EPUB file (" + reason + ")");
+  PackError Fault(const std::string& reason) const override {
+    return PackError(m_path + ": not a valid EPUB file (" + reason + ")");
   }
 
-  ConfinedChild& m_child;
   std::string m_path;
   std::shared_ptr<const ScratchFolder> m_folder;
 };
@@ -155,6 +149,11 @@ void ReadPackage(const std::string& packageName, const std::string& text, const 
   std::map<std::string, std::string> manifest;  // item id to entry name
   std::vector<std::string> spine;               // item ids
   std::vector<std::string> creators;
+  // The contents: the navigation document, else the NCX the spine names,
+  // else the first NCX.
+  std::string nav;
+  std::string ncx;
+  std::string spineToc;
   ForEachElement(xmlDocGetRootElement(doc.get()), [&](xmlNode* element) {
     const std::string_view name = Name(element->name);
     if (SameName(name, "title") && book.title.empty()) {
@@ -167,7 +166,12 @@ void ReadPackage(const std::string& packageName, const std::string& text, const 
       const std::string href = Attribute(element, "href");
       const std::optional<std::string> entry =
           ResolveEntryPath(packageName, PercentDecode(href.substr(0, href.find_first_of("?#"))));
-      if (entry) manifest.emplace(Attribute(element, "id"), *entry);
+      if (!entry) return;
+      manifest.emplace(Attribute(element, "id"), *entry);
+      if (nav.empty() && HasWord(Attribute(element, "properties"), "NAV")) nav = *entry;
+      if (ncx.empty() && Attribute(element, "media-type") == "application/x-dtbncx+xml") ncx = *entry;
+    } else if (SameName(name, "spine")) {
+      spineToc = Attribute(element, "toc");
     } else if (SameName(name, "itemref") && Attribute(element, "linear") != "no") {
       spine.push_back(Attribute(element, "idref"));
     }
@@ -182,6 +186,8 @@ void ReadPackage(const std::string& packageName, const std::string& text, const 
       book.pageList.push_back(item->second);
   }
   if (book.pageList.empty()) throw PackError(epub + ": the spine of " + packageName + " names no page");
+  if (const auto toc = manifest.find(spineToc); nav.empty() && toc != manifest.end()) nav = toc->second;
+  book.contentsFile = nav.empty() ? ncx : nav;
 }
 
 }  // namespace
@@ -215,6 +221,7 @@ ImportedBook ReadEpub(const std::string& path, const std::string& besidePath,
   // leads nowhere.
   std::set<std::string> held;
   for (const ImportedFile& file : book.files) held.insert(AsciiUpper(file.name));
+  if (!held.count(AsciiUpper(book.contentsFile))) book.contentsFile.clear();
   std::vector<std::string> pages;
   for (const std::string& page : book.pageList) {
     if (held.count(AsciiUpper(page)))

@@ -132,4 +132,17 @@ std::string CollapseSpaces(const std::string& text) {
   return collapsed;
 }
 
+bool HasWord(const std::string& words, const std::string& word) {
+  std::size_t start = 0;
+  while (start < words.size()) {
+    const std::size_t end = std::min(words.find_first_of(" \t\r\n", start), words.size());
+    std::string found = words.substr(start, end - start);
+    for (char& c : found)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (found == word) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
 }  // namespace pack::importxml

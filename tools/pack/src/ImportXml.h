@@ -37,6 +37,9 @@ std::string Attribute(const xmlNode* node, const char* name);
 std::string NodeText(const xmlNode* node);
 // The text with every run of white space made one blank, trimmed.
 std::string CollapseSpaces(const std::string& text);
+// Whether a blank-separated list of words (an attribute's "nav toc") holds
+// word, given in capitals, in any letter case.
+bool HasWord(const std::string& words, const std::string& word);
 
 // Calls visit(element) for every element at or below node, in document order.
 template <typename Visit>

@@ -143,16 +143,31 @@ std::string EncodeBitmapFile(const RgbaPicture& picture) {
 
 namespace {
 
-// The reader's own limits, applied to the declared size before a decoder
-// sets aside room for it; the message is the one the reader would show.
-void RefuseOversizedPicture(const std::string& bytes, PictureFormat format, const std::string& origin) {
-  const std::optional<DeclaredSize> size = DeclaredPictureSize(bytes, format);
-  if (!size || platform::ui::BitmapSizeAllowed(size->width, size->height)) return;
-  throw PackError(origin + ": " + platform::ui::EInvalidGraphic().what() + ". It declares " +
-                  std::to_string(size->width) + " x " + std::to_string(size->height) +
+std::string RefusalStart(const std::string& origin) {
+  return origin + ": " + platform::ui::EInvalidGraphic().what() + ".";
+}
+
+// The reader's own limits and the message it would show.
+void RefuseSizeTheReaderRefuses(std::int64_t width, std::int64_t height, const char* how,
+                                const std::string& origin) {
+  if (platform::ui::BitmapSizeAllowed(width, height)) return;
+  throw PackError(RefusalStart(origin) + " It " + how + " " + std::to_string(width) + " x " + std::to_string(height) +
                   " pixels; the reader takes at most " + std::to_string(platform::ui::kLargestBitmapSide) +
                   " pixels a side and " + std::to_string(platform::ui::kMostBitmapPixels >> 20) +
                   " M pixels in all");
+}
+
+// Applied to the declared size before a decoder sets aside room for the
+// pixels; a picture whose header does not say is never handed to one.
+void RefuseOversizedPicture(const std::string& bytes, PictureFormat format, const std::string& origin) {
+  const std::optional<DeclaredSize> size = DeclaredPictureSize(bytes, format);
+  if (!size) {
+    throw PackError(RefusalStart(origin) + " It is " +
+                    (format == PictureFormat::Bitmap ? "a damaged Windows bitmap file"
+                                                     : "not a Windows bitmap file") +
+                    ", and its width and height cannot be read from its " + PictureFormatName(format) + " header");
+  }
+  RefuseSizeTheReaderRefuses(size->width, size->height, "declares", origin);
 }
 
 }  // namespace
@@ -160,11 +175,16 @@ void RefuseOversizedPicture(const std::string& bytes, PictureFormat format, cons
 std::string PictureToBitmap(const std::string& bytes, const std::string& origin, PictureRole role) {
   const std::optional<PictureFormat> format = DetectPictureFormat(bytes);
   if (!format) throw PackError(origin + " is not a Windows bitmap file, nor a PNG, JPEG or GIF picture");
+  if (*format == PictureFormat::Bitmap && bytes.size() < kFileHeaderSize) {
+    throw PackError(origin + " is not a Windows bitmap file (it is shorter than the 14-byte file header)");
+  }
+  if (*format != PictureFormat::Bitmap && !PictureDecodersAvailable()) {
+    throw PackError(origin + " is a " + PictureFormatName(*format) +
+                    " picture: converting it into a Windows bitmap is not available in this build; "
+                    "give a Windows bitmap file");
+  }
   RefuseOversizedPicture(bytes, *format, origin);
   if (*format == PictureFormat::Bitmap) {
-    if (bytes.size() < kFileHeaderSize) {
-      throw PackError(origin + " is not a Windows bitmap file (it is shorter than the 14-byte file header)");
-    }
     // Decoded only to find damage now rather than when the book starts; a
     // build without the decoders leaves that to the reader.
     std::string problem;
@@ -173,18 +193,18 @@ std::string PictureToBitmap(const std::string& bytes, const std::string& origin,
     }
     return bytes;
   }
-  if (!PictureDecodersAvailable()) {
-    throw PackError(origin + " is a " + PictureFormatName(*format) +
-                    " picture: converting it into a Windows bitmap is not available in this build; "
-                    "give a Windows bitmap file");
-  }
   std::string problem;
   const std::optional<RgbaPicture> picture = DecodePicture(bytes, *format, problem);
   if (!picture) {
     throw PackError(origin + " is not a Windows bitmap file, and it does not decode as a " +
                     PictureFormatName(*format) + " picture: " + problem);
   }
-  return EncodeBitmapFile(FlattenPicture(*picture, role));
+  // The decoder may find a frame of another size than the header the size
+  // was read from, and a glyph may gain a row: the bitmap written is checked
+  // again, so a build never stores a picture the reader refuses.
+  const RgbaPicture flat = FlattenPicture(*picture, role);
+  RefuseSizeTheReaderRefuses(flat.width, flat.height, "holds", origin);
+  return EncodeBitmapFile(flat);
 }
 
 std::string ReadPictureAsBitmap(const std::string& path, PictureRole role) {

@@ -46,22 +46,34 @@ std::optional<DeclaredSize> PngSize(const std::string& bytes) {
 
 // Markers are walked to the first start-of-frame: FFC0 to FFCF but for
 // FFC4 (Huffman tables), FFC8 (reserved) and FFCC (arithmetic coding).
+// Bytes other than 0xFF between markers are skipped, and so are 0xFF fill
+// bytes and a stuffed FF00, as the decoder skips them: a stray byte must
+// not hide the frame header the decoder will find.
 std::optional<DeclaredSize> JpegSize(const std::string& bytes) {
   std::size_t at = 2;
-  while (at + 4 <= bytes.size()) {
-    if (static_cast<unsigned char>(bytes[at]) != 0xFF) return std::nullopt;
-    const unsigned marker = static_cast<unsigned char>(bytes[at + 1]);
-    if (marker == 0xFF) {
-      ++at;  // fill byte
+  while (at < bytes.size()) {
+    while (at < bytes.size() && static_cast<unsigned char>(bytes[at]) != 0xFF) ++at;
+    while (at < bytes.size() && static_cast<unsigned char>(bytes[at]) == 0xFF) ++at;
+    if (at >= bytes.size()) return std::nullopt;
+    const unsigned marker = static_cast<unsigned char>(bytes[at]);
+    const std::size_t segment = at + 1;  // just past the marker
+    if (marker == 0x00) {
+      at = segment;  // a stuffed zero, no marker
       continue;
     }
-    const std::size_t length = static_cast<std::size_t>(Number(bytes, at + 2, 2, true));
+    if (marker == 0x01 || marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7)) {
+      at = segment;  // markers without a segment
+      continue;
+    }
+    if (marker == 0xD9) return std::nullopt;  // the end of the picture, no frame seen
+    if (segment + 2 > bytes.size()) return std::nullopt;
+    const std::size_t length = static_cast<std::size_t>(Number(bytes, segment, 2, true));
     if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
-      if (at + 9 > bytes.size()) return std::nullopt;
-      return DeclaredSize{Number(bytes, at + 7, 2, true), Number(bytes, at + 5, 2, true)};
+      if (segment + 7 > bytes.size()) return std::nullopt;
+      return DeclaredSize{Number(bytes, segment + 5, 2, true), Number(bytes, segment + 3, 2, true)};
     }
     if (length < 2) return std::nullopt;
-    at += 2 + length;
+    at = segment + length;
   }
   return std::nullopt;
 }

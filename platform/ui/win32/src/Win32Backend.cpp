@@ -7,7 +7,6 @@
 #include "Peers.h"
 #include "PeerSupport.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/win32/Win32Peer.h"
 
 namespace platform::ui::win32 {
 

@@ -21,8 +21,12 @@ struct ContentsLine {
 // against the file's own entry name: an EPUB navigation document (its
 // "toc" nav, else its first nav, else its first list), an EPUB 2 NCX, or a
 // help file's sitemap (.hhc). Empty when the text holds none. Raises
-// PackError for a build without the HTML parser.
-std::vector<ContentsLine> ReadContentsFile(const std::string& fileName, const std::string& text);
+// PackError, naming no file, for a build without the HTML parser and for
+// XML whose entities stand for more text than the import takes.
+// A "help.chm::/page.htm" form names a page from the book's top when
+// help.chm is helpFile, and leads outside the book otherwise.
+std::vector<ContentsLine> ReadContentsFile(const std::string& fileName, const std::string& text,
+                                           const std::string& helpFile = "");
 
 // The contents page: the title on top, then nested lists of links in the
 // given order, plain HTML with the style sheets given (entry names) linked,

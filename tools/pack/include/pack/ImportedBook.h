@@ -37,6 +37,9 @@ struct ImportedBook {
   // The entry the source names as its contents file (a help file's
   // #SYSTEM); empty when it names none the book holds.
   std::string contentsFile;
+  // A help file's own name ("help.chm"), which its "help.chm::/page.htm"
+  // references name; empty for other sources.
+  std::string helpFile;
 };
 
 }  // namespace pack

@@ -5,8 +5,8 @@
 
 namespace pack {
 
-std::vector<ContentsLine> ReadContentsFile(const std::string& fileName, const std::string&) {
-  throw PackError(fileName + ": reading a contents file is not available in this build");
+std::vector<ContentsLine> ReadContentsFile(const std::string&, const std::string&, const std::string&) {
+  throw PackError("reading a contents file is not available in this build");
 }
 
 std::vector<std::string> LinkedStyleSheets(const std::string&, const std::string&) { return {}; }
