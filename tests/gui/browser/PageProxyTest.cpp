@@ -241,6 +241,48 @@ TEST(PageProxyTest, AClientLeavingAnEndlessAnswerLetsItsNetworkConnectionGo) {
   EXPECT_EQ(BodySoFar(next.Received()), "after");
 }
 
+// The page handler runs on the main loop: while the test does not spin it,
+// a request waits there, and its connection may end before the answer (the
+// client leaves, or the proxy closes it as idle).
+TEST(PageProxyTest, AConnectionGoneBeforeItsAnswerLeavesNoRequestToTheNetwork) {
+  std::atomic<bool> goneAsked{false};
+  std::atomic<bool> goneReleased{false};
+  LoopbackHttpServer upstream([&](int fd, const std::string& head) {
+    if (head.rfind("GET /gone ", 0) == 0) {
+      goneAsked = true;
+      const std::string chunk = LoopbackHttpServer::Chunk(std::string(16384, 'g'));
+      LoopbackHttpServer::SendAll(fd, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n");
+      while (!upstream.Stopping() && LoopbackHttpServer::SendAll(fd, chunk)) {
+      }
+      goneReleased = !upstream.Stopping();
+    } else {
+      LoopbackHttpServer::SendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nafter");
+    }
+  });
+  PageProxy& proxy = ImpatientProxy();
+  {
+    ProxyClient client(proxy.Port());
+    ASSERT_TRUE(client.Send(Get(upstream, "/gone", Credentials(proxy))));
+    // The proxy's thread reads the head and hands it to the main loop,
+    // which is not run until the connection has gone.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!g_main_context_pending(nullptr) && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(g_main_context_pending(nullptr));
+    // Past the idle time: the proxy closes the connection on its own thread.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  }
+  // A later request, forwarded after the first one was decided.
+  ProxyClient next(proxy.Port());
+  ASSERT_TRUE(next.Send(Get(upstream, "/next", Credentials(proxy))));
+  next.ReadToEnd();
+  EXPECT_EQ(BodySoFar(next.Received()), "after");
+  // Had the first gone on, its network connection would have to be let go.
+  if (goneAsked) {
+    EXPECT_TRUE(guitest::SpinUntil([&] { return goneReleased.load(); }, kWaitSeconds));
+  }
+}
+
 TEST(PageProxyTest, AForwardedAnswerBrokenOffIsNotPassedOnAsWhole) {
   const struct {
     const char* what;
