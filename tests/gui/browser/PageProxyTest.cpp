@@ -37,11 +37,12 @@ using testsupport::LoopbackHttpServer;
 constexpr double kWaitSeconds = 20;
 
 // A proxy of the test's own whose limits are small enough to try.
-PageProxy& ProxyWithin(double headerSeconds, double idleSeconds, int maxConnections) {
+PageProxy& ProxyWithin(double headerSeconds, double idleSeconds, int maxConnections, int maxUnadmitted = 64) {
   ProxyLimits limits;
   limits.headerSeconds = headerSeconds;
   limits.idleSeconds = idleSeconds;
   limits.maxConnections = maxConnections;
+  limits.maxUnadmitted = maxUnadmitted;
   limits.lingerSeconds = 0.5;
   return *new PageProxy(limits);
 }
@@ -53,6 +54,11 @@ PageProxy& QuickProxy() {
 
 PageProxy& NarrowProxy() {
   static PageProxy& proxy = ProxyWithin(60, 60, 4);
+  return proxy;
+}
+
+PageProxy& CrowdedProxy() {
+  static PageProxy& proxy = ProxyWithin(60, 60, 8, 3);
   return proxy;
 }
 
@@ -498,6 +504,34 @@ TEST(PageProxyTest, AConnectionBeyondTheLimitIsRefusedAtOnce) {
       },
       kWaitSeconds);
   EXPECT_EQ(answer.rfind("HTTP/1.1 407 ", 0), 0u) << answer;
+}
+
+// Another process on the machine holding connections open without a word
+// fills the places of those not let through, never all of them.
+TEST(PageProxyTest, SilentConnectionsLeaveRoomForTheEnginesRequests) {
+  LoopbackHttpServer upstream(
+      [](int fd, const std::string&) { LoopbackHttpServer::SendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"); });
+  PageProxy& proxy = CrowdedProxy();
+  std::vector<std::unique_ptr<ProxyClient>> silent;
+  for (int i = 0; i < 8; ++i) silent.push_back(std::make_unique<ProxyClient>(proxy.Port()));
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    ProxyClient engine(proxy.Port());
+    ASSERT_TRUE(engine.Send(Get(upstream, "/page", Credentials(proxy))));
+    engine.ReadToEnd();
+    EXPECT_EQ(engine.Received().rfind("HTTP/1.1 200 ", 0), 0u) << engine.Received();
+    EXPECT_EQ(BodySoFar(engine.Received()), "ok");
+  }
+  // The oldest silent ones made way; the newest still wait for their head.
+  guitest::SpinUntil(
+      [&] {
+        silent.front()->ReadWhatCame();
+        return silent.front()->Closed();
+      },
+      kWaitSeconds);
+  EXPECT_TRUE(silent.front()->Closed());
+  silent.back()->ReadWhatCame();
+  EXPECT_FALSE(silent.back()->Closed());
 }
 
 // The engine through the process's own proxy.

@@ -120,6 +120,7 @@ struct ProxyGate::Connection {
   GSource* source = nullptr;         // ours, while the door reads the socket
   GObject* stream = nullptr;         // the server's, once handed over (watched, not held)
   State state = State::ReadingHead;
+  Clock::time_point arrived;
   Clock::time_point deadline;
   Clock::time_point lastActivity;
   std::size_t peeked = 0;
@@ -213,12 +214,14 @@ void ProxyGate::Accept(GSocket* socket) {
     g_object_unref(socket);
     return;
   }
+  MakeRoomForUnadmitted();
   auto owned = std::make_unique<Connection>();
   Connection& connection = *owned;
   connection.gate = this;
   connection.socket = socket;
   connection.remote = g_socket_get_remote_address(socket, nullptr);
-  connection.deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+  connection.arrived = Clock::now();
+  connection.deadline = connection.arrived + std::chrono::duration_cast<Clock::duration>(
                                            std::chrono::duration<double>(m_limits.headerSeconds));
   m_connections.emplace(&connection, std::move(owned));
   if (!connection.remote) {
@@ -226,6 +229,25 @@ void ProxyGate::Accept(GSocket* socket) {
     return;
   }
   Watch(connection, G_SOURCE_FUNC(+OnHeadReadable));
+}
+
+void ProxyGate::MakeRoomForUnadmitted() {
+  int unadmitted = 0;
+  Connection* oldest = nullptr;
+  for (const auto& entry : m_connections) {
+    Connection* connection = entry.second.get();
+    if (connection->state == Connection::State::HandedOver) continue;
+    ++unadmitted;
+    // A refused one has had its answer: it goes before one still reading.
+    const auto older = [](const Connection* a, const Connection* b) {
+      const bool aLingers = a->state == Connection::State::Lingering;
+      const bool bLingers = b->state == Connection::State::Lingering;
+      return aLingers != bLingers ? aLingers : a->arrived < b->arrived;
+    };
+    if (!oldest || older(connection, oldest)) oldest = connection;
+  }
+  // Closed without a word, as one silent past the header time is.
+  if (oldest && unadmitted >= m_limits.maxUnadmitted) Drop(*oldest);
 }
 
 void ProxyGate::Watch(Connection& connection, GSourceFunc callback) {
