@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ProxyPages.h"
+#include "platform/system/Text.h"
 
 namespace platform::browser::webkit {
 
@@ -28,12 +29,6 @@ std::string Answer(int status, const char* reason, bool challenge) {
   answer += "Content-Type: text/html; charset=utf-8\r\nContent-Length: " + std::to_string(page.size()) +
             "\r\nConnection: close\r\n\r\n" + page;
   return answer;
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return g_ascii_tolower(x) == g_ascii_tolower(y);
-         });
 }
 
 std::string_view Trimmed(std::string_view text) {
@@ -69,7 +64,7 @@ bool ParseHead(std::string_view text, RequestHead& head) {
     // A folded or nameless line is not a header the server would read the same way.
     if (colon == std::string_view::npos || colon == 0 || line.front() == ' ' || line.front() == '\t')
       return false;
-    if (EqualsIgnoringCase(line.substr(0, colon), "Proxy-Authorization"))
+    if (platform::system::SameTextAscii(line.substr(0, colon), "Proxy-Authorization"))
       head.proxyAuthorization.push_back(Trimmed(line.substr(colon + 1)));
   }
   return true;
@@ -80,7 +75,7 @@ bool Authorized(const RequestHead& head, const ProxyGate::CredentialsCheck& chec
   if (head.proxyAuthorization.size() != 1) return false;
   const std::string_view value = head.proxyAuthorization.front();
   const std::size_t space = value.find(' ');
-  if (space == std::string_view::npos || !EqualsIgnoringCase(value.substr(0, space), "Basic")) return false;
+  if (space == std::string_view::npos || !platform::system::SameTextAscii(value.substr(0, space), "Basic")) return false;
   const std::string encoded(Trimmed(value.substr(space + 1)));
   gsize length = 0;
   guchar* decoded = g_base64_decode(encoded.c_str(), &length);

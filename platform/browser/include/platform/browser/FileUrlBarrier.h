@@ -48,7 +48,6 @@ class FileUrlBarrier {
   // The book folders, absolute paths; names looked up before in a folder
   // that stays are kept.
   void SetRoots(const std::vector<std::string>& roots);
-  bool HasRoots() const { return !m_roots.empty(); }
 
   FileRequestDecision Decide(std::string_view pageUrl, std::string_view requestUrl);
 
