@@ -92,6 +92,7 @@ void FileUrlBarrier::SetRoots(const std::vector<std::string>& roots) {
     taken.emplace(std::move(key), std::move(tree));
   }
   m_roots = std::move(taken);
+  m_rootsKnown = true;
 }
 
 CaseInsensitiveTree* FileUrlBarrier::TreeHolding(const std::string& path) {
@@ -102,7 +103,9 @@ CaseInsensitiveTree* FileUrlBarrier::TreeHolding(const std::string& path) {
 
 FileRequestDecision FileUrlBarrier::Decide(std::string_view pageUrl, std::string_view requestUrl) {
   using Verdict = FileRequestDecision::Verdict;
-  if (!IsFileUrl(pageUrl) || !IsFileUrl(requestUrl) || m_roots.empty()) return {};
+  if (!IsFileUrl(pageUrl) || !IsFileUrl(requestUrl)) return {};
+  if (!m_rootsKnown) return {Verdict::kRefuse, {}, {}};
+  if (m_roots.empty()) return {};
   const auto pagePath = EngineFilePath(pageUrl);
   // A file: page whose own file is not known might be any book's.
   if (!pagePath) return {Verdict::kRefuse, {}, {}};

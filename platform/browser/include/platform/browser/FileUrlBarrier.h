@@ -42,7 +42,9 @@ struct FileRequestDecision {
 // file lies in one of them reads files of that folder only, however their
 // names are spelt, and finds them in any letter case; a file: page whose
 // address cannot be read reads no file at all. Other pages are left to the
-// engine.
+// engine. Until the book folders are first given, no folder is known to
+// be outside every book, so a file: page reads no file: the barrier fails
+// closed when the folders are late or never come.
 class FileUrlBarrier {
  public:
   // The book folders, absolute paths; names looked up before in a folder
@@ -56,6 +58,7 @@ class FileUrlBarrier {
 
   // Root folder -> its name table.
   std::map<std::string, CaseInsensitiveTree> m_roots;
+  bool m_rootsKnown = false;
 };
 
 }  // namespace platform::browser
