@@ -4,6 +4,7 @@
 
 #include "archive/EntryMarkers.h"
 #include "platform/system/Paths.h"
+#include "platform/system/Text.h"
 
 namespace archive {
 
@@ -12,19 +13,6 @@ namespace {
 constexpr unsigned char kTerminator = SimExe::kNameTerminator;
 
 bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= 0x20; }
-
-// The length of the valid UTF-8 sequence that begins at `at`, or 0.
-std::size_t SequenceLength(std::string_view text, std::size_t at) {
-  const auto lead = static_cast<unsigned char>(text[at]);
-  std::size_t length = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) length = 2;
-  else if (lead >= 0xE0 && lead <= 0xEF) length = 3;
-  else if (lead >= 0xF0 && lead <= 0xF4) length = 4;
-  if (length == 0 || at + length > text.size()) return 0;
-  for (std::size_t k = 1; k < length; ++k)
-    if ((static_cast<unsigned char>(text[at + k]) & 0xC0) != 0x80) return 0;
-  return length;
-}
 
 void AppendEscape(std::string& out, char c) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
@@ -64,7 +52,7 @@ std::string EscapedEntryName(std::string_view name) {
   std::string out;
   for (std::size_t i = 0; i < begin; ++i) AppendEscape(out, name[i]);
   for (std::size_t i = begin; i < end;) {
-    const std::size_t length = std::max<std::size_t>(1, SequenceLength(name, i));
+    const std::size_t length = std::max<std::size_t>(1, platform::system::Utf8SequenceLength(name, i));
     const std::string_view character = name.substr(i, std::min(length, end - i));
     if (character.find(static_cast<char>(kTerminator)) != std::string_view::npos ||
         (escapeHashes && character == "#")) {

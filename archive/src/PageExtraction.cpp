@@ -181,12 +181,12 @@ void AddAuthorNames(const std::vector<PageItem>& items, const std::string& folde
         std::filesystem::exists(std::filesystem::symlink_status(place, error)))
       continue;
     std::filesystem::create_directories(place.parent_path(), error);
-    // From the link's folder up to the top, then down to the file.
-    std::string target;
-    for (char c : path)
-      if (c == '/') target += "../";
-    target += item.path;
-    std::filesystem::create_symlink(sys::PathFromUtf8(target), place, error);
+    // From the link's folder to the file, both as the system will resolve
+    // them: "." and empty levels in the name are no levels to climb.
+    const std::filesystem::path linkFolder = sys::PathFromUtf8(path).lexically_normal().parent_path();
+    const std::filesystem::path target = sys::PathFromUtf8(item.path).lexically_normal().lexically_relative(linkFolder);
+    if (target.empty()) continue;
+    std::filesystem::create_symlink(target, place, error);
     if (error) std::filesystem::copy_file(sys::PathFromUtf8(folder + item.path), place, error);
   }
 }

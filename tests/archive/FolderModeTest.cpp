@@ -121,7 +121,10 @@ TEST_F(FolderModeTest, AnEscapedNameIsReachedUnderTheAuthorsNameToo) {
   const std::vector<Entry> entries = {{"SCH%C3%B6N.HTM", "schoen"},
                                       {"%D0%B6UK/A.HTM", "in a folder"},
                                       {"A%2FB.HTM", "an escape that stands for itself"},
-                                      {"PLAIN.HTM", "plain"}};
+                                      {"PLAIN.HTM", "plain"},
+                                      // A "." or empty level is no level to climb from the link.
+                                      {"./SCH%C3%B6NE.HTM", "with a dot level"},
+                                      {"A//%D0%B6X.HTM", "with an empty level"}};
   SimExe::SetSelfImage(Book(entries));
   const std::string folder = Extract();
   // Entry names are 8-bit text, written as the system's paths.
@@ -131,9 +134,12 @@ TEST_F(FolderModeTest, AnEscapedNameIsReachedUnderTheAuthorsNameToo) {
   for (const Entry& entry : entries) EXPECT_EQ(read(entry.name), entry.content) << entry.name;
   EXPECT_EQ(read("SCH\xC3\xB6N.HTM"), "schoen");
   EXPECT_EQ(read("\xD0\xB6UK/A.HTM"), "in a folder");
-  // Nothing else is added: two names more than entries, and one folder.
+  EXPECT_EQ(read("SCH\xC3\xB6NE.HTM"), "with a dot level");
+  EXPECT_EQ(read("A/\xD0\xB6X.HTM"), "with an empty level");
+  // Nothing else is added: four names more than entries, and their folders
+  // (the two of the one in a folder, and "A").
   Tree tree = ReadTree(folder);
-  EXPECT_EQ(tree.size(), entries.size() + 2 + 2);
+  EXPECT_EQ(tree.size(), entries.size() + 4 + 3);
   EXPECT_EQ(tree.count("A/B.HTM"), 0u);
 }
 

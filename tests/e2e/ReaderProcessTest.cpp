@@ -419,9 +419,12 @@ TEST_F(RelocatedBookTest, WithNoPlaceToRunItsExtensionAFolderBookSaysSoAndEnds) 
   ASSERT_TRUE(WaitFor([&] { return (box = FindWindow("Barred Book")).has_value(); }, 30s)) << "no error box";
   EXPECT_TRUE(WaitFor([&] { return ScreenshotNotBlank(*box, "e2e-barrier-not-set-up"); }, 30s));
   EXPECT_TRUE(reader.Running());
-  // The box is all there is: dismissing it ends the reader.
+  // The box is all there is: dismissing it ends the reader. The failure is
+  // the main window's creation's, which the application shows as its error
+  // box and then ends as asked, normally: code 0. A crash would end it with
+  // a signal (read as 128) instead.
   EXPECT_TRUE(Capture("timeout 5 xdotool windowfocus --sync " + *box + " key Return"));
-  EXPECT_TRUE(reader.WaitExit(20s).has_value());
+  EXPECT_EQ(reader.WaitExit(20s), std::optional<int>(0));
   EXPECT_TRUE(fs::is_empty(m_dir.Path() / "tmp"));
   EXPECT_TRUE(Inside("cache").empty());
 }

@@ -3,13 +3,12 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/system/Paths.h"
 #include "platform/system/Text.h"
 
 namespace platform::browser {
 
 namespace {
-
-using platform::system::HexDigitValue;
 
 // A parsed address holds printable ASCII only; the parser turns a
 // backslash of a file: URL into a separator, which a URL given here in
@@ -17,62 +16,6 @@ using platform::system::HexDigitValue;
 bool ParsedAddressCharacter(char c) {
   const auto byte = static_cast<unsigned char>(c);
   return byte > 0x20 && byte < 0x7F && c != '\\';
-}
-
-// Every "%XX" with two hex digits decoded once; any other "%" stays, as the
-// engine leaves it.
-std::string DecodeEscapesOnce(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size()) {
-      const int high = HexDigitValue(text[i + 1]);
-      const int low = HexDigitValue(text[i + 2]);
-      if (high >= 0 && low >= 0) {
-        out += static_cast<char>(high * 16 + low);
-        i += 2;
-        continue;
-      }
-    }
-    out += text[i];
-  }
-  return out;
-}
-
-bool ValidUtf8(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    size_t length = 0;
-    unsigned long code = 0;
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-      code = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      code = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      code = lead & 0x07;
-    } else {
-      return false;
-    }
-    if (i + length > text.size()) return false;
-    for (size_t k = 1; k < length; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xC0) != 0x80) return false;
-      code = (code << 6) | (next & 0x3F);
-    }
-    // Overlong forms, surrogates and code points beyond the last one.
-    if ((length == 3 && code < 0x800) || (length == 4 && (code < 0x10000 || code > 0x10FFFF)) ||
-        (code >= 0xD800 && code <= 0xDFFF))
-      return false;
-    i += length;
-  }
-  return true;
 }
 
 // "." and ".." taken by name, repeated separators as one; ".." at the top
@@ -129,10 +72,12 @@ std::optional<std::string> EngineFilePath(std::string_view url) {
     rest = slash == std::string_view::npos ? std::string_view("/") : rest.substr(slash);
   }
   if (rest.empty() || rest.front() != '/') return std::nullopt;
-  const std::string decoded = DecodeEscapesOnce(rest);
+  // Every "%XX" with two hex digits decoded once; any other "%" stays,
+  // as the engine leaves it.
+  const std::string decoded = platform::system::DecodeUrlEscapes(rest);
   // The engine would end the name at a zero byte, or read nothing from
   // bytes that are not text; neither is judged here.
-  if (decoded.find('\0') != std::string::npos || !ValidUtf8(decoded)) return std::nullopt;
+  if (decoded.find('\0') != std::string::npos || !platform::system::IsValidUtf8(decoded)) return std::nullopt;
   return NormalizedAbsolute(decoded);
 }
 
@@ -147,6 +92,7 @@ void FileUrlBarrier::SetRoots(const std::vector<std::string>& roots) {
     taken.emplace(std::move(key), std::move(tree));
   }
   m_roots = std::move(taken);
+  m_rootsKnown = true;
 }
 
 CaseInsensitiveTree* FileUrlBarrier::TreeHolding(const std::string& path) {
@@ -157,7 +103,9 @@ CaseInsensitiveTree* FileUrlBarrier::TreeHolding(const std::string& path) {
 
 FileRequestDecision FileUrlBarrier::Decide(std::string_view pageUrl, std::string_view requestUrl) {
   using Verdict = FileRequestDecision::Verdict;
-  if (!IsFileUrl(pageUrl) || !IsFileUrl(requestUrl) || m_roots.empty()) return {};
+  if (!IsFileUrl(pageUrl) || !IsFileUrl(requestUrl)) return {};
+  if (!m_rootsKnown) return {Verdict::kRefuse, {}, {}};
+  if (m_roots.empty()) return {};
   const auto pagePath = EngineFilePath(pageUrl);
   // A file: page whose own file is not known might be any book's.
   if (!pagePath) return {Verdict::kRefuse, {}, {}};

@@ -37,11 +37,12 @@ using testsupport::LoopbackHttpServer;
 constexpr double kWaitSeconds = 20;
 
 // A proxy of the test's own whose limits are small enough to try.
-PageProxy& ProxyWithin(double headerSeconds, double idleSeconds, int maxConnections) {
+PageProxy& ProxyWithin(double headerSeconds, double idleSeconds, int maxConnections, int maxUnadmitted = 64) {
   ProxyLimits limits;
   limits.headerSeconds = headerSeconds;
   limits.idleSeconds = idleSeconds;
   limits.maxConnections = maxConnections;
+  limits.maxUnadmitted = maxUnadmitted;
   limits.lingerSeconds = 0.5;
   return *new PageProxy(limits);
 }
@@ -53,6 +54,11 @@ PageProxy& QuickProxy() {
 
 PageProxy& NarrowProxy() {
   static PageProxy& proxy = ProxyWithin(60, 60, 4);
+  return proxy;
+}
+
+PageProxy& CrowdedProxy() {
+  static PageProxy& proxy = ProxyWithin(60, 60, 8, 3);
   return proxy;
 }
 
@@ -239,6 +245,48 @@ TEST(PageProxyTest, AClientLeavingAnEndlessAnswerLetsItsNetworkConnectionGo) {
   ASSERT_TRUE(next.Send(Get(upstream, "/next", Credentials(proxy))));
   next.ReadToEnd();
   EXPECT_EQ(BodySoFar(next.Received()), "after");
+}
+
+// The page handler runs on the main loop: while the test does not spin it,
+// a request waits there, and its connection may end before the answer (the
+// client leaves, or the proxy closes it as idle).
+TEST(PageProxyTest, AConnectionGoneBeforeItsAnswerLeavesNoRequestToTheNetwork) {
+  std::atomic<bool> goneAsked{false};
+  std::atomic<bool> goneReleased{false};
+  LoopbackHttpServer upstream([&](int fd, const std::string& head) {
+    if (head.rfind("GET /gone ", 0) == 0) {
+      goneAsked = true;
+      const std::string chunk = LoopbackHttpServer::Chunk(std::string(16384, 'g'));
+      LoopbackHttpServer::SendAll(fd, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n");
+      while (!upstream.Stopping() && LoopbackHttpServer::SendAll(fd, chunk)) {
+      }
+      goneReleased = !upstream.Stopping();
+    } else {
+      LoopbackHttpServer::SendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nafter");
+    }
+  });
+  PageProxy& proxy = ImpatientProxy();
+  {
+    ProxyClient client(proxy.Port());
+    ASSERT_TRUE(client.Send(Get(upstream, "/gone", Credentials(proxy))));
+    // The proxy's thread reads the head and hands it to the main loop,
+    // which is not run until the connection has gone.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!g_main_context_pending(nullptr) && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(g_main_context_pending(nullptr));
+    // Past the idle time: the proxy closes the connection on its own thread.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  }
+  // A later request, forwarded after the first one was decided.
+  ProxyClient next(proxy.Port());
+  ASSERT_TRUE(next.Send(Get(upstream, "/next", Credentials(proxy))));
+  next.ReadToEnd();
+  EXPECT_EQ(BodySoFar(next.Received()), "after");
+  // Had the first gone on, its network connection would have to be let go.
+  if (goneAsked) {
+    EXPECT_TRUE(guitest::SpinUntil([&] { return goneReleased.load(); }, kWaitSeconds));
+  }
 }
 
 TEST(PageProxyTest, AForwardedAnswerBrokenOffIsNotPassedOnAsWhole) {
@@ -456,6 +504,34 @@ TEST(PageProxyTest, AConnectionBeyondTheLimitIsRefusedAtOnce) {
       },
       kWaitSeconds);
   EXPECT_EQ(answer.rfind("HTTP/1.1 407 ", 0), 0u) << answer;
+}
+
+// Another process on the machine holding connections open without a word
+// fills the places of those not let through, never all of them.
+TEST(PageProxyTest, SilentConnectionsLeaveRoomForTheEnginesRequests) {
+  LoopbackHttpServer upstream(
+      [](int fd, const std::string&) { LoopbackHttpServer::SendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"); });
+  PageProxy& proxy = CrowdedProxy();
+  std::vector<std::unique_ptr<ProxyClient>> silent;
+  for (int i = 0; i < 8; ++i) silent.push_back(std::make_unique<ProxyClient>(proxy.Port()));
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    ProxyClient engine(proxy.Port());
+    ASSERT_TRUE(engine.Send(Get(upstream, "/page", Credentials(proxy))));
+    engine.ReadToEnd();
+    EXPECT_EQ(engine.Received().rfind("HTTP/1.1 200 ", 0), 0u) << engine.Received();
+    EXPECT_EQ(BodySoFar(engine.Received()), "ok");
+  }
+  // The oldest silent ones made way; the newest still wait for their head.
+  guitest::SpinUntil(
+      [&] {
+        silent.front()->ReadWhatCame();
+        return silent.front()->Closed();
+      },
+      kWaitSeconds);
+  EXPECT_TRUE(silent.front()->Closed());
+  silent.back()->ReadWhatCame();
+  EXPECT_FALSE(silent.back()->Closed());
 }
 
 // The engine through the process's own proxy.

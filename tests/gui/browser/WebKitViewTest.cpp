@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -672,12 +673,14 @@ TEST_F(WebKitViewTest, ABookPageReadsItsFolderInAnyCaseAndNothingOutsideIt) {
 namespace {
 
 // Every way a page reads a file, each told by what it got: "read" when the
-// text (or the picture) reached the page, "refused" otherwise.
+// text (or the picture) reached the page, "refused" when the read failed or
+// brought something else, "timeout" when it had not ended in a time far
+// beyond any read of a local file (a hang is no refusal).
 constexpr const char* kReadProbe = R"js(
 (function(url, kind) {
   let done = false;
   const report = (outcome) => { if (!done) { done = true; document.title = 'done:' + outcome; } };
-  setTimeout(() => report('refused'), 2500);
+  setTimeout(() => report('timeout'), 15000);
   const seen = (text) => report(/SECRET-MARK|BOOK-MARK/.test(String(text)) ? 'read' : 'refused');
   if (kind == 'fetch') {
     fetch(url).then(r => r.text()).then(seen, () => report('refused'));
@@ -689,11 +692,14 @@ constexpr const char* kReadProbe = R"js(
     x.send();
   } else if (kind == 'iframe') {
     const f = document.createElement('iframe');
-    f.onload = () => {
+    const look = () => {
       let text = '';
       try { text = f.contentDocument ? f.contentDocument.documentElement.textContent : ''; } catch (e) {}
       seen(text);
     };
+    f.onload = look;
+    // A frame whose load is cancelled reports no end: what it holds then tells.
+    setTimeout(look, 5000);
     f.src = url;
     document.body.appendChild(f);
   } else if (kind == 'picture') {
@@ -708,6 +714,12 @@ constexpr const char* kReadProbe = R"js(
       worker.onmessage = (e) => { seen(e.data); worker.terminate(); };
       worker.onerror = () => report('refused');
     } catch (e) { report('refused'); }
+  } else if (kind == 'worker-fetch') {
+    // A worker of the book reads the address itself.
+    const worker = new Worker('fetcher.js');
+    worker.onmessage = (e) => { seen(e.data); worker.terminate(); };
+    worker.onerror = () => report('refused');
+    worker.postMessage(url);
   }
 })(URL, KIND)
 )js";
@@ -726,7 +738,7 @@ class BarrierTableTest : public WebKitViewTest, public testing::WithParamInterfa
     RunScript("document.title = ''");
     EXPECT_TRUE(SpinUntil([this] { return Title().empty(); }, 5));
     RunScript(script);
-    SpinUntil([this] { return Title().rfind("done:", 0) == 0; }, 10);
+    SpinUntil([this] { return Title().rfind("done:", 0) == 0; }, 30);
     return Title();
   }
 };
@@ -750,6 +762,9 @@ TEST_P(BarrierTableTest, NoSpellingOfAnOutsideFileReachesABookPage) {
   testsupport::WriteFile(book + "/INSIDE.HTM", "<html><body>BOOK-MARK</body></html>");
   testsupport::WriteFile(book + "/INSIDE.PNG", png);
   testsupport::WriteFile(book + "/INSIDE.JS", "postMessage('BOOK-MARK')");
+  testsupport::WriteFile(book + "/FETCHER.JS",
+                         "onmessage = (e) => fetch(e.data).then(r => r.text())"
+                         ".then(t => postMessage(t), () => postMessage('refused'));");
   testsupport::WriteFile(outside + "/secret.txt", "SECRET-MARK");
   testsupport::WriteFile(outside + "/secret.htm", "<html><body>SECRET-MARK</body></html>");
   testsupport::WriteFile(outside + "/secret.png", png);
@@ -795,7 +810,12 @@ INSTANTIATE_TEST_SUITE_P(EveryWayOfReading, BarrierTableTest,
                                          ReadKind{"xhr", "secret.txt", "inside.txt"},
                                          ReadKind{"iframe", "secret.htm", "inside.htm"},
                                          ReadKind{"picture", "secret.png", "inside.png"},
-                                         ReadKind{"worker", "secret.js", "inside.js"}),
-                         [](const testing::TestParamInfo<ReadKind>& info) { return std::string(info.param.kind); });
+                                         ReadKind{"worker", "secret.js", "inside.js"},
+                                         ReadKind{"worker-fetch", "secret.txt", "inside.txt"}),
+                         [](const testing::TestParamInfo<ReadKind>& info) {
+                           std::string name = info.param.kind;
+                           std::replace(name.begin(), name.end(), '-', '_');
+                           return name;
+                         });
 
 }  // namespace

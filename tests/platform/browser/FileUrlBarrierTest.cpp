@@ -127,9 +127,18 @@ TEST_F(FileUrlBarrierTest, ABookPageReadsItsFolderOnlyWhateverTheSpelling) {
   }
 }
 
-TEST_F(FileUrlBarrierTest, WithoutFoldersNothingIsJudged) {
-  barrier.SetRoots({});
-  EXPECT_EQ(barrier.Decide(Url("/INDEX.HTM"), "file:///etc/passwd").verdict, Verdict::kPass);
+// Before the view process has named the book folders, any file: page may
+// be a book's, so none reads a file (a web process whose folders are late
+// or lost must not open the machine to its pages). Once the folders are
+// known to be none, no page is a book's, and the engine's rules apply.
+TEST_F(FileUrlBarrierTest, UntilTheFoldersAreKnownAFilePageReadsNoFile) {
+  pb::FileUrlBarrier fresh;
+  EXPECT_EQ(fresh.Decide(Url("/INDEX.HTM"), "file:///etc/passwd").verdict, Verdict::kRefuse);
+  EXPECT_EQ(fresh.Decide(Url("/INDEX.HTM"), Url("/PICS/MOON.PNG")).verdict, Verdict::kRefuse);
+  EXPECT_EQ(fresh.Decide("http://example.invalid/", "file:///etc/passwd").verdict, Verdict::kPass);
+  EXPECT_EQ(fresh.Decide(Url("/INDEX.HTM"), "http://example.invalid/").verdict, Verdict::kPass);
+  fresh.SetRoots({});
+  EXPECT_EQ(fresh.Decide(Url("/INDEX.HTM"), "file:///etc/passwd").verdict, Verdict::kPass);
 }
 
 }  // namespace

@@ -216,6 +216,13 @@ AddressRef HoldAddress(GSocketAddress* address) {
 void Answer(std::unique_ptr<PendingRequest> pending, RoutedResponse response, GUri* forwardTo, AddressRef remote) {
   SoupServerMessage* message = pending->message;
   if (!response.served) {
+    // A client gone while the handler was asked: its message has finished,
+    // and a relay would wait for that signal for ever, holding the network
+    // connection open.
+    if (pending->finished) {
+      g_uri_unref(forwardTo);
+      return;
+    }
     ProxyServer* server = pending->owner;
     RelayToNetwork(server->session, message, forwardTo,
                    [gate = server->gate.get(), remote] { gate->Abort(remote.get()); });

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ProxyPages.h"
+#include "platform/system/Text.h"
 
 namespace platform::browser::webkit {
 
@@ -28,12 +29,6 @@ std::string Answer(int status, const char* reason, bool challenge) {
   answer += "Content-Type: text/html; charset=utf-8\r\nContent-Length: " + std::to_string(page.size()) +
             "\r\nConnection: close\r\n\r\n" + page;
   return answer;
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return g_ascii_tolower(x) == g_ascii_tolower(y);
-         });
 }
 
 std::string_view Trimmed(std::string_view text) {
@@ -69,7 +64,7 @@ bool ParseHead(std::string_view text, RequestHead& head) {
     // A folded or nameless line is not a header the server would read the same way.
     if (colon == std::string_view::npos || colon == 0 || line.front() == ' ' || line.front() == '\t')
       return false;
-    if (EqualsIgnoringCase(line.substr(0, colon), "Proxy-Authorization"))
+    if (platform::system::SameTextAscii(line.substr(0, colon), "Proxy-Authorization"))
       head.proxyAuthorization.push_back(Trimmed(line.substr(colon + 1)));
   }
   return true;
@@ -80,7 +75,7 @@ bool Authorized(const RequestHead& head, const ProxyGate::CredentialsCheck& chec
   if (head.proxyAuthorization.size() != 1) return false;
   const std::string_view value = head.proxyAuthorization.front();
   const std::size_t space = value.find(' ');
-  if (space == std::string_view::npos || !EqualsIgnoringCase(value.substr(0, space), "Basic")) return false;
+  if (space == std::string_view::npos || !platform::system::SameTextAscii(value.substr(0, space), "Basic")) return false;
   const std::string encoded(Trimmed(value.substr(space + 1)));
   gsize length = 0;
   guchar* decoded = g_base64_decode(encoded.c_str(), &length);
@@ -120,6 +115,7 @@ struct ProxyGate::Connection {
   GSource* source = nullptr;         // ours, while the door reads the socket
   GObject* stream = nullptr;         // the server's, once handed over (watched, not held)
   State state = State::ReadingHead;
+  Clock::time_point arrived;
   Clock::time_point deadline;
   Clock::time_point lastActivity;
   std::size_t peeked = 0;
@@ -213,12 +209,14 @@ void ProxyGate::Accept(GSocket* socket) {
     g_object_unref(socket);
     return;
   }
+  MakeRoomForUnadmitted();
   auto owned = std::make_unique<Connection>();
   Connection& connection = *owned;
   connection.gate = this;
   connection.socket = socket;
   connection.remote = g_socket_get_remote_address(socket, nullptr);
-  connection.deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+  connection.arrived = Clock::now();
+  connection.deadline = connection.arrived + std::chrono::duration_cast<Clock::duration>(
                                            std::chrono::duration<double>(m_limits.headerSeconds));
   m_connections.emplace(&connection, std::move(owned));
   if (!connection.remote) {
@@ -226,6 +224,25 @@ void ProxyGate::Accept(GSocket* socket) {
     return;
   }
   Watch(connection, G_SOURCE_FUNC(+OnHeadReadable));
+}
+
+void ProxyGate::MakeRoomForUnadmitted() {
+  int unadmitted = 0;
+  Connection* oldest = nullptr;
+  for (const auto& entry : m_connections) {
+    Connection* connection = entry.second.get();
+    if (connection->state == Connection::State::HandedOver) continue;
+    ++unadmitted;
+    // A refused one has had its answer: it goes before one still reading.
+    const auto older = [](const Connection* a, const Connection* b) {
+      const bool aLingers = a->state == Connection::State::Lingering;
+      const bool bLingers = b->state == Connection::State::Lingering;
+      return aLingers != bLingers ? aLingers : a->arrived < b->arrived;
+    };
+    if (!oldest || older(connection, oldest)) oldest = connection;
+  }
+  // Closed without a word, as one silent past the header time is.
+  if (oldest && unadmitted >= m_limits.maxUnadmitted) Drop(*oldest);
 }
 
 void ProxyGate::Watch(Connection& connection, GSourceFunc callback) {

@@ -52,6 +52,8 @@ class ProxyGate {
   static void OnHandedOverGone(gpointer connection, GObject*);
 
   void Accept(GSocket* socket);
+  // Closes the oldest connection not let through when they fill their places.
+  void MakeRoomForUnadmitted();
   void ReadHead(Connection& connection);
   void HandOver(Connection& connection);
   // Answers `response` and reads what the client still sends for a while before closing.

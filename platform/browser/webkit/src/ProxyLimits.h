@@ -10,6 +10,12 @@ struct ProxyLimits {
   double idleSeconds = 60;
   // Open at once; one more is refused at once.
   int maxConnections = 256;
+  // Of those, the ones not (or not yet) let through: reading their head, or
+  // lingering after a refusal. Anyone on the machine can open these, so
+  // they have fewer places than all, and the oldest makes way for a new
+  // one: the engine's connections, which send their head at once, always
+  // find room.
+  int maxUnadmitted = 64;
   // A refused client is read (and what it sends dropped) for this long, so
   // that it reads its refusal rather than a reset connection.
   double lingerSeconds = 2;

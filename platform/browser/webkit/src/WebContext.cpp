@@ -31,7 +31,7 @@ void OnInitializeWebExtensions(WebKitWebContext* context, gpointer) {
 }
 
 // Far beyond a web process's start on a loaded machine.
-constexpr gint64 kBarrierWaitSeconds = 20;
+constexpr guint kBarrierWaitSeconds = 20;
 
 bool& BarrierConfirmed() {
   static bool confirmed = false;
@@ -99,10 +99,21 @@ bool LocalFileBarrierReady() {
   // A module that loads here may still not run in the web processes: the
   // first of them to start says when it does. The views' processes start
   // with the views, so the wait is for one start at most.
-  const gint64 deadline = g_get_monotonic_time() + kBarrierWaitSeconds * G_USEC_PER_SEC;
-  while (!BarrierConfirmed() && g_get_monotonic_time() < deadline) {
-    if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(2000);
-  }
+  // The deadline is a source of its own, so the blocking iterations wake
+  // for it as for the message; it is gone again before returning.
+  bool due = false;
+  GSource* deadline = g_timeout_source_new_seconds(kBarrierWaitSeconds);
+  g_source_set_callback(
+      deadline,
+      [](gpointer flag) -> gboolean {
+        *static_cast<bool*>(flag) = true;
+        return G_SOURCE_REMOVE;
+      },
+      &due, nullptr);
+  g_source_attach(deadline, nullptr);
+  while (!BarrierConfirmed() && !due) g_main_context_iteration(nullptr, TRUE);
+  g_source_destroy(deadline);
+  g_source_unref(deadline);
   return BarrierConfirmed();
 }
 

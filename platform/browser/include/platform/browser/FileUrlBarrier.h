@@ -42,13 +42,14 @@ struct FileRequestDecision {
 // file lies in one of them reads files of that folder only, however their
 // names are spelt, and finds them in any letter case; a file: page whose
 // address cannot be read reads no file at all. Other pages are left to the
-// engine.
+// engine. Until the book folders are first given, no folder is known to
+// be outside every book, so a file: page reads no file: the barrier fails
+// closed when the folders are late or never come.
 class FileUrlBarrier {
  public:
   // The book folders, absolute paths; names looked up before in a folder
   // that stays are kept.
   void SetRoots(const std::vector<std::string>& roots);
-  bool HasRoots() const { return !m_roots.empty(); }
 
   FileRequestDecision Decide(std::string_view pageUrl, std::string_view requestUrl);
 
@@ -57,6 +58,7 @@ class FileUrlBarrier {
 
   // Root folder -> its name table.
   std::map<std::string, CaseInsensitiveTree> m_roots;
+  bool m_rootsKnown = false;
 };
 
 }  // namespace platform::browser
