@@ -15,6 +15,7 @@
 
 #include "BindingRouter.h"
 #include "BookFixture.h"
+#include "../../archive/FolderTestSupport.h"
 #include "archive/ArchiveWriter.h"
 #include "archive/FolderMode.h"
 #include "archive/SimExe.h"
@@ -224,6 +225,8 @@ TEST_F(WebKitBookTest, EscapedNamesOpenFromLinksWrittenEitherWayInFolderMode) {
   const std::string path = platform::system::WideToPath(folder);
   m_view->SetCaseInsensitiveRoot(path);
   OpenEscapedPagesFrom(platform::browser::UrlFromText(path + "links.htm"));
+  // The removal goes only where the test made room for it.
+  ASSERT_TRUE(foldertest::IsRunFolderIn(path, tmp.Path()));
   EXPECT_TRUE(SimExe::DeleteFolder(path));
 }
 
