@@ -1,5 +1,6 @@
 #include "WebContext.h"
 
+#include <chrono>
 #include <map>
 #include <utility>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "ExtensionProtocol.h"
 #include "PageProxy.h"
 #include "platform/browser/webkit/WebExtensionInstall.h"
+#include "platform/ui/gtk/GtkBackend.h"
 
 namespace platform::browser::webkit {
 
@@ -31,7 +33,7 @@ void OnInitializeWebExtensions(WebKitWebContext* context, gpointer) {
 }
 
 // Far beyond a web process's start on a loaded machine.
-constexpr guint kBarrierWaitSeconds = 20;
+constexpr std::chrono::seconds kBarrierWait{20};
 
 bool& BarrierConfirmed() {
   static bool confirmed = false;
@@ -99,21 +101,12 @@ bool LocalFileBarrierReady() {
   // A module that loads here may still not run in the web processes: the
   // first of them to start says when it does. The views' processes start
   // with the views, so the wait is for one start at most.
-  // The deadline is a source of its own, so the blocking iterations wake
-  // for it as for the message; it is gone again before returning.
-  bool due = false;
-  GSource* deadline = g_timeout_source_new_seconds(kBarrierWaitSeconds);
-  g_source_set_callback(
-      deadline,
-      [](gpointer flag) -> gboolean {
-        *static_cast<bool*>(flag) = true;
-        return G_SOURCE_REMOVE;
-      },
-      &due, nullptr);
-  g_source_attach(deadline, nullptr);
-  while (!BarrierConfirmed() && !due) g_main_context_iteration(nullptr, TRUE);
-  g_source_destroy(deadline);
-  g_source_unref(deadline);
+  const auto deadline = std::chrono::steady_clock::now() + kBarrierWait;
+  while (!BarrierConfirmed()) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    platform::ui::gtk::ProcessEventWithin(static_cast<unsigned>(left.count()));
+  }
   return BarrierConfirmed();
 }
 

@@ -99,9 +99,7 @@ void GtkBackend::ReadThemePalette() {
   gtk_widget_destroy(probe);
 }
 
-bool GtkBackend::ProcessOne(bool mayBlock) { return g_main_context_iteration(nullptr, mayBlock ? TRUE : FALSE); }
-
-bool GtkBackend::ProcessOneWithin(unsigned timeoutMs) {
+bool ProcessEventWithin(unsigned timeoutMs) {
   // The deadline is a source of its own, so that the blocking iteration
   // wakes for it as for any message; it is gone again before returning.
   bool due = false;
@@ -119,6 +117,10 @@ bool GtkBackend::ProcessOneWithin(unsigned timeoutMs) {
   g_source_unref(deadline);
   return handled && !due;
 }
+
+bool GtkBackend::ProcessOne(bool mayBlock) { return g_main_context_iteration(nullptr, mayBlock ? TRUE : FALSE); }
+
+bool GtkBackend::ProcessOneWithin(unsigned timeoutMs) { return ProcessEventWithin(timeoutMs); }
 
 void GtkBackend::Post(std::function<void()> work) {
   g_idle_add_full(G_PRIORITY_DEFAULT, RunWork, new Work{std::move(work)}, DeleteWork);

@@ -49,6 +49,11 @@ class GtkBackend : public Backend {
   TimerId m_nextTimer = 1;
 };
 
+// One turn of the thread's default GLib loop that sleeps until an event or
+// the time-out, and handles it. Answers whether something other than the
+// time-out was handled.
+bool ProcessEventWithin(unsigned timeoutMs);
+
 // Saves a PNG of what the form's window shows now; raises on failure.
 void SaveScreenshot(TForm& form, const std::string& path);
 
